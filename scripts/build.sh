@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Configures and builds one flavour of the project into its own folder.
+#   scripts/build.sh            -> build/        (RelWithDebInfo)
+#   scripts/build.sh asan       -> build-asan/   (AddressSanitizer + UBSan)
+#   scripts/build.sh fuzz       -> build-fuzz/   (clang, libFuzzer targets)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+flavour=${1:-plain}
+jobs=$(nproc 2>/dev/null || echo 2)
+case "$flavour" in
+  plain) dir=build; extra=() ;;
+  asan)  dir=build-asan; extra=(-DZORWICK_SANITIZE=ON -DZORWICK_BENCH=OFF) ;;
+  fuzz)  dir=build-fuzz; extra=(-DZORWICK_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++) ;;
+  *) echo "unknown flavour $flavour" >&2; exit 2 ;;
+esac
+cmake -S . -B "$dir" -G Ninja "${extra[@]}" >/dev/null
+cmake --build "$dir" -j "$jobs"

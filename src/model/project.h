@@ -1,0 +1,209 @@
+// The one open project: every record, buffer and piece of working state the
+// screens share. Nothing here polls input, shows a dialog or draws.
+//
+// References stay byte offsets, exactly as the map file stores them:
+//   - a cell holds block number x 32, or -16 x (anim number + 1);
+//   - a block record holds byte offsets of graphics in the graphics store;
+//   - an anim record holds frame positions counted from the end of the anim area;
+//   - a frame entry holds block number x 32.
+// Read and write records through the helpers in model/records.h, never by
+// casting buffer pointers, so that no offset out of a file can reach outside a
+// buffer.
+#pragma once
+
+#include <allegro.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+// Capacities of the data model.
+inline constexpr int kGraphicsStoreSize = 0x400000;  // 4 MB of pixels
+inline constexpr int kBlockRecordSize = 32;
+inline constexpr int kBlockArraySize = 65536;  // room for 2,048 records
+inline constexpr int kMaxBlocks = kBlockArraySize / kBlockRecordSize;
+inline constexpr int kMaxCellBlock = 1023;  // highest block a 16-bit cell can name
+inline constexpr int kAnimAreaSize = 65536;
+inline constexpr int kAnimRecordSize = 16;
+inline constexpr int kAnimTopSlot = kAnimAreaSize - kAnimRecordSize;  // anim 0 / empty marker
+inline constexpr int kMaxAnims = 2048;  // -16 x 2048 = -32,768 is the lowest cell
+inline constexpr int kColourMapSize = 768;
+inline constexpr int kLayerCount = 8;
+inline constexpr int kBrushSlots = 8;  // brushes 1..8
+inline constexpr int kAuthorFieldLen = 64;
+inline constexpr int kAnimClipboardSize = 2048;
+inline constexpr int kAnimClipboardFrames = kAnimClipboardSize - 8;  // 2,040 bytes of frame list
+inline constexpr int kMapFileNameLen = 255;
+inline constexpr uint8_t kAnimEndMarker = 0xFF;
+
+// Stored animation types, and the three run-time states that exist only while
+// anims are stepped (reset_anims turns them back into stored types).
+enum AnimType : uint8_t {
+  ANIM_NONE = 0,
+  ANIM_LOOPF = 1,
+  ANIM_LOOPR = 2,
+  ANIM_ONCE = 3,
+  ANIM_ONCEH = 4,
+  ANIM_PPFWD = 5,
+  ANIM_PPREV = 6,
+  ANIM_PPREV_FORWARD_LEG = 7,
+  ANIM_PPFWD_BACKWARD_LEG = 8,
+  ANIM_ONCE_FINISHED = 9,
+};
+inline constexpr int kStoredAnimTypes = 7;
+extern const char* const anim_type_names[kStoredAnimTypes];
+
+// One block structure, 32 bytes, the layout of BKDT.
+struct BlockRecord {
+  int32_t bg_offset;
+  int32_t fg1_offset;
+  int32_t fg2_offset;
+  int32_t fg3_offset;
+  uint32_t user1;
+  uint32_t user2;
+  uint16_t user3;
+  uint16_t user4;
+  uint8_t user5;
+  uint8_t user6;
+  uint8_t user7;
+  uint8_t flags;  // bits 0..3 collision TL, TR, BL, BR; bits 4..7 other flags
+};
+static_assert(sizeof(BlockRecord) == kBlockRecordSize);
+static_assert(offsetof(BlockRecord, user1) == 16);
+static_assert(offsetof(BlockRecord, user3) == 24);
+static_assert(offsetof(BlockRecord, user5) == 28);
+static_assert(offsetof(BlockRecord, flags) == 31);
+
+// One anim record, 16 bytes, stored downward from the end of the anim area.
+struct AnimRecord {
+  uint8_t type;
+  int8_t delay;
+  int8_t delay_counter;
+  uint8_t user_byte;
+  int32_t current_frame;  // frame positions: negative offsets from the area's end
+  int32_t first_frame;    // the reference entry is at first_frame - 4
+  int32_t end_frame;      // one past the last frame; == first_frame without frames
+};
+static_assert(sizeof(AnimRecord) == kAnimRecordSize);
+static_assert(offsetof(AnimRecord, current_frame) == 4);
+static_assert(offsetof(AnimRecord, end_frame) == 12);
+
+// MPHD.
+struct MapHeader {
+  int16_t map_width = 0;
+  int16_t map_height = 0;
+  int16_t block_width = 0;
+  int16_t block_height = 0;
+  int16_t map_depth = 0;
+  int16_t block_record_size = kBlockRecordSize;
+  int16_t block_count = 0;
+  int16_t graphic_count = 0;
+};
+
+// EDHD's 32 bytes (the brushes that follow it are in Project::brushes).
+struct EditorState {
+  int16_t view_x = 0;
+  int16_t view_y = 0;
+  int32_t ui_paper_colour = 255;
+  int32_t ui_ink_colour = 0;
+  int16_t screen_width = 320;
+  int16_t screen_height = 200;
+  int16_t block_strip_first = 0;
+  int16_t graphic_strip_first = 0;
+  int16_t current_block = 0;
+  int16_t current_anim = -1;
+  int16_t preview_speed = 0;
+  int16_t panel_height = 16;
+};
+
+// ATHR: four strings of at most 64 characters.
+struct AuthorInfo {
+  char author_name[kAuthorFieldLen + 1] = {};
+  char project_info_1[kAuthorFieldLen + 1] = {};
+  char project_info_2[kAuthorFieldLen + 1] = {};
+  char project_info_3[kAuthorFieldLen + 1] = {};
+};
+
+// What is shared between screens but never stored in the map file.
+struct WorkingState {
+  int16_t screen_depth = 8;  // depth the stored pixels are in; set with map_depth
+  int16_t current_layer = 0;
+  int16_t* current_cells = nullptr;  // the buffer of layers[current_layer]
+  int16_t current_brush = 0;         // 0 = single blocks, 1..8 = that brush
+  int16_t brush_count = 0;           // the count EDHD stores
+  int16_t anim_count = 0;
+  int16_t anim_strip_first = 0;
+  int16_t grid_on = 0;  // 0 off, -1 on
+  int16_t reveal_anims = 0;
+  int32_t last_paint_cell = -1;
+  int16_t cursor_cell_x = -1;
+  int16_t cursor_cell_y = -1;
+  int16_t shown_map_x = -1;
+  int16_t shown_map_y = -1;
+  int32_t frame_insert_pos = 0;
+  int16_t error_code = 0;
+  volatile int display_switched = 0;
+  BlockRecord block_clipboard{};
+  char map_file_name[kMapFileNameLen + 1] = {};
+  char import_file_name[kMapFileNameLen + 1] = {};
+  char edit_map_width[5] = {};
+  char edit_map_height[5] = {};
+  PALETTE palette = {};
+};
+
+// A brush buffer: int16 width, int16 height, then width x height cells.
+using BrushBuffer = std::unique_ptr<int16_t[]>;
+using CellBuffer = std::unique_ptr<int16_t[]>;
+using ByteBuffer = std::unique_ptr<uint8_t[]>;
+
+struct Project : MapHeader, EditorState, AuthorInfo, WorkingState {
+  ByteBuffer graphics;    // kGraphicsStoreSize bytes, or absent
+  ByteBuffer blocks;      // kBlockArraySize bytes, or absent
+  ByteBuffer anim_area;   // kAnimAreaSize bytes, or absent
+  ByteBuffer colour_map;  // kColourMapSize bytes, or absent
+  std::array<CellBuffer, kLayerCount> layers;
+  std::array<BrushBuffer, kBrushSlots + 1> brushes;  // index = brush number 1..8; [0] unused
+  CellBuffer undo_cells;
+  CellBuffer undo_swap;
+  ByteBuffer anim_clipboard;  // kAnimClipboardSize bytes, or absent
+};
+
+// The process-wide project.
+extern Project project;
+
+// Error codes and their messages, indexed by code.
+enum ErrorCode : int16_t {
+  ERR_NONE = 0,
+  ERR_BAD_MAP = 1,
+  ERR_USAGE = 2,
+  ERR_TOO_NEW = 3,
+  ERR_NO_MEMORY = 4,
+  ERR_OPEN = 5,
+  ERR_SAVE = 6,
+};
+inline constexpr int kErrorCodes = 7;
+extern const char* const error_messages[kErrorCodes];
+
+// Shared operations.
+void reset_project();
+void reset_anims();
+void set_gui_colours();
+void set_ui_colours();
+void colour_map_to_palette(const uint8_t* colour_map);
+uint32_t swap32(uint32_t value);
+uint16_t swap16(uint16_t value);
+int parse_decimal(const char* text);
+void zero_fill(void* buffer, size_t count);
+// Byte-range moves inside one buffer; [start, end) with count bytes moved.
+void open_gap_cleared(uint8_t* start, uint8_t* end, size_t count);
+void open_gap(uint8_t* start, uint8_t* end, size_t count);
+void close_gap(uint8_t* start, uint8_t* end, size_t count);
+void close_gap_cleared(uint8_t* start, uint8_t* end, size_t count);
+// The block record drawn for a cell when nothing animates / while anims run.
+BlockRecord cell_static_block(int16_t cell);
+BlockRecord cell_animated_block(int16_t cell);
+
+// Derived sizes.
+int bytes_per_pixel(int depth);
+int graphic_size();  // block_width x block_height x bytes per pixel of screen_depth

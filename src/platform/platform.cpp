@@ -1,0 +1,78 @@
+#include "platform/platform.h"
+
+#include <cstdlib>
+
+namespace platform {
+namespace {
+
+// The program's backend: Allegro itself.
+class AllegroBackend final : public Backend {
+ public:
+  void poll_input() override {
+    if (keyboard_needs_poll()) poll_keyboard();
+    if (mouse_needs_poll()) poll_mouse();
+    // Allegro updates key[] and mouse_* from its own thread; a short rest
+    // keeps an idle polling loop from burning a whole core.
+    rest(1);
+  }
+  int alert(const char* s1, const char* s2, const char* s3, const char* b1, const char* b2,
+            int c1, int c2) override {
+    return ::alert(s1, s2, s3, b1, b2, c1, c2);
+  }
+  int do_dialog(DIALOG* dialog, int focus_obj) override { return ::do_dialog(dialog, focus_obj); }
+  int file_select_ex(const char* message, char* path, const char* ext, int size, int w,
+                     int h) override {
+    return ::file_select_ex(message, path, ext, size, w, h);
+  }
+  int gfx_mode_select_ex(int* card, int* w, int* h, int* color_depth) override {
+    return ::gfx_mode_select_ex(card, w, h, color_depth);
+  }
+  void set_color_depth(int depth) override { ::set_color_depth(depth); }
+  int set_gfx_mode(int card, int w, int h, int v_w, int v_h) override {
+    return ::set_gfx_mode(card, w, h, v_w, v_h);
+  }
+  void vsync() override { ::vsync(); }
+  void allegro_message(const char* text) override { ::allegro_message("%s", text); }
+  void set_window_title(const char* title) override { ::set_window_title(title); }
+  int set_display_switch_callback(int dir, void (*cb)()) override {
+    return ::set_display_switch_callback(dir, cb);
+  }
+  void remove_display_switch_callback(void (*cb)()) override {
+    ::remove_display_switch_callback(cb);
+  }
+  [[noreturn]] void fatal_exit(int status) override { std::exit(status); }
+};
+
+AllegroBackend allegro_backend;
+Backend* installed = &allegro_backend;
+
+}  // namespace
+
+Backend& backend() { return *installed; }
+
+void install_backend(Backend* b) { installed = b ? b : &allegro_backend; }
+
+void wait_key_release(int scancode) {
+  do {
+    poll_input();
+  } while (key[scancode]);
+}
+
+void wait_mouse_release(int buttons) {
+  do {
+    poll_input();
+  } while (mouse_b & buttons);
+}
+
+void wait_mouse_press() {
+  do {
+    poll_input();
+  } while (!mouse_b);
+}
+
+void wait_retrace() {
+  poll_input();
+  vsync();
+}
+
+}  // namespace platform

@@ -1,0 +1,89 @@
+// The seam between the screens and the machine. Screens draw on Allegro's
+// `screen` directly and read Allegro's own `key`, `key_shifts`, `mouse_x`,
+// `mouse_y` and `mouse_b`; everything else that talks to the machine (input
+// polling, the GUI calls, mode setting, retrace waits, the fatal exit) goes
+// through here, so that a test can install a scripted backend and run any
+// screen headless.
+#pragma once
+
+#include <allegro.h>
+
+namespace platform {
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Called once per pass of every polling loop and inside every wait. The
+  // program's backend lets Allegro update its input state; a test backend
+  // advances its input script (and fails the test when the script runs out).
+  virtual void poll_input() = 0;
+
+  // Allegro's GUI calls, with Allegro's arguments and results.
+  virtual int alert(const char* s1, const char* s2, const char* s3, const char* b1,
+                    const char* b2, int c1, int c2) = 0;
+  virtual int do_dialog(DIALOG* dialog, int focus_obj) = 0;
+  virtual int file_select_ex(const char* message, char* path, const char* ext, int size,
+                             int w, int h) = 0;
+  virtual int gfx_mode_select_ex(int* card, int* w, int* h, int* color_depth) = 0;
+
+  // Mode setting: a test backend makes `screen` a memory bitmap of that size
+  // and depth, or fails when told to.
+  virtual void set_color_depth(int depth) = 0;
+  virtual int set_gfx_mode(int card, int w, int h, int v_w, int v_h) = 0;
+
+  virtual void vsync() = 0;
+  virtual void allegro_message(const char* text) = 0;
+  virtual void set_window_title(const char* title) = 0;
+  virtual int set_display_switch_callback(int dir, void (*cb)()) = 0;
+  virtual void remove_display_switch_callback(void (*cb)()) = 0;
+
+  // Ends the program with the status (`exit` in the program). A test backend
+  // throws instead, which ends the test's call but not the test process.
+  [[noreturn]] virtual void fatal_exit(int status) = 0;
+};
+
+// The backend in use. Until another is installed it is the Allegro backend.
+Backend& backend();
+// Installs a backend (nullptr restores the Allegro backend). The caller keeps
+// ownership and must keep it alive while installed.
+void install_backend(Backend* b);
+
+// Shortcuts to the installed backend.
+inline void poll_input() { backend().poll_input(); }
+inline int alert(const char* s1, const char* s2, const char* s3, const char* b1, const char* b2,
+                 int c1, int c2) {
+  return backend().alert(s1, s2, s3, b1, b2, c1, c2);
+}
+inline int do_dialog(DIALOG* dialog, int focus_obj) {
+  return backend().do_dialog(dialog, focus_obj);
+}
+inline int file_select_ex(const char* message, char* path, const char* ext, int size, int w = 0,
+                          int h = 0) {
+  return backend().file_select_ex(message, path, ext, size, w, h);
+}
+inline int gfx_mode_select_ex(int* card, int* w, int* h, int* color_depth) {
+  return backend().gfx_mode_select_ex(card, w, h, color_depth);
+}
+inline void set_color_depth(int depth) { backend().set_color_depth(depth); }
+inline int set_gfx_mode(int card, int w, int h, int v_w, int v_h) {
+  return backend().set_gfx_mode(card, w, h, v_w, v_h);
+}
+inline void vsync() { backend().vsync(); }
+inline void allegro_message(const char* text) { backend().allegro_message(text); }
+inline void set_window_title(const char* title) { backend().set_window_title(title); }
+inline int set_display_switch_callback(int dir, void (*cb)()) {
+  return backend().set_display_switch_callback(dir, cb);
+}
+inline void remove_display_switch_callback(void (*cb)()) {
+  backend().remove_display_switch_callback(cb);
+}
+[[noreturn]] inline void fatal_exit(int status) { backend().fatal_exit(status); }
+
+// Waits built on poll_input.
+void wait_key_release(int scancode);       // until key[scancode] is up
+void wait_mouse_release(int buttons = 7);  // until none of these mouse_b bits is down
+void wait_mouse_press();                   // until any mouse button is down
+void wait_retrace();                       // one poll, then vsync
+
+}  // namespace platform
