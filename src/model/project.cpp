@@ -1,3 +1,176 @@
 #include "model/project.h"
 
+#include <cstring>
+
+#include "model/records.h"
+
 Project project;
+
+const char* const anim_type_names[kStoredAnimTypes] = {"NONE",  "LOOPF", "LOOPR", "ONCE",
+                                                       "ONCEH", "PPFWD", "PPREV"};
+
+const char* const error_messages[kErrorCodes] = {
+    "No error",
+    "Couldn't load map file (missing, corrupt or not a map file?)",
+    "Usage: Zorwick or Zorwick [mapfile]",
+    "Map file too new, get a newer version of this editor",
+    "Out of memory!",
+    "Can't open file, invalid filename?",
+    "Couldn't save map file (out of disk space, or empty map?)",
+};
+
+int bytes_per_pixel(int depth) {
+  switch (depth) {
+    case 8: return 1;
+    case 15:
+    case 16: return 2;
+    case 24: return 3;
+    case 32: return 4;
+    default: return 0;
+  }
+}
+
+int graphic_size() {
+  if (project.block_width <= 0 || project.block_height <= 0) return 0;
+  return project.block_width * project.block_height * bytes_per_pixel(project.map_depth);
+}
+
+void reset_project() {
+  project.graphics.reset();
+  project.blocks.reset();
+  project.anim_area.reset();
+  project.colour_map.reset();
+  for (auto& layer : project.layers) layer.reset();
+  project.current_cells = nullptr;
+  project.anim_clipboard.reset();
+  for (auto& brush : project.brushes) brush.reset();
+  project.undo_cells.reset();
+  project.undo_swap.reset();
+
+  project.current_brush = 0;
+  project.brush_count = 0;
+  project.map_width = project.map_height = 0;
+  project.anim_strip_first = 0;
+  project.block_width = project.block_height = 0;
+  project.map_depth = 0;
+  project.block_record_size = kBlockRecordSize;
+
+  set_ui_colours();
+  project.current_anim = -1;
+  project.preview_speed = 0;
+  project.anim_count = 0;
+
+  set_gui_colours();
+
+  project.current_layer = 0;
+  project.author_name[0] = '\0';
+  project.project_info_1[0] = '\0';
+  project.project_info_2[0] = '\0';
+  project.project_info_3[0] = '\0';
+}
+
+void reset_anims() {
+  if (!project.anim_area) return;
+  project.anim_count = 0;
+  for (int i = 0; !anim_slot_is_marker(i); ++i) {
+    ++project.anim_count;
+    AnimRecord a = anim_record(i);
+    switch (a.type) {
+      case ANIM_PPFWD_BACKWARD_LEG: a.type = ANIM_PPFWD; break;
+      case ANIM_PPREV_FORWARD_LEG: a.type = ANIM_PPREV; break;
+      case ANIM_ONCE_FINISHED: a.type = ANIM_ONCE; break;
+      default: break;
+    }
+    a.current_frame = a.first_frame;
+    if ((a.type == ANIM_LOOPR || a.type == ANIM_PPREV) && a.first_frame != a.end_frame)
+      a.current_frame = a.end_frame - 4;
+    a.delay_counter = a.delay;
+    store_anim_record(i, a);
+  }
+}
+
+void set_gui_colours() {
+  gui_fg_color = makecol(0, 0, 0);
+  gui_mg_color = makecol(127, 127, 127);
+  gui_bg_color = makecol(255, 255, 255);
+}
+
+void set_ui_colours() {
+  switch (project.screen_depth) {
+    case 8: project.ui_paper_colour = 255; break;
+    case 15: project.ui_paper_colour = 0x7FFF; break;
+    case 16: project.ui_paper_colour = 0xFFFF; break;
+    default: project.ui_paper_colour = 0xFFFFFF; break;
+  }
+  project.ui_ink_colour = 0;
+}
+
+void colour_map_to_palette(const uint8_t* colour_map) {
+  if (!colour_map) return;
+  for (int i = 0; i < 256; ++i) {
+    project.palette[i].r = colour_map[3 * i] >> 2;
+    project.palette[i].g = colour_map[3 * i + 1] >> 2;
+    project.palette[i].b = colour_map[3 * i + 2] >> 2;
+  }
+}
+
+uint32_t swap32(uint32_t v) {
+  return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+}
+
+uint16_t swap16(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
+
+int parse_decimal(const char* text) {
+  // Each character adds (code - 48) x 10^k, k its distance from the last
+  // character; nothing is checked, so the caller's range checks decide.
+  // The sum is clamped so that a long text cannot overflow.
+  long long value = 0;
+  for (const char* p = text; *p; ++p) {
+    value = value * 10 + (static_cast<unsigned char>(*p) - 48);
+    if (value > 0x7FFFFFFF) return 0x7FFFFFFF;
+    if (value < -0x7FFFFFFF) return -0x7FFFFFFF;
+  }
+  return static_cast<int>(value);
+}
+
+void zero_fill(void* buffer, size_t count) { std::memset(buffer, 0, count); }
+
+void open_gap(uint8_t* start, uint8_t* end, size_t count) {
+  const size_t span = static_cast<size_t>(end - start);
+  if (count >= span) return;
+  std::memmove(start + count, start, span - count);
+}
+
+void open_gap_cleared(uint8_t* start, uint8_t* end, size_t count) {
+  const size_t span = static_cast<size_t>(end - start);
+  if (count > span) count = span;
+  open_gap(start, end, count);
+  std::memset(start, 0, count);
+}
+
+void close_gap(uint8_t* start, uint8_t* end, size_t count) {
+  const size_t span = static_cast<size_t>(end - start);
+  if (count >= span) return;
+  std::memmove(start, start + count, span - count);
+}
+
+void close_gap_cleared(uint8_t* start, uint8_t* end, size_t count) {
+  const size_t span = static_cast<size_t>(end - start);
+  if (count > span) count = span;
+  close_gap(start, end, count);
+  std::memset(end - count, 0, count);
+}
+
+BlockRecord cell_static_block(int16_t cell) {
+  if (cell >= 0) return block_at_offset(cell);
+  const AnimRecord a = anim_record(cell_anim_number(cell));
+  return block_at_offset(frame_entry(a.first_frame - 4));
+}
+
+BlockRecord cell_animated_block(int16_t cell) {
+  if (cell >= 0) return block_at_offset(cell);
+  const AnimRecord a = anim_record(cell_anim_number(cell));
+  if (a.type == ANIM_NONE || a.type == ANIM_ONCE_FINISHED || a.first_frame == a.end_frame)
+    return block_at_offset(frame_entry(a.first_frame - 4));
+  return block_at_offset(frame_entry(a.current_frame));
+}
