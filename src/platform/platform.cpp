@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace platform {
@@ -8,6 +9,14 @@ namespace {
 // The program's backend: Allegro itself.
 class AllegroBackend final : public Backend {
  public:
+  int install_system() override {
+    if (install_allegro(SYSTEM_AUTODETECT, &errno, atexit) != 0) return -1;
+    install_keyboard();
+    install_mouse();
+    install_timer();
+    return 0;
+  }
+  void shutdown_system() override { allegro_exit(); }
   void poll_input() override {
     if (keyboard_needs_poll()) poll_keyboard();
     if (mouse_needs_poll()) poll_mouse();
@@ -15,8 +24,8 @@ class AllegroBackend final : public Backend {
     // keeps an idle polling loop from burning a whole core.
     rest(1);
   }
-  int alert(const char* s1, const char* s2, const char* s3, const char* b1, const char* b2,
-            int c1, int c2) override {
+  int alert(const char* s1, const char* s2, const char* s3, const char* b1, const char* b2, int c1,
+            int c2) override {
     return ::alert(s1, s2, s3, b1, b2, c1, c2);
   }
   int do_dialog(DIALOG* dialog, int focus_obj) override { return ::do_dialog(dialog, focus_obj); }

@@ -8,11 +8,19 @@
 
 #include <allegro.h>
 
+#include <cstdlib>
+
 namespace platform {
 
 class Backend {
  public:
   virtual ~Backend() = default;
+
+  // Installs Allegro with its keyboard, mouse and timer (0 on success), and
+  // shuts it down again. A test backend only records the calls, since the
+  // test process keeps its own driverless Allegro for the whole run.
+  virtual int install_system() = 0;
+  virtual void shutdown_system() = 0;
 
   // Called once per pass of every polling loop and inside every wait. The
   // program's backend lets Allegro update its input state; a test backend
@@ -20,11 +28,11 @@ class Backend {
   virtual void poll_input() = 0;
 
   // Allegro's GUI calls, with Allegro's arguments and results.
-  virtual int alert(const char* s1, const char* s2, const char* s3, const char* b1,
-                    const char* b2, int c1, int c2) = 0;
+  virtual int alert(const char* s1, const char* s2, const char* s3, const char* b1, const char* b2,
+                    int c1, int c2) = 0;
   virtual int do_dialog(DIALOG* dialog, int focus_obj) = 0;
-  virtual int file_select_ex(const char* message, char* path, const char* ext, int size,
-                             int w, int h) = 0;
+  virtual int file_select_ex(const char* message, char* path, const char* ext, int size, int w,
+                             int h) = 0;
   virtual int gfx_mode_select_ex(int* card, int* w, int* h, int* color_depth) = 0;
 
   // Mode setting: a test backend makes `screen` a memory bitmap of that size
@@ -50,6 +58,8 @@ Backend& backend();
 void install_backend(Backend* b);
 
 // Shortcuts to the installed backend.
+inline int install_system() { return backend().install_system(); }
+inline void shutdown_system() { backend().shutdown_system(); }
 inline void poll_input() { backend().poll_input(); }
 inline int alert(const char* s1, const char* s2, const char* s3, const char* b1, const char* b2,
                  int c1, int c2) {
@@ -78,7 +88,10 @@ inline int set_display_switch_callback(int dir, void (*cb)()) {
 inline void remove_display_switch_callback(void (*cb)()) {
   backend().remove_display_switch_callback(cb);
 }
-[[noreturn]] inline void fatal_exit(int status) { backend().fatal_exit(status); }
+[[noreturn]] inline void fatal_exit(int status) {
+  backend().fatal_exit(status);
+  std::abort();  // not reached: every backend's fatal_exit ends the call
+}
 
 // Waits built on poll_input.
 void wait_key_release(int scancode);       // until key[scancode] is up
