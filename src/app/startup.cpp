@@ -1,0 +1,147 @@
+#include "app/startup.h"
+
+#include <allegro.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "model/project.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int kExitFailure = -1;
+constexpr const char* kWindowTitle = "Zorwick - DirectX version";
+
+// The mode opened when the editor starts without a file: the new-project
+// dialog's screen-mode selector then offers 320 x 200 at 8 bits.
+constexpr int kFirstScreenWidth = 640;
+constexpr int kFirstScreenHeight = 480;
+constexpr int kFirstScreenDepth = 8;
+constexpr int kOfferedScreenWidth = 320;
+constexpr int kOfferedScreenHeight = 200;
+
+// The depths tried after the requested one, in order.
+constexpr int kFallbackDepths[] = {16, 15};
+
+void no_screen_exit() {
+  platform::allegro_message("Can't set screen");
+  platform::fatal_exit(kExitFailure);
+}
+
+// Program start leaves every buffer absent; repeated here so that start-up
+// does not depend on what ran before it in the same process.
+void clear_project_buffers() {
+  project.graphics.reset();
+  project.blocks.reset();
+  project.anim_area.reset();
+  project.colour_map.reset();
+  project.current_cells = nullptr;
+  project.anim_clipboard.reset();
+  project.block_record_size = kBlockRecordSize;
+  project.map_file_name[0] = '\0';
+  project.import_file_name[0] = '\0';
+  project.reveal_anims = 0;
+}
+
+[[noreturn]] void map_file_failure(const char* name) {
+  reset_project();
+  std::printf("Can't open mapfile %s\n", name);
+  print_error_report();
+  platform::fatal_exit(kExitFailure);
+}
+
+// No file: an empty editor in the first screen mode, with a colour map whose
+// last entry is white so that the 8-bit paper colour 255 shows as white.
+void start_empty() {
+  project.screen_depth = kFirstScreenDepth;
+  project.screen_width = kOfferedScreenWidth;
+  project.screen_height = kOfferedScreenHeight;
+  // Without a screen nothing can be drawn, so the first mode goes through the
+  // same fallback as any other instead of being assumed to work.
+  if (set_mode_with_fallback(kFirstScreenDepth, kFirstScreenWidth, kFirstScreenHeight) != 0)
+    no_screen_exit();
+  platform::set_window_title(kWindowTitle);
+  platform::set_display_switch_callback(SWITCH_IN, on_display_switch_in);
+  if (!project.colour_map) project.colour_map = std::make_unique<uint8_t[]>(kColourMapSize);
+  std::memset(project.colour_map.get(), 0, kColourMapSize);
+  std::memset(project.colour_map.get() + 3 * 255, 255, 3);
+  colour_map_to_palette(project.colour_map.get());
+  set_palette(project.palette);
+  set_gui_colours();
+}
+
+void start_with_file(const char* name, const StartupSteps& steps) {
+  // A name the project cannot hold whole would open some other file.
+  if (std::strlen(name) > static_cast<size_t>(kMapFileNameLen)) {
+    project.error_code = ERR_OPEN;
+    map_file_failure(name);
+  }
+  std::strcpy(project.map_file_name, name);
+  if (steps.load_map() != 0) map_file_failure(name);
+  set_project_screen_mode();
+  platform::set_display_switch_callback(SWITCH_IN, on_display_switch_in);
+  if (project.screen_depth == 8 && project.colour_map) {
+    colour_map_to_palette(project.colour_map.get());
+    set_palette(project.palette);
+  }
+  text_mode(project.ui_paper_colour);
+  set_gui_colours();
+}
+
+}  // namespace
+
+void on_display_switch_in() { project.display_switched = 1; }
+
+void print_error_report() {
+  const int code = project.error_code;
+  if (code == ERR_NONE) return;
+  // A code nothing defines still gets reported, without reading past the table.
+  const char* message = code > 0 && code < kErrorCodes ? error_messages[code] : "Unknown error";
+  std::printf("Zorwick returned error %d\n%s\n", code, message);
+}
+
+int set_mode_with_fallback(int depth, int w, int h) {
+  platform::set_color_depth(depth);
+  if (platform::set_gfx_mode(GFX_AUTODETECT, w, h, 0, 0) == 0) return 0;
+  for (int fallback : kFallbackDepths) {
+    platform::set_color_depth(fallback);
+    if (platform::set_gfx_mode(GFX_AUTODETECT, w, h, 0, 0) == 0) return 0;
+  }
+  return -1;
+}
+
+void set_project_screen_mode() {
+  if (set_mode_with_fallback(project.screen_depth, project.screen_width, project.screen_height) !=
+      0)
+    no_screen_exit();
+}
+
+int run_zorwick(int argc, char** argv, const StartupSteps& steps) {
+  clear_project_buffers();
+  // One byte a character: every dialog edit buffer is sized for as many
+  // bytes as its field accepts characters.
+  set_uformat(U_ASCII);
+  if (platform::install_system() != 0) no_screen_exit();
+  project.current_brush = 0;
+  project.panel_height = 16;
+
+  if (argc > 2) {
+    project.error_code = ERR_USAGE;
+    print_error_report();
+    platform::fatal_exit(kExitFailure);
+  }
+  if (argc == 2)
+    start_with_file(argv[1], steps);
+  else
+    start_empty();
+
+  steps.run_map_editor();
+
+  platform::remove_display_switch_callback(on_display_switch_in);
+  platform::shutdown_system();
+  reset_project();
+  print_error_report();
+  return 0;
+}

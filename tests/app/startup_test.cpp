@@ -1,0 +1,322 @@
+// Start-up and shutdown through the harness, with the map file reader and
+// the map editor replaced by steps that record what start-up handed them.
+#include "app/startup.h"
+
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/project.h"
+#include "support/harness.h"
+
+namespace {
+
+using harness::ModeSet;
+
+struct Outcome {
+  int status;  // run_zorwick's result, or the fatal exit's status
+  bool exited;
+  std::string out;
+};
+
+class Startup : public harness::ScreenTest {
+ protected:
+  // Runs the program on these arguments (the program name comes first).
+  Outcome run(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    Outcome r{0, false, {}};
+    ::testing::internal::CaptureStdout();
+    try {
+      r.status = run_zorwick(static_cast<int>(args.size()), argv.data(), steps);
+    } catch (const harness::FatalExit& e) {
+      r.status = e.status;
+      r.exited = true;
+    }
+    r.out = ::testing::internal::GetCapturedStdout();
+    return r;
+  }
+
+  // A reader that opens a 16-bit 800 x 600 project without touching disk.
+  void load_succeeds(int depth = 16, int w = 800, int h = 600) {
+    steps.load_map = [=, this] {
+      ++loads;
+      loaded_name = project.map_file_name;
+      project.map_depth = project.screen_depth = static_cast<int16_t>(depth);
+      project.screen_width = static_cast<int16_t>(w);
+      project.screen_height = static_cast<int16_t>(h);
+      set_ui_colours();
+      project.layers[0] = std::make_unique<int16_t[]>(16 * 8);
+      project.current_cells = project.layers[0].get();
+      return 0;
+    };
+  }
+
+  int loads = 0;
+  int editor_runs = 0;
+  std::string loaded_name;
+  StartupSteps steps{[this] {
+                       ++loads;
+                       return 0;
+                     },
+                     [this] { ++editor_runs; }};
+};
+
+TEST_F(Startup, WithoutAFileTheEditorOpensOnAnEmptyProjectIn640x480) {
+  steps.run_map_editor = [this] {
+    ++editor_runs;
+    EXPECT_EQ(harness.mode_sets, (std::vector<ModeSet>{{GFX_AUTODETECT, 640, 480, 8, true}}));
+    EXPECT_EQ(harness.titles, (std::vector<std::string>{"Zorwick - DirectX version"}));
+    EXPECT_EQ(harness.switch_in_callback, &on_display_switch_in);
+    // The new-project dialog offers 320 x 200 at 8 bits.
+    EXPECT_EQ(project.screen_depth, 8);
+    EXPECT_EQ(project.screen_width, 320);
+    EXPECT_EQ(project.screen_height, 200);
+    EXPECT_EQ(project.panel_height, 16);
+    EXPECT_EQ(project.current_cells, nullptr);
+    // A black colour map with a white last entry, in force as the palette.
+    ASSERT_TRUE(project.colour_map);
+    EXPECT_EQ(project.colour_map[3 * 255], 255);
+    EXPECT_EQ(project.colour_map[3 * 254 + 2], 0);
+    PALETTE in_force;
+    get_palette(in_force);
+    EXPECT_EQ(in_force[255].r + in_force[255].g + in_force[255].b, 3 * 63);
+    EXPECT_EQ(in_force[0].r + in_force[0].g + in_force[0].b, 0);
+    EXPECT_EQ(gui_bg_color, makecol(255, 255, 255));
+  };
+  const Outcome r = run({"zorwick"});
+  EXPECT_FALSE(r.exited);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(editor_runs, 1);
+  EXPECT_EQ(loads, 0);
+  EXPECT_EQ(harness.installs, 1);
+  EXPECT_EQ(harness.shutdowns, 1);
+  EXPECT_EQ(harness.switch_in_callback, nullptr) << "the callback is removed at shutdown";
+  EXPECT_FALSE(project.colour_map) << "the project is released at the end";
+}
+
+TEST_F(Startup, WithAFileTheModeComesFromTheLoadedProject) {
+  load_succeeds(16, 800, 600);
+  steps.run_map_editor = [this] {
+    ++editor_runs;
+    EXPECT_EQ(harness.mode_sets, (std::vector<ModeSet>{{GFX_AUTODETECT, 800, 600, 16, true}}));
+    EXPECT_TRUE(harness.titles.empty()) << "the title is set only for an empty start";
+    EXPECT_EQ(harness.switch_in_callback, &on_display_switch_in);
+    EXPECT_EQ(text_mode(-1), 0xFFFF) << "text is drawn on the paper colour";
+    EXPECT_EQ(gui_bg_color, makecol(255, 255, 255));
+    EXPECT_EQ(gui_fg_color, 0);
+  };
+  const Outcome r = run({"zorwick", "maps/demo.fmp"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(loaded_name, "maps/demo.fmp");
+  EXPECT_EQ(editor_runs, 1);
+  EXPECT_EQ(project.current_cells, nullptr) << "the project is released at the end";
+}
+
+TEST_F(Startup, AnEightBitFileBringsItsColourMapAsThePalette) {
+  load_succeeds(8, 320, 200);
+  auto load = steps.load_map;
+  steps.load_map = [load] {
+    const int result = load();
+    project.colour_map = std::make_unique<uint8_t[]>(kColourMapSize);
+    project.colour_map[3 * 7 + 1] = 200;  // entry 7: green 200 -> 50 of 63
+    return result;
+  };
+  steps.run_map_editor = [this] {
+    ++editor_runs;
+    PALETTE in_force;
+    get_palette(in_force);
+    EXPECT_EQ(in_force[7].g, 50);
+    EXPECT_EQ(in_force[7].r, 0);
+  };
+  EXPECT_EQ(run({"zorwick", "a.fmp"}).status, 0);
+  EXPECT_EQ(editor_runs, 1);
+}
+
+// A failed load: the file name, then the reader's error, status -1, no screen.
+struct LoadFailure {
+  const char* name;
+  int16_t code;
+  const char* message;
+};
+
+const LoadFailure kLoadFailures[] = {
+    {"not a map", 1, "Couldn't load map file (missing, corrupt or not a map file?)"},
+    {"too new", 3, "Map file too new, get a newer version of this editor"},
+    {"no memory", 4, "Out of memory!"},
+    {"cannot open", 5, "Can't open file, invalid filename?"},
+};
+
+class StartupLoadFailure : public Startup, public ::testing::WithParamInterface<LoadFailure> {};
+
+TEST_P(StartupLoadFailure, ReportsTheFileAndTheErrorAndEndsWithMinusOne) {
+  const int16_t code = GetParam().code;
+  steps.load_map = [code] {
+    project.graphics = std::make_unique<uint8_t[]>(16);  // what a reader leaves half-done
+    project.error_code = code;
+    return -1;
+  };
+  const Outcome r = run({"zorwick", "levels/one.fmp"});
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(r.out, "Can't open mapfile levels/one.fmp\nZorwick returned error " +
+                       std::to_string(code) + "\n" + GetParam().message + "\n");
+  EXPECT_TRUE(harness.mode_sets.empty()) << "no screen mode is set";
+  EXPECT_EQ(editor_runs, 0);
+  EXPECT_FALSE(project.graphics) << "the project is reset";
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, StartupLoadFailure, ::testing::ValuesIn(kLoadFailures),
+                         harness::case_name);
+
+TEST_F(Startup, ANameOf255CharactersReachesTheReaderWhole) {
+  const std::string longest(255, 'm');
+  EXPECT_EQ(run({"zorwick", longest}).status, 0);
+  EXPECT_EQ(project.map_file_name, longest);
+  EXPECT_EQ(loads, 1);
+}
+
+TEST_F(Startup, ALongerNameIsRefusedUnread) {
+  const std::string too_long(256, 'm');
+  const Outcome r = run({"zorwick", too_long});
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(r.out, "Can't open mapfile " + too_long +
+                       "\nZorwick returned error 5\nCan't open file, invalid filename?\n");
+  EXPECT_EQ(loads, 0) << "the reader never sees a cut-off name";
+}
+
+TEST_F(Startup, MoreThanOneArgumentIsAUsageError) {
+  const Outcome r = run({"zorwick", "a", "b"});
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(r.out, "Zorwick returned error 2\nUsage: Zorwick or Zorwick [mapfile]\n");
+  EXPECT_TRUE(harness.mode_sets.empty());
+  EXPECT_EQ(loads + editor_runs, 0);
+}
+
+TEST_F(Startup, AnErrorLeftByTheEditorIsReportedAfterANormalEnd) {
+  load_succeeds();
+  steps.run_map_editor = [] { project.error_code = ERR_SAVE; };
+  const Outcome r = run({"zorwick", "a.fmp"});
+  EXPECT_FALSE(r.exited);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(
+      r.out,
+      "Zorwick returned error 6\nCouldn't save map file (out of disk space, or empty map?)\n");
+  EXPECT_EQ(harness.shutdowns, 1) << "Allegro is shut down before the report";
+}
+
+TEST_F(Startup, NoScreenForALoadedFileEndsWithCantSetScreen) {
+  load_succeeds(24, 640, 480);
+  for (int depth : {24, 16, 15}) harness.fail_depth(depth);
+  const Outcome r = run({"zorwick", "a.fmp"});
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(harness.messages, (std::vector<std::string>{"Can't set screen"}));
+  EXPECT_EQ(editor_runs, 0);
+}
+
+TEST_F(Startup, AnEmptyStartFallsBackLikeAnyOtherModeSet) {
+  harness.fail_depth(8);
+  EXPECT_EQ(run({"zorwick"}).status, 0);
+  EXPECT_EQ(harness.mode_sets, (std::vector<ModeSet>{{GFX_AUTODETECT, 640, 480, 8, false},
+                                                     {GFX_AUTODETECT, 640, 480, 16, true}}));
+  EXPECT_EQ(editor_runs, 1);
+}
+
+TEST_F(Startup, AnEmptyStartWithoutAnyScreenEndsWithCantSetScreen) {
+  for (int depth : {8, 16, 15}) harness.fail_depth(depth);
+  const Outcome r = run({"zorwick"});
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(harness.messages, (std::vector<std::string>{"Can't set screen"}));
+  EXPECT_EQ(editor_runs, 0) << "the editor never runs without a screen";
+}
+
+TEST_F(Startup, ASystemThatWillNotInstallEndsTheProgram) {
+  harness.fail_install();
+  const Outcome r = run({"zorwick", "a.fmp"});
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(harness.messages, (std::vector<std::string>{"Can't set screen"}));
+  EXPECT_EQ(loads + editor_runs, 0);
+}
+
+TEST_F(Startup, SwitchingBackToTheProgramSetsTheRedrawFlag) {
+  steps.run_map_editor = [this] {
+    ++editor_runs;
+    EXPECT_EQ(project.display_switched, 0);
+    harness.switch_in();
+    EXPECT_EQ(project.display_switched, 1);
+  };
+  EXPECT_EQ(run({"zorwick"}).status, 0);
+  EXPECT_EQ(editor_runs, 1);
+}
+
+// --- the fallback chain -----------------------------------------------------
+
+struct FallbackCase {
+  const char* name;
+  std::vector<int> failing;
+  std::vector<int> tried;  // depths in the order set_gfx_mode saw them
+  int result;
+};
+
+class ModeFallback : public harness::ScreenTest,
+                     public ::testing::WithParamInterface<FallbackCase> {};
+
+TEST_P(ModeFallback, TriesTheDepthThen16Then15) {
+  for (int depth : GetParam().failing) harness.fail_depth(depth);
+  EXPECT_EQ(set_mode_with_fallback(24, 400, 300), GetParam().result);
+  std::vector<int> tried;
+  for (const ModeSet& m : harness.mode_sets) {
+    EXPECT_EQ(m.w * 1000 + m.h, 400300) << "every attempt has the requested size";
+    tried.push_back(m.depth);
+  }
+  EXPECT_EQ(tried, GetParam().tried);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StartupMode, ModeFallback,
+    ::testing::Values(FallbackCase{"requested depth works", {}, {24}, 0},
+                      FallbackCase{"falls back to 16", {24}, {24, 16}, 0},
+                      FallbackCase{"falls back to 15", {24, 16}, {24, 16, 15}, 0},
+                      FallbackCase{"nothing works", {24, 16, 15}, {24, 16, 15}, -1}),
+    harness::case_name);
+
+TEST_F(Startup, AFallbackKeepsTheProjectsDepth) {
+  project.screen_depth = project.map_depth = 32;
+  project.screen_width = 320;
+  project.screen_height = 240;
+  harness.fail_depth(32);
+  set_project_screen_mode();
+  EXPECT_EQ(bitmap_color_depth(screen), 16);
+  EXPECT_EQ(project.screen_depth, 32);
+  EXPECT_EQ(project.map_depth, 32);
+  EXPECT_TRUE(harness.messages.empty());
+}
+
+// --- the report --------------------------------------------------------------
+
+TEST_F(Startup, TheReportIsSilentWithoutAnErrorAndSafeForAnyCode) {
+  const struct {
+    int16_t code;
+    const char* out;
+  } cases[] = {
+      {0, ""},
+      {2, "Zorwick returned error 2\nUsage: Zorwick or Zorwick [mapfile]\n"},
+      {7, "Zorwick returned error 7\nUnknown error\n"},
+      {-3, "Zorwick returned error -3\nUnknown error\n"},
+  };
+  for (const auto& c : cases) {
+    project.error_code = c.code;
+    ::testing::internal::CaptureStdout();
+    print_error_report();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.out) << "code " << c.code;
+  }
+}
+
+}  // namespace
