@@ -269,3 +269,15 @@ e2e_wait_for_colour() {
   }
   e2e_wait_until "$seconds" "$min pixels of colour $r $g $b in the window" _e2e_has_colour
 }
+
+# Waits until the window no longer looks like the PPM file `before` (taken
+# with e2e_snapshot): how a test knows its input has been acted on.
+e2e_wait_for_change() {
+  local win=$1 before=$2 seconds=${3:-10}
+  local shot="$E2E_DIR/wait.ppm"
+  _e2e_changed() {
+    e2e_snapshot "$win" "$shot"
+    ! cmp -s "$before" "$shot"
+  }
+  e2e_wait_until "$seconds" "the window to change" _e2e_changed
+}

@@ -12,11 +12,12 @@ win=$(e2e_find_window)
 size=$(e2e_window_size "$win")
 [ "$size" = "640 480" ] || e2e_fail "window is $size, expected 640 480"
 
-# ESC brings up the quit question: a white box appears in the window.
+# ESC brings up the quit question, a white box of some 300 x 60 pixels.
 e2e_snapshot "$win" "$E2E_DIR/before.ppm"
 white_before=$(e2e_count_colour "$E2E_DIR/before.ppm" 255 255 255)
 e2e_key "$win" Escape
-e2e_wait_for_colour "$win" $((white_before + 2000)) 255 255 255
+e2e_wait_for_change "$win" "$E2E_DIR/before.ppm"
+e2e_wait_for_colour "$win" $((white_before + 8000)) 255 255 255
 e2e_zorwick_running || e2e_fail "zorwick ended on ESC without waiting for the answer"
 
 e2e_key "$win" o
