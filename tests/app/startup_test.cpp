@@ -36,12 +36,15 @@ class Startup : public harness::ScreenTest {
     } catch (const harness::FatalExit& e) {
       r.status = e.status;
       r.exited = true;
+    } catch (...) {
+      ::testing::internal::GetCapturedStdout();
+      throw;
     }
     r.out = ::testing::internal::GetCapturedStdout();
     return r;
   }
 
-  // A reader that opens a 16-bit 800 x 600 project without touching disk.
+  // A reader that opens a project of this depth and screen size without touching disk.
   void load_succeeds(int depth = 16, int w = 800, int h = 600) {
     steps.load_map = [=, this] {
       ++loads;
