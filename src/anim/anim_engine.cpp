@@ -7,35 +7,34 @@
 
 namespace {
 
-// One frame step of a record whose delay has run out. Exactly one case applies
-// per step: a state entered here is not stepped again in the same tick.
+// LOOPF .. PPREV and the two ping-pong legs: the types whose frame moves.
+bool is_stepping_type(uint8_t type) {
+  return type >= ANIM_LOOPF && type <= ANIM_PPFWD_BACKWARD_LEG;
+}
+
+// A frame inserted or deleted since the last reset can leave the shown
+// position off the list (an insertion into an empty list leaves it on the
+// end, deleting the shown first frame leaves it on the reference entry). Put
+// it back on the nearest frame, so that the anim shows one of its own frames
+// and cannot step on past either end through the rest of the area.
+void keep_on_list(AnimRecord& a) {
+  const int64_t s = a.first_frame;
+  const int64_t e = a.end_frame;
+  const int64_t c = a.current_frame;
+  if (s == e || !is_stepping_type(a.type)) return;
+  if (c < s || c >= e || (c - s) % 4 != 0)
+    a.current_frame = static_cast<int32_t>(c >= e ? e - 4 : s);
+}
+
+// One frame step of a record whose delay has run out, its position on its
+// list. Exactly one case applies per step: a state entered here is not
+// stepped again in the same tick.
 void step_frame(AnimRecord& a) {
-  // 64-bit arithmetic: positions near the int32 limits (a damaged record) must
-  // not overflow while we look one frame beyond either end.
+  // 64-bit arithmetic: looking one frame beyond either end must not overflow.
   const int64_t s = a.first_frame;
   const int64_t e = a.end_frame;
   if (s == e) return;  // no frames: only the reference entry is ever shown
   int64_t c = a.current_frame;
-
-  switch (a.type) {
-    case ANIM_LOOPF:
-    case ANIM_LOOPR:
-    case ANIM_ONCE:
-    case ANIM_ONCEH:
-    case ANIM_PPFWD:
-    case ANIM_PPREV:
-    case ANIM_PPREV_FORWARD_LEG:
-    case ANIM_PPFWD_BACKWARD_LEG:
-      // A frame inserted or deleted since the last reset can leave the shown
-      // position off the list (an insertion into an empty list leaves it on
-      // the end, deleting the shown first frame leaves it on the reference
-      // entry). Bring it back first, so that it cannot run on past either end
-      // and through the rest of the area.
-      if (c < s || c >= e || (c - s) % 4 != 0) c = c >= e ? e - 4 : s;
-      break;
-    default:
-      return;  // NONE, a finished ONCE and unknown values never move
-  }
 
   switch (a.type) {
     case ANIM_LOOPF:
@@ -76,7 +75,7 @@ void step_frame(AnimRecord& a) {
       }
       break;
     default:
-      break;
+      return;  // NONE, a finished ONCE and unknown values never move
   }
   a.current_frame = static_cast<int32_t>(c);
 }
@@ -90,6 +89,7 @@ void step_anims() {
     if (a.type == ANIM_NONE) continue;  // its counter does not run either
     // The countdown is an 8-bit value: -128 - 1 wraps to 127, as the stored byte does.
     a.delay_counter = static_cast<int8_t>(static_cast<uint8_t>(a.delay_counter) - 1u);
+    keep_on_list(a);
     if (a.delay_counter < 0) {
       a.delay_counter = a.delay;
       step_frame(a);

@@ -42,6 +42,8 @@ struct SequenceCase {
   int frames;
   const char* shown;  // after the reset, then after each tick
 };
+std::ostream& operator<<(std::ostream& os, const SequenceCase& c) { return os << c.name; }
+
 
 class FrameSequence : public AnimEngineTest, public ::testing::WithParamInterface<SequenceCase> {};
 
@@ -156,12 +158,13 @@ TEST_F(AnimEngineTest, CounterWrapsAsAByte) {
 }
 
 // A frame edit made since the last reset can leave the shown position on the
-// reference entry or on the end of the list; stepping brings it back into the
-// list instead of letting it run on through the area.
+// reference entry or on the end of the list; the next tick brings it back into
+// the list, whether or not the delay has run out, instead of letting it show a
+// neighbour's entry or run on through the area.
 TEST_F(AnimEngineTest, PositionOffTheListComesBackIntoIt) {
   for (uint8_t type = ANIM_LOOPF; type <= ANIM_PPFWD_BACKWARD_LEG; ++type) {
     for (int32_t off : {-4, 0}) {  // on the reference entry, or on end_frame
-      build_anims({spec(ANIM_LOOPF, 3)});
+      build_anims({spec(ANIM_LOOPF, 3, 2)});
       AnimRecord a = anim_record(0);
       a.type = type;
       a.current_frame = off < 0 ? a.first_frame - 4 : a.end_frame;

@@ -72,6 +72,7 @@ class AnimAreaTest : public ::testing::Test {
     project.anim_area.reset(new uint8_t[kAnimAreaSize]());
     project.anim_area[kAnimTopSlot] = kAnimEndMarker;
     project.anim_count = 0;
+    project.frame_insert_pos = 0;  // working state the reset leaves alone
   }
   void TearDown() override { reset_project(); }
 

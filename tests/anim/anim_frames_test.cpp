@@ -38,6 +38,8 @@ struct FrameEditCase {
   std::vector<int> frames_after;
   int pos_after;
 };
+std::ostream& operator<<(std::ostream& os, const FrameEditCase& c) { return os << c.name; }
+
 
 class FrameEdit : public AnimFramesTest, public ::testing::WithParamInterface<FrameEditCase> {};
 

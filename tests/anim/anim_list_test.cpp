@@ -47,6 +47,8 @@ struct RenumberCase {
   std::vector<int16_t> cells_after;
   int current_after;
 };
+std::ostream& operator<<(std::ostream& os, const RenumberCase& c) { return os << c.name; }
+
 
 class CellRenumbering : public AnimListTest, public ::testing::WithParamInterface<RenumberCase> {};
 
@@ -211,6 +213,8 @@ struct FullCase {
   int free;
   bool fits;
 };
+std::ostream& operator<<(std::ostream& os, const FullCase& c) { return os << c.name; }
+
 
 class AnimAreaRoom : public AnimAreaFull, public ::testing::WithParamInterface<FullCase> {};
 
