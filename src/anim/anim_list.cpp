@@ -96,13 +96,18 @@ void open_record_slot(int c) {
 
 const char* anim_edit_alert_text(AnimEditResult result) {
   switch (result) {
-    case AnimEditResult::kAreaFull: return kAnimAreaFullText;
-    case AnimEditResult::kTooManyAnims: return kTooManyAnimsText;
-    case AnimEditResult::kCellOutOfRange: return kCellOutOfRangeText;
-    case AnimEditResult::kTooLongToCopy: return kTooLongToCopyText;
+    case AnimEditResult::kAreaFull:
+      return kAnimAreaFullText;
+    case AnimEditResult::kTooManyAnims:
+      return kTooManyAnimsText;
+    case AnimEditResult::kCellOutOfRange:
+      return kCellOutOfRangeText;
+    case AnimEditResult::kTooLongToCopy:
+      return kTooLongToCopyText;
     case AnimEditResult::kDone:
     case AnimEditResult::kNothingToDo:
-    case AnimEditResult::kNoMemory: break;
+    case AnimEditResult::kNoMemory:
+      break;
   }
   return nullptr;
 }

@@ -12,13 +12,13 @@
 
 // What an anim list or frame operation did.
 enum class AnimEditResult {
-  kDone,             // the model changed
-  kNothingToDo,      // precondition not met; nothing changed, nothing to tell
-  kAreaFull,         // too few free bytes below the lowest frame list
-  kTooManyAnims,     // the list already holds the 2,048 anims cells can name
-  kCellOutOfRange,   // a cell would be renumbered below -32,768
-  kTooLongToCopy,    // the frame list does not fit the clipboard
-  kNoMemory,         // the clipboard could not be allocated; nothing changed
+  kDone,            // the model changed
+  kNothingToDo,     // precondition not met; nothing changed, nothing to tell
+  kAreaFull,        // too few free bytes below the lowest frame list
+  kTooManyAnims,    // the list already holds the 2,048 anims cells can name
+  kCellOutOfRange,  // a cell would be renumbered below -32,768
+  kTooLongToCopy,   // the frame list does not fit the clipboard
+  kNoMemory,        // the clipboard could not be allocated; nothing changed
 };
 
 // Alert texts for the refusals.

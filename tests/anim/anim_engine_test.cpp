@@ -44,7 +44,6 @@ struct SequenceCase {
 };
 std::ostream& operator<<(std::ostream& os, const SequenceCase& c) { return os << c.name; }
 
-
 class FrameSequence : public AnimEngineTest, public ::testing::WithParamInterface<SequenceCase> {};
 
 TEST_P(FrameSequence, ShowsTheFramesInTheTypesOrder) {

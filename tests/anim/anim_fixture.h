@@ -113,8 +113,8 @@ class AnimAreaTest : public ::testing::Test {
 
   static AnimContent content(int i) {
     const AnimRecord a = anim_record(i);
-    AnimContent c{a.type, a.delay, a.user_byte, frame_entry(a.first_frame - 4) / kBlockRecordSize,
-                  {}};
+    AnimContent c{
+        a.type, a.delay, a.user_byte, frame_entry(a.first_frame - 4) / kBlockRecordSize, {}};
     for (int32_t p = a.first_frame; p < a.end_frame; p += 4)
       c.frames.push_back(frame_entry(p) / kBlockRecordSize);
     return c;

@@ -40,7 +40,6 @@ struct FrameEditCase {
 };
 std::ostream& operator<<(std::ostream& os, const FrameEditCase& c) { return os << c.name; }
 
-
 class FrameEdit : public AnimFramesTest, public ::testing::WithParamInterface<FrameEditCase> {};
 
 TEST_P(FrameEdit, EditsAtTheInsertionPoint) {
@@ -58,24 +57,28 @@ TEST_P(FrameEdit, EditsAtTheInsertionPoint) {
 INSTANTIATE_TEST_SUITE_P(
     Positions, FrameEdit,
     ::testing::Values(
-        FrameEditCase{"DeleteMiddle", {1, 2, 3, 4}, 2, kNoBlock, AnimEditResult::kDone,
-                      {1, 2, 4}, 2},
-        FrameEditCase{"DeleteFirst", {1, 2, 3, 4}, 0, kNoBlock, AnimEditResult::kDone,
-                      {2, 3, 4}, 0},
-        FrameEditCase{"DeleteLast", {1, 2, 3, 4}, 3, kNoBlock, AnimEditResult::kDone,
-                      {1, 2, 3}, 3},
+        FrameEditCase{
+            "DeleteMiddle", {1, 2, 3, 4}, 2, kNoBlock, AnimEditResult::kDone, {1, 2, 4}, 2},
+        FrameEditCase{
+            "DeleteFirst", {1, 2, 3, 4}, 0, kNoBlock, AnimEditResult::kDone, {2, 3, 4}, 0},
+        FrameEditCase{"DeleteLast", {1, 2, 3, 4}, 3, kNoBlock, AnimEditResult::kDone, {1, 2, 3}, 3},
         FrameEditCase{"DeleteOnlyFrame", {1}, 0, kNoBlock, AnimEditResult::kDone, {}, 0},
-        FrameEditCase{"DeleteAtEndDoesNothing", {1, 2}, 2, kNoBlock,
-                      AnimEditResult::kNothingToDo, {1, 2}, 2},
+        FrameEditCase{
+            "DeleteAtEndDoesNothing", {1, 2}, 2, kNoBlock, AnimEditResult::kNothingToDo, {1, 2}, 2},
         FrameEditCase{"InsertAtStart", {1, 2, 3}, 0, 50, AnimEditResult::kDone, {50, 1, 2, 3}, 1},
         FrameEditCase{"InsertInside", {1, 2, 3}, 2, 50, AnimEditResult::kDone, {1, 2, 50, 3}, 3},
-        FrameEditCase{"InsertAtEndAppends", {1, 2, 3}, 3, 50, AnimEditResult::kDone,
-                      {1, 2, 3, 50}, 4},
+        FrameEditCase{
+            "InsertAtEndAppends", {1, 2, 3}, 3, 50, AnimEditResult::kDone, {1, 2, 3, 50}, 4},
         FrameEditCase{"InsertIntoEmpty", {}, 0, 50, AnimEditResult::kDone, {50}, 1},
-        FrameEditCase{"InsertBeyondEndDoesNothing", {1, 2}, 3, 50,
-                      AnimEditResult::kNothingToDo, {1, 2}, 3},
-        FrameEditCase{"InsertBadBlockDoesNothing", {1, 2}, 0, kMaxBlocks,
-                      AnimEditResult::kNothingToDo, {1, 2}, 0}),
+        FrameEditCase{
+            "InsertBeyondEndDoesNothing", {1, 2}, 3, 50, AnimEditResult::kNothingToDo, {1, 2}, 3},
+        FrameEditCase{"InsertBadBlockDoesNothing",
+                      {1, 2},
+                      0,
+                      kMaxBlocks,
+                      AnimEditResult::kNothingToDo,
+                      {1, 2},
+                      0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AnimFramesTest, BlocksInsertedOneAfterAnotherKeepTheirOrder) {

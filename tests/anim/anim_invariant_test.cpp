@@ -46,7 +46,6 @@ struct InvariantCase {
 };
 std::ostream& operator<<(std::ostream& os, const InvariantCase& c) { return os << c.name; }
 
-
 class AnimInvariant : public AnimAreaTest, public ::testing::WithParamInterface<InvariantCase> {
  protected:
   PlainModel m;
@@ -107,8 +106,8 @@ TEST_P(AnimInvariant, EveryAnimKeepsItsFramesAndEveryCellItsAnim) {
 
   int refusals = 0;
   int successes = 0;
-  const char* names[] = {"new",    "cut",   "copy",  "paste",     "insert", "delete", "select",
-                         "paint",  "step",  "type",  "delay",     "ref"};
+  const char* names[] = {"new",    "cut",   "copy", "paste", "insert", "delete",
+                         "select", "paint", "step", "type",  "delay",  "ref"};
   for (int step = 0; step < 3000; ++step) {
     const int op = pick(0, 11);
     const int n = m.n();
@@ -212,8 +211,8 @@ TEST_P(AnimInvariant, EveryAnimKeepsItsFramesAndEveryCellItsAnim) {
         reset_anims();
         break;
       }
-      case 9:    // type
-      case 10:   // delay
+      case 9:     // type
+      case 10:    // delay
       case 11: {  // reference block
         if (n == 0) break;
         project.current_anim = static_cast<int16_t>(c);

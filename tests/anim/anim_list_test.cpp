@@ -49,7 +49,6 @@ struct RenumberCase {
 };
 std::ostream& operator<<(std::ostream& os, const RenumberCase& c) { return os << c.name; }
 
-
 class CellRenumbering : public AnimListTest, public ::testing::WithParamInterface<RenumberCase> {};
 
 // Every cell of both layers and of the brush keeps naming the anim it named
@@ -87,8 +86,13 @@ TEST_P(CellRenumbering, CellsAndContentFollowTheirAnims) {
 INSTANTIATE_TEST_SUITE_P(
     Operations, CellRenumbering,
     ::testing::Values(
-        RenumberCase{"NewAfterAnim2Of5", Op::kNew, 5, 2, {0, 64, -16, -32, -48, -64, -80},
-                     {0, 64, -16, -32, -48, -80, -96}, 3},
+        RenumberCase{"NewAfterAnim2Of5",
+                     Op::kNew,
+                     5,
+                     2,
+                     {0, 64, -16, -32, -48, -64, -80},
+                     {0, 64, -16, -32, -48, -80, -96},
+                     3},
         RenumberCase{"NewAfterLastOf2", Op::kNew, 2, 1, {-16, -32, 96}, {-16, -32, 96}, 2},
         RenumberCase{"NewOnEmptyList", Op::kNew, 0, 0, {0, 32}, {0, 32}, 0},
         RenumberCase{"CutAnim1Of3", Op::kCut, 3, 1, {-16, -32, -48, 32}, {-16, 0, -32, 32}, 1},
@@ -96,8 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
         RenumberCase{"CutAnim0Of3", Op::kCut, 3, 0, {-16, -32, -48}, {0, -16, -32}, 0},
         RenumberCase{"CutOnlyAnim", Op::kCut, 1, 0, {-16, 64}, {0, 64}, 0},
         RenumberCase{"PasteBeforeAnim0Of2", Op::kPaste, 2, 0, {-16, -32, 0}, {-32, -48, 0}, 1},
-        RenumberCase{"PasteBeforeAnim2Of4", Op::kPaste, 4, 2, {-16, -32, -48, -64},
-                     {-16, -32, -64, -80}, 3}),
+        RenumberCase{"PasteBeforeAnim2Of4",
+                     Op::kPaste,
+                     4,
+                     2,
+                     {-16, -32, -48, -64},
+                     {-16, -32, -64, -80},
+                     3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AnimListTest, NewAnimOnEmptyListStartsWithoutFrames) {
@@ -214,7 +223,6 @@ struct FullCase {
   bool fits;
 };
 std::ostream& operator<<(std::ostream& os, const FullCase& c) { return os << c.name; }
-
 
 class AnimAreaRoom : public AnimAreaFull, public ::testing::WithParamInterface<FullCase> {};
 
@@ -333,10 +341,9 @@ TEST_P(ClipboardLimit, LongFrameListsAreRefused) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Limits, ClipboardLimit,
-    ::testing::Values(ClipboardCase{509, AnimEditResult::kDone},
-                      ClipboardCase{510, AnimEditResult::kTooLongToCopy}));
+INSTANTIATE_TEST_SUITE_P(Limits, ClipboardLimit,
+                         ::testing::Values(ClipboardCase{509, AnimEditResult::kDone},
+                                           ClipboardCase{510, AnimEditResult::kTooLongToCopy}));
 
 // After list operations the reset and the engine play every anim's own
 // frames from its new place in the area.
