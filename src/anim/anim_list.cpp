@@ -37,32 +37,54 @@ int acting_anim(int n) {
   return std::clamp<int>(project.current_anim, 0, n - 1);
 }
 
-// Calls f(cell) for every cell of every existing layer and brush.
+// Calls f(cells, count) for the cells of every existing layer and brush.
 template <class F>
-void for_each_cell(F&& f) {
+void for_each_cell_run(F&& f) {
   const size_t count = layer_cell_count();
-  for (auto& layer : project.layers) {
-    if (!layer) continue;
-    for (size_t k = 0; k < count; ++k) f(layer[k]);
-  }
+  for (auto& layer : project.layers)
+    if (layer) f(layer.get(), count);
   for (int b = 1; b <= kBrushSlots; ++b) {
     const BrushBuffer& brush = project.brushes[b];
     const int w = brush_width(brush);
     const int h = brush_height(brush);
-    if (w <= 0 || h <= 0) continue;
-    int16_t* cells = brush_cells(brush);
-    const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
-    for (size_t k = 0; k < n; ++k) f(cells[k]);
+    if (w > 0 && h > 0) f(brush_cells(brush), static_cast<size_t>(w) * static_cast<size_t>(h));
   }
+}
+
+// Applies op to every cell of a run, in fixed blocks of 32 that the compiler
+// turns into vector code (a large map has millions of cells in each of eight
+// layers), then to the tail one by one.
+template <class Op>
+void map_cells(int16_t* cells, size_t n, Op op) {
+  constexpr size_t kBlock = 32;
+  size_t k = 0;
+  for (; k + kBlock <= n; k += kBlock)
+    for (size_t j = 0; j < kBlock; ++j) cells[k + j] = op(cells[k + j]);
+  for (; k < n; ++k) cells[k] = op(cells[k]);
+}
+
+int16_t lowest_cell(const int16_t* cells, size_t n) {
+  constexpr size_t kBlock = 32;
+  int16_t lanes[kBlock] = {};
+  size_t k = 0;
+  for (; k + kBlock <= n; k += kBlock)
+    for (size_t j = 0; j < kBlock; ++j) lanes[j] = std::min(lanes[j], cells[k + j]);
+  int16_t lowest = 0;
+  for (int16_t v : lanes) lowest = std::min(lowest, v);
+  for (; k < n; ++k) lowest = std::min(lowest, cells[k]);
+  return lowest;
 }
 
 // Whether moving every cell at or below `threshold` one anim further (v - 16)
 // keeps it a cell that names an anim; a cell must never wrap into the
 // still-block range.
 bool cells_can_move_on(int16_t threshold) {
+  // Only cells below INT16_MIN + 16 can wrap, and only those at or below the
+  // threshold are moved.
+  const int16_t limit = std::min<int16_t>(threshold, INT16_MIN + 15);
   bool ok = true;
-  for_each_cell([&](int16_t& v) {
-    if (v <= threshold && v - 16 < INT16_MIN) ok = false;
+  for_each_cell_run([&](const int16_t* cells, size_t n) {
+    if (lowest_cell(cells, n) <= limit) ok = false;
   });
   return ok;
 }
@@ -70,19 +92,19 @@ bool cells_can_move_on(int16_t threshold) {
 // Anims from `inserted` on are one further on: their cells go 16 lower.
 void renumber_after_insert(int inserted) {
   const int16_t threshold = anim_cell(inserted);
-  for_each_cell([&](int16_t& v) {
-    if (v <= threshold) v = static_cast<int16_t>(v - 16);
+  for_each_cell_run([threshold](int16_t* cells, size_t n) {
+    map_cells(cells, n,
+              [threshold](int16_t v) { return v <= threshold ? static_cast<int16_t>(v - 16) : v; });
   });
 }
 
 // Anim `removed` is gone: its cells show block 0, later anims move one back.
 void renumber_after_remove(int removed) {
-  const int16_t k = anim_cell(removed);
-  for_each_cell([&](int16_t& v) {
-    if (v == k)
-      v = 0;
-    else if (v < k)
-      v = static_cast<int16_t>(v + 16);
+  const int16_t gone = anim_cell(removed);
+  for_each_cell_run([gone](int16_t* cells, size_t n) {
+    map_cells(cells, n, [gone](int16_t v) {
+      return v == gone ? int16_t{0} : v < gone ? static_cast<int16_t>(v + 16) : v;
+    });
   });
 }
 

@@ -24,7 +24,7 @@ enum class AnimEditResult {
 // Alert texts for the refusals.
 inline constexpr const char* kAnimAreaFullText = "Not enough room in the anim area";
 inline constexpr const char* kTooManyAnimsText = "No more anims: 2048 is the limit";
-inline constexpr const char* kCellOutOfRangeText = "A map cell would name anim 2048";
+inline constexpr const char* kCellOutOfRangeText = "A cell would name anim 2048";
 inline constexpr const char* kTooLongToCopyText = "Too many frames to copy (509 max)";
 
 // The alert text for a result, or nullptr when the screen shows no alert.
