@@ -12,8 +12,8 @@ namespace {
 // written R.
 constexpr int kReference = 9;
 
-AnimSpec spec(uint8_t type, int frames, int8_t delay = 0) {
-  AnimSpec s;
+AnimDef anim_def(uint8_t type, int frames, int8_t delay = 0) {
+  AnimDef s;
   s.type = type;
   s.delay = delay;
   s.reference = kReference;
@@ -48,7 +48,7 @@ class FrameSequence : public AnimEngineTest, public ::testing::WithParamInterfac
 
 TEST_P(FrameSequence, ShowsTheFramesInTheTypesOrder) {
   const SequenceCase& c = GetParam();
-  build_anims({spec(c.type, c.frames)});
+  build_anims({anim_def(c.type, c.frames)});
   const std::string expected = c.shown;
   EXPECT_EQ(played(static_cast<int>(expected.size()) - 1), expected);
 }
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AnimEngineTest, WithoutFramesNoTypeMovesTheFrame) {
   for (uint8_t type = ANIM_NONE; type <= ANIM_PPREV; ++type) {
-    build_anims({spec(type, 0)});
+    build_anims({anim_def(type, 0)});
     const AnimRecord before = anim_record(0);
     EXPECT_EQ(played(5), "RRRRRR") << "type " << int(type);
     EXPECT_EQ(anim_record(0).current_frame, before.current_frame) << "type " << int(type);
@@ -84,7 +84,7 @@ TEST_F(AnimEngineTest, WithoutFramesNoTypeMovesTheFrame) {
 
 TEST_F(AnimEngineTest, UnknownTypesKeepTypeAndFrame) {
   for (uint8_t type : {uint8_t{10}, uint8_t{200}, uint8_t{254}}) {
-    build_anims({spec(type, 3)});
+    build_anims({anim_def(type, 3)});
     const AnimRecord before = anim_record(0);
     for (int t = 0; t < 6; ++t) step_anims();
     EXPECT_EQ(anim_record(0).type, type);
@@ -95,7 +95,7 @@ TEST_F(AnimEngineTest, UnknownTypesKeepTypeAndFrame) {
 // The run-time states appear while stepping and the reset turns each back
 // into its stored type and starting frame.
 TEST_F(AnimEngineTest, RunTimeStatesAndReset) {
-  build_anims({spec(ANIM_ONCE, 3), spec(ANIM_PPFWD, 3), spec(ANIM_PPREV, 3)});
+  build_anims({anim_def(ANIM_ONCE, 3), anim_def(ANIM_PPFWD, 3), anim_def(ANIM_PPREV, 3)});
   for (int t = 0; t < 3; ++t) step_anims();
   EXPECT_EQ(anim_record(0).type, ANIM_ONCE_FINISHED);
   EXPECT_EQ(anim_record(1).type, ANIM_PPFWD_BACKWARD_LEG);
@@ -121,7 +121,7 @@ class DelayTiming : public AnimEngineTest, public ::testing::WithParamInterface<
 
 TEST_P(DelayTiming, StepsOnEveryDelayPlusOnethTick) {
   const DelayCase& c = GetParam();
-  build_anims({spec(ANIM_LOOPF, 3, c.delay)});
+  build_anims({anim_def(ANIM_LOOPF, 3, c.delay)});
   std::vector<int> changes;
   int32_t shown = anim_record(0).current_frame;
   for (int tick = 1; tick <= c.second_step && changes.size() < 2; ++tick) {
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Delays, DelayTiming,
                                            DelayCase{99, 100, 200}));
 
 TEST_F(AnimEngineTest, NoneNeverRunsItsCounter) {
-  build_anims({spec(ANIM_NONE, 3, 3)});
+  build_anims({anim_def(ANIM_NONE, 3, 3)});
   AnimRecord a = anim_record(0);
   a.delay_counter = 2;
   store_anim_record(0, a);
@@ -147,7 +147,7 @@ TEST_F(AnimEngineTest, NoneNeverRunsItsCounter) {
 
 // The countdown is a signed byte: from -128 it wraps to 127 instead of stepping.
 TEST_F(AnimEngineTest, CounterWrapsAsAByte) {
-  build_anims({spec(ANIM_LOOPF, 3, 5)});
+  build_anims({anim_def(ANIM_LOOPF, 3, 5)});
   AnimRecord a = anim_record(0);
   a.delay_counter = -128;
   store_anim_record(0, a);
@@ -163,7 +163,7 @@ TEST_F(AnimEngineTest, CounterWrapsAsAByte) {
 TEST_F(AnimEngineTest, PositionOffTheListComesBackIntoIt) {
   for (uint8_t type = ANIM_LOOPF; type <= ANIM_PPFWD_BACKWARD_LEG; ++type) {
     for (int32_t off : {-4, 0}) {  // on the reference entry, or on end_frame
-      build_anims({spec(ANIM_LOOPF, 3, 2)});
+      build_anims({anim_def(ANIM_LOOPF, 3, 2)});
       AnimRecord a = anim_record(0);
       a.type = type;
       a.current_frame = off < 0 ? a.first_frame - 4 : a.end_frame;

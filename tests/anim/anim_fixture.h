@@ -14,7 +14,7 @@
 #include "model/project.h"
 #include "model/records.h"
 
-struct AnimSpec {
+struct AnimDef {
   uint8_t type = ANIM_NONE;
   int8_t delay = 0;
   int reference = 0;
@@ -78,14 +78,14 @@ class AnimAreaTest : public ::testing::Test {
 
   // Records from the top, the end marker, then the frame lists packed below
   // it in anim order, and the starting state reset_anims gives.
-  void build_anims(const std::vector<AnimSpec>& specs) {
+  void build_anims(const std::vector<AnimDef>& defs) {
     uint8_t* area = project.anim_area.get();
     std::memset(area, 0, kAnimAreaSize);
-    const int n = static_cast<int>(specs.size());
+    const int n = static_cast<int>(defs.size());
     area[anim_record_offset(n)] = kAnimEndMarker;
     int32_t below = -kAnimRecordSize * (n + 1);  // frame position of the marker
     for (int i = 0; i < n; ++i) {
-      const AnimSpec& s = specs[i];
+      const AnimDef& s = defs[i];
       const int32_t length = 4 * static_cast<int32_t>(s.frames.size() + 1);
       const int32_t reference = below - length;
       store_frame_entry(reference, s.reference * kBlockRecordSize);
@@ -106,9 +106,9 @@ class AnimAreaTest : public ::testing::Test {
 
   // n anims with no frames, reference block i + 1 for anim i.
   void build_plain_anims(int n) {
-    std::vector<AnimSpec> specs(n);
-    for (int i = 0; i < n; ++i) specs[i].reference = i + 1;
-    build_anims(specs);
+    std::vector<AnimDef> defs(n);
+    for (int i = 0; i < n; ++i) defs[i].reference = i + 1;
+    build_anims(defs);
   }
 
   static AnimContent content(int i) {
@@ -124,7 +124,7 @@ class AnimAreaTest : public ::testing::Test {
     for (int i = 0; !anim_slot_is_marker(i); ++i) all.push_back(content(i));
     return all;
   }
-  static AnimContent spec_content(const AnimSpec& s) {
+  static AnimContent def_content(const AnimDef& s) {
     return {s.type, s.delay, s.user_byte, s.reference, s.frames};
   }
 

@@ -13,17 +13,17 @@ namespace {
 // one neighbour and leaves the other in place.
 class AnimFramesTest : public AnimAreaTest {
  protected:
-  AnimSpec above{ANIM_LOOPF, 2, 11, {21, 22, 23}, 0};
-  AnimSpec below{ANIM_PPFWD, 4, 13, {41, 42}, 0};
+  AnimDef above{ANIM_LOOPF, 2, 11, {21, 22, 23}, 0};
+  AnimDef below{ANIM_PPFWD, 4, 13, {41, 42}, 0};
 
   void build_edited(const std::vector<int>& frames) {
-    build_anims({above, AnimSpec{ANIM_ONCE, 5, 12, frames, 7}, below});
+    build_anims({above, AnimDef{ANIM_ONCE, 5, 12, frames, 7}, below});
     project.current_anim = 1;
     project.frame_insert_pos = 0;
   }
   void expect_neighbours_intact() {
-    EXPECT_EQ(content(0), spec_content(above));
-    EXPECT_EQ(content(2), spec_content(below));
+    EXPECT_EQ(content(0), def_content(above));
+    EXPECT_EQ(content(2), def_content(below));
   }
 };
 

@@ -94,11 +94,11 @@ TEST_P(AnimInvariant, EveryAnimKeepsItsFramesAndEveryCellItsAnim) {
   const InvariantCase& param = GetParam();
   rng.seed(param.seed);
   if (param.filler_free > 0) {
-    AnimSpec filler{ANIM_LOOPF, 0, 5, {}, 0};
+    AnimDef filler{ANIM_LOOPF, 0, 5, {}, 0};
     const int frames = (kAnimAreaSize - 2 * kAnimRecordSize - param.filler_free) / 4 - 1;
     for (int k = 0; k < frames; ++k) filler.frames.push_back(k % 1024);
     build_anims({filler});
-    m.anims.push_back(spec_content(filler));
+    m.anims.push_back(def_content(filler));
   }
   for (size_t k = 0; k < all_cells().size(); ++k) m.cells.push_back({-1, 32});
   put_cells({});

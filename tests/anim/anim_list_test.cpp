@@ -12,8 +12,8 @@ namespace {
 
 // Anim i has reference block 10 + i and frames 100 + 10i, 101 + 10i, ... (i
 // frames), so that every anim's content is told apart.
-AnimSpec numbered(int i) {
-  AnimSpec s;
+AnimDef numbered(int i) {
+  AnimDef s;
   s.type = static_cast<uint8_t>(i % kStoredAnimTypes);
   s.delay = static_cast<int8_t>(i + 1);
   s.user_byte = static_cast<uint8_t>(0xA0 + i);
@@ -25,11 +25,11 @@ AnimSpec numbered(int i) {
 class AnimListTest : public AnimAreaTest {
  protected:
   std::vector<AnimContent> build_numbered(int n) {
-    std::vector<AnimSpec> specs;
-    for (int i = 0; i < n; ++i) specs.push_back(numbered(i));
-    build_anims(specs);
+    std::vector<AnimDef> defs;
+    for (int i = 0; i < n; ++i) defs.push_back(numbered(i));
+    build_anims(defs);
     std::vector<AnimContent> contents;
-    for (const AnimSpec& s : specs) contents.push_back(spec_content(s));
+    for (const AnimDef& s : defs) contents.push_back(def_content(s));
     return contents;
   }
 };
@@ -128,7 +128,7 @@ TEST_F(AnimListTest, NewAnimOnEmptyListStartsWithoutFrames) {
 // A pasted anim equals the copied one in everything but its positions, and
 // starts on its first frame; the clipboard stays filled for further pastes.
 TEST_F(AnimListTest, CopyThenPasteGivesAnEqualAnim) {
-  AnimSpec s;
+  AnimDef s;
   s.type = ANIM_PPREV;
   s.delay = 7;
   s.user_byte = 0x5A;
@@ -146,13 +146,13 @@ TEST_F(AnimListTest, CopyThenPasteGivesAnEqualAnim) {
   ASSERT_EQ(paste_anim(), AnimEditResult::kDone);
 
   for (int i : {0, 1}) {
-    EXPECT_EQ(content(i), spec_content(s)) << "paste " << i;
+    EXPECT_EQ(content(i), def_content(s)) << "paste " << i;
     const AnimRecord pasted = anim_record(i);
     EXPECT_EQ(pasted.delay_counter, 2);
     EXPECT_EQ(pasted.current_frame, pasted.first_frame);
   }
-  EXPECT_EQ(content(2), spec_content(numbered(0)));
-  EXPECT_EQ(content(3), spec_content(s));
+  EXPECT_EQ(content(2), def_content(numbered(0)));
+  EXPECT_EQ(content(3), def_content(s));
   EXPECT_EQ(project.current_anim, 2);
 }
 
@@ -165,7 +165,7 @@ TEST_F(AnimListTest, PasteIntoEmptyListMakesThePastedAnimCurrent) {
   ASSERT_EQ(paste_anim(), AnimEditResult::kDone);
   EXPECT_EQ(project.anim_count, 1);
   EXPECT_EQ(project.current_anim, 0);
-  EXPECT_EQ(content(0), spec_content(numbered(0)));  // the last cut was anim 0
+  EXPECT_EQ(content(0), def_content(numbered(0)));  // the last cut was anim 0
 }
 
 // Without their precondition the operations change nothing at all.
@@ -194,7 +194,7 @@ TEST_F(AnimListTest, StaleSelectionActsInsideTheList) {
 
   project.current_anim = -1;
   ASSERT_EQ(cut_anim(), AnimEditResult::kDone);
-  EXPECT_EQ(content(0), spec_content(numbered(1)));
+  EXPECT_EQ(content(0), def_content(numbered(1)));
 }
 
 // --- limits ----------------------------------------------------------------
@@ -204,12 +204,12 @@ class AnimAreaFull : public AnimListTest {
   // Anim 0 (3 frames, to be pasted) and a filler anim whose frames leave
   // exactly `free` bytes below the lowest list.
   void fill_leaving(int free) {
-    AnimSpec filler;
+    AnimDef filler;
     filler.reference = 1;
     const int used = kAnimRecordSize * 3 + 16 + free;  // two records, the marker, 3 frames + ref
     const int frames = (kAnimAreaSize - used) / 4 - 1;
     filler.frames.assign(static_cast<size_t>(frames), 2);
-    AnimSpec pasted = numbered(3);
+    AnimDef pasted = numbered(3);
     build_anims({pasted, filler});
     ASSERT_EQ(anim_area_free_bytes(), free);
     project.current_anim = 0;
@@ -317,7 +317,7 @@ class ClipboardLimit : public AnimListTest, public ::testing::WithParamInterface
 // neither copied nor cut, and whatever the clipboard held stays.
 TEST_P(ClipboardLimit, LongFrameListsAreRefused) {
   const ClipboardCase& c = GetParam();
-  AnimSpec big;
+  AnimDef big;
   big.reference = 3;
   for (int k = 0; k < c.frames; ++k) big.frames.push_back(k % 1000);
   build_anims({numbered(2), big});
@@ -332,11 +332,11 @@ TEST_P(ClipboardLimit, LongFrameListsAreRefused) {
   if (c.expected == AnimEditResult::kDone) {
     EXPECT_EQ(count_anims(), 1);
     ASSERT_EQ(paste_anim(), AnimEditResult::kDone);  // before anim 0, now current again
-    EXPECT_EQ(content(0), spec_content(big));
+    EXPECT_EQ(content(0), def_content(big));
   } else {
     EXPECT_STREQ(anim_edit_alert_text(c.expected), kTooLongToCopyText);
     EXPECT_EQ(count_anims(), 2);
-    EXPECT_EQ(content(1), spec_content(big));
+    EXPECT_EQ(content(1), def_content(big));
     EXPECT_TRUE(std::equal(clip.begin(), clip.end(), project.anim_clipboard.get()));
   }
 }
@@ -348,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, ClipboardLimit,
 // After list operations the reset and the engine play every anim's own
 // frames from its new place in the area.
 TEST_F(AnimListTest, MovedAnimsStillPlayTheirFrames) {
-  AnimSpec loop;
+  AnimDef loop;
   loop.type = ANIM_LOOPF;
   loop.reference = 9;
   loop.frames = {1, 2, 3};
