@@ -57,9 +57,11 @@ template <int Depth>
 int make_colour(Rgb c);
 template <>
 int make_colour<8>(Rgb c) {
-  // A 15-bit pixel with its unused top bit set yields red up to 504; Allegro's
-  // 8-bit colour lookup must not be indexed past 255.
-  return makecol8(std::min(c.r, 255), std::min(c.g, 255), std::min(c.b, 255));
+  // A 15-bit pixel with its unused top bit set yields red up to 504. The
+  // palette search copes with that, but an rgb_map lookup table must not be
+  // indexed past its 32 entries per channel.
+  if (rgb_map) return makecol8(std::min(c.r, 255), std::min(c.g, 255), std::min(c.b, 255));
+  return makecol8(c.r, c.g, c.b);
 }
 template <>
 int make_colour<15>(Rgb c) {
