@@ -1,6 +1,7 @@
 #include "blocks/tile_draw.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 
@@ -121,6 +122,7 @@ int palette_colour(int i) {
 
 using ConvertFn = void (*)(const uint8_t* src, BITMAP* tmp, int w, int h, bool masked);
 
+// Onto an 8-bit bitmap every pixel goes through makecol8's palette search.
 template <int Src, int Dst>
 void convert_true_colour(const uint8_t* src, BITMAP* tmp, int w, int h, bool) {
   constexpr int step = stored_bytes<Src>();
@@ -147,19 +149,92 @@ void convert_indexed_to_true_colour(const uint8_t* src, BITMAP* tmp, int w, int 
   }
 }
 
+// Every true-colour makecolN is an OR of one shifted field per channel, and
+// every stored channel is an OR of bits taken from single stored bytes. So the
+// colour of a stored pixel is the OR of one table entry per stored byte, each
+// entry being makecol of that byte's share of the channels. The tables depend
+// only on the two pixel formats and are rebuilt when the screen's channel
+// order changes (a new graphics mode may bring another).
+template <int Depth>
+std::array<int, 3> channel_shifts();
+template <>
+std::array<int, 3> channel_shifts<15>() {
+  return {_rgb_r_shift_15, _rgb_g_shift_15, _rgb_b_shift_15};
+}
+template <>
+std::array<int, 3> channel_shifts<16>() {
+  return {_rgb_r_shift_16, _rgb_g_shift_16, _rgb_b_shift_16};
+}
+template <>
+std::array<int, 3> channel_shifts<24>() {
+  return {_rgb_r_shift_24, _rgb_g_shift_24, _rgb_b_shift_24};
+}
+template <>
+std::array<int, 3> channel_shifts<32>() {
+  return {_rgb_r_shift_32, _rgb_g_shift_32, _rgb_b_shift_32};
+}
+
+struct ByteTables {
+  std::array<int, 3> shifts{-1, -1, -1};
+  int byte[3][256];
+};
+
+template <int Src, int Dst>
+const ByteTables& byte_tables() {
+  static ByteTables tables;  // one per pair of formats
+  const std::array<int, 3> shifts = channel_shifts<Dst>();
+  if (tables.shifts == shifts) return tables;
+  for (int v = 0; v < 256; ++v) {
+    const uint8_t b = static_cast<uint8_t>(v);
+    if constexpr (Src == 15 || Src == 16) {
+      const uint8_t hi_only[2] = {b, 0}, lo_only[2] = {0, b};
+      tables.byte[0][v] = make_colour<Dst>(decode<Src>(hi_only));
+      tables.byte[1][v] = make_colour<Dst>(decode<Src>(lo_only));
+    } else {
+      tables.byte[0][v] = make_colour<Dst>({v, 0, 0});
+      tables.byte[1][v] = make_colour<Dst>({0, v, 0});
+      tables.byte[2][v] = make_colour<Dst>({0, 0, v});
+    }
+  }
+  tables.shifts = shifts;
+  return tables;
+}
+
+template <int Src, int Dst>
+void convert_by_tables(const uint8_t* src, BITMAP* tmp, int w, int h, bool) {
+  const ByteTables& t = byte_tables<Src, Dst>();
+  for (int y = 0; y < h; ++y) {
+    uint8_t* line = tmp->line[y];
+    for (int x = 0; x < w; ++x) {
+      int colour;
+      if constexpr (Src == 15 || Src == 16) {
+        colour = t.byte[0][src[0]] | t.byte[1][src[1]];
+        src += 2;
+      } else if constexpr (Src == 24) {
+        colour = t.byte[0][src[0]] | t.byte[1][src[1]] | t.byte[2][src[2]];
+        src += 3;
+      } else {
+        colour = t.byte[0][src[1]] | t.byte[1][src[2]] | t.byte[2][src[3]];
+        src += 4;
+      }
+      put<Dst>(line, x, colour);
+    }
+  }
+}
+
 template <int Src>
 ConvertFn true_colour_converter(int dst) {
   switch (dst) {
     case 8:
       return convert_true_colour<Src, 8>;
     case 15:
-      return convert_true_colour<Src, 15>;
+      return convert_by_tables<Src, 15>;
     case 16:
-      return convert_true_colour<Src, 16>;
+      return convert_by_tables<Src, 16>;
     case 24:
-      return convert_true_colour<Src, 24>;
+      return convert_by_tables<Src, 24>;
     case 32:
-      return convert_true_colour<Src, 32>;
+      return convert_by_tables<Src, 32>;
     default:
       return nullptr;
   }

@@ -210,6 +210,43 @@ TEST_F(TileDraw, EveryDepthOnEveryScreenDepthMatchesThePlainMethod) {
   }
 }
 
+TEST_F(TileDraw, EveryStoredByteValueConvertsLikeThePlainMethod) {
+  for (int sdepth : kDepths) {
+    // Two-byte depths: all 65,536 pixel values, 16,384 to a 128 x 128 graphic.
+    for (int depth : {15, 16}) {
+      SCOPED_TRACE("graphics " + std::to_string(depth) + " on " + std::to_string(sdepth));
+      use(depth, sdepth, 128, 128);
+      for (int v = 0; v < 65536; ++v) {
+        uint8_t* p = graphic(v / 16384) + (v % 16384) * 2;
+        p[0] = static_cast<uint8_t>(v >> 8);
+        p[1] = static_cast<uint8_t>(v);
+      }
+      for (int n = 0; n < 4; ++n) {
+        BitmapPtr ours(create_bitmap(128, 128)), expected(create_bitmap(128, 128));
+        draw_graphic(n * gsize(), ours.get(), 0, 0);
+        reference_draw(graphic(n), expected.get(), 0, 0, false);
+        EXPECT_EQ(first_difference(ours.get(), expected.get()), "") << "graphic " << n;
+      }
+    }
+    // Three- and four-byte depths: every value in every colour byte.
+    for (int depth : {24, 32}) {
+      SCOPED_TRACE("graphics " + std::to_string(depth) + " on " + std::to_string(sdepth));
+      use(depth, sdepth, 16, 16);
+      const int bpp = bytes_per_pixel(depth);
+      for (int v = 0; v < 256; ++v) {
+        uint8_t* p = graphic(1) + v * bpp + (bpp - 3);
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(255 - v);
+        p[2] = static_cast<uint8_t>(v ^ 0x5A);
+      }
+      BitmapPtr ours(create_bitmap(16, 16)), expected(create_bitmap(16, 16));
+      draw_graphic(gsize(), ours.get(), 0, 0);
+      reference_draw(graphic(1), expected.get(), 0, 0, false);
+      EXPECT_EQ(first_difference(ours.get(), expected.get()), "");
+    }
+  }
+}
+
 TEST_F(TileDraw, StoredPixelsConvertToTheirColour) {
   struct Case {
     int depth;
@@ -362,6 +399,24 @@ TEST_F(TileDraw, BlockStructureLayersForegroundsOverTheBackground) {
       }
     }
   }
+}
+
+TEST_F(TileDraw, ConversionFollowsAChangeOfTheScreensChannelOrder) {
+  use(24, 16);
+  fill_pixel(1, {200, 100, 40});
+  draw_graphic(gsize(), screen, 0, 0);
+  EXPECT_EQ(getpixel(screen, 0, 0), makecol(200, 100, 40));
+
+  // Another graphics driver may pack red and blue the other way round.
+  const int r = _rgb_r_shift_16, b = _rgb_b_shift_16;
+  _rgb_r_shift_16 = b;
+  _rgb_b_shift_16 = r;
+  draw_graphic(gsize(), screen, 0, 0);
+  const int swapped = makecol(200, 100, 40);
+  _rgb_r_shift_16 = r;
+  _rgb_b_shift_16 = b;
+  EXPECT_NE(swapped, makecol(200, 100, 40));
+  EXPECT_EQ(getpixel(screen, 0, 0), swapped);
 }
 
 TEST_F(TileDraw, ConversionFollowsChangesToTheStoreAndTheBlockSize) {
