@@ -17,10 +17,11 @@ class Backend {
   virtual ~Backend() = default;
 
   // Installs Allegro with its keyboard, mouse and timer (0 on success), and
-  // shuts it down again. A test backend only records the calls, since the
-  // test process keeps its own driverless Allegro for the whole run.
-  virtual int install_system() = 0;
-  virtual void shutdown_system() = 0;
+  // shuts it down again. Only the program's backend does either; a test
+  // process keeps its own driverless Allegro for the whole run, so by
+  // default these do nothing.
+  virtual int install_system() { return 0; }
+  virtual void shutdown_system() {}
 
   // Called once per pass of every polling loop and inside every wait. The
   // program's backend lets Allegro update its input state; a test backend
