@@ -39,16 +39,6 @@ int strip_count(StripKind kind) {
 // strip and no click names an item before the first.
 int usable_first(int first, int count) { return std::clamp(first, 0, std::max(count, 0)); }
 
-void draw_bevel(int x, int y) {
-  const int bw = project.block_width, bh = project.block_height;
-  const int paper = project.ui_paper_colour, ink = project.ui_ink_colour;
-  ScreenAcquire hold;
-  vline(screen, x, y + bh - 1, y, paper);
-  hline(screen, x, y, x + bw - 1, paper);
-  hline(screen, x + 1, y + bh - 1, x + bw - 1, ink);
-  vline(screen, x + bw - 1, y + bh - 1, y + 1, ink);
-}
-
 void draw_marker(int x, int y, const char* marker) {
   const int bw = project.block_width, bh = project.block_height;
   ScreenAcquire hold;
@@ -64,7 +54,7 @@ void draw_run(int n, int x, int y, int count, DrawItem draw_item) {
   for (; y + bh <= bottom && n < count; y += bh, x = 0) {
     for (; x + bw <= project.screen_width && n < count; x += bw, ++n) {
       draw_item(n, x, y);
-      if (project.grid_on) draw_bevel(x, y);
+      if (project.grid_on) draw_cell_bevel(x, y);
     }
   }
 }
@@ -142,6 +132,16 @@ constexpr BarButton kBlockBarClicks[] = {
 };
 
 }  // namespace
+
+void draw_cell_bevel(int x, int y) {
+  const int bw = project.block_width, bh = project.block_height;
+  const int paper = project.ui_paper_colour, ink = project.ui_ink_colour;
+  ScreenAcquire hold;
+  vline(screen, x, y + bh - 1, y, paper);
+  hline(screen, x, y, x + bw - 1, paper);
+  hline(screen, x + 1, y + bh - 1, x + bw - 1, ink);
+  vline(screen, x + bw - 1, y + bh - 1, y + 1, ink);
+}
 
 StripGeometry strip_geometry(int screen_w, int screen_h, int panel_h, int block_w, int block_h,
                              int y0) {

@@ -63,6 +63,10 @@ void draw_block_run(int n, int x, int y);
 void draw_graphic_run(int n, int x, int y);
 void draw_anim_run(int n, int x, int y);
 
+// The grid bevel of one block-sized cell at (x, y): top and left edges in
+// paper, bottom and right edges in ink.
+void draw_cell_bevel(int x, int y);
+
 // Whole strips with their markers.
 void draw_block_strip(int y0);
 void draw_graphic_strip(int y0);

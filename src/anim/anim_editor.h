@@ -1,0 +1,14 @@
+// The anim editor: the current anim's reference block and frames along the
+// top, all anims as a strip of their reference blocks, and the list's
+// buttons along the bottom.
+#pragma once
+
+// Runs the screen until the user leaves. Creates the anim area when the
+// project has none. On return current_anim names an anim, or is -1 when the
+// list is empty. The caller discards its undo copy: cells may have been
+// renumbered.
+void run_anim_editor();
+
+// Redraws the whole screen: the button bar, the top bar and the anim strip
+// (the frame editor calls it when it returns here).
+void redraw_anim_editor();
