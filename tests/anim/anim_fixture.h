@@ -39,6 +39,45 @@ inline std::ostream& operator<<(std::ostream& os, const AnimContent& a) {
   return os << '}';
 }
 
+// Lays out an existing anim area as a loaded file has it: the records from
+// the top, the end marker, then the frame lists packed below it in anim
+// order; then puts every anim into its starting state (reset_anims).
+inline void build_anim_area(const std::vector<AnimDef>& defs) {
+  uint8_t* area = project.anim_area.get();
+  std::memset(area, 0, kAnimAreaSize);
+  const int n = static_cast<int>(defs.size());
+  area[anim_record_offset(n)] = kAnimEndMarker;
+  int32_t below = -kAnimRecordSize * (n + 1);  // frame position of the marker
+  for (int i = 0; i < n; ++i) {
+    const AnimDef& s = defs[i];
+    const int32_t length = 4 * static_cast<int32_t>(s.frames.size() + 1);
+    const int32_t reference = below - length;
+    store_frame_entry(reference, s.reference * kBlockRecordSize);
+    for (size_t k = 0; k < s.frames.size(); ++k)
+      store_frame_entry(reference + 4 + 4 * static_cast<int32_t>(k),
+                        s.frames[k] * kBlockRecordSize);
+    AnimRecord r{};
+    r.type = s.type;
+    r.delay = s.delay;
+    r.user_byte = s.user_byte;
+    r.first_frame = reference + 4;
+    r.end_frame = below;
+    store_anim_record(i, r);
+    below = reference;
+  }
+  reset_anims();
+}
+
+// What anim i holds, by block numbers.
+inline AnimContent anim_content(int i) {
+  const AnimRecord a = anim_record(i);
+  AnimContent c{
+      a.type, a.delay, a.user_byte, frame_entry(a.first_frame - 4) / kBlockRecordSize, {}};
+  for (int32_t p = a.first_frame; p < a.end_frame; p += 4)
+    c.frames.push_back(frame_entry(p) / kBlockRecordSize);
+  return c;
+}
+
 class AnimAreaTest : public ::testing::Test {
  protected:
   static constexpr int kMapWidth = 4;
@@ -76,33 +115,7 @@ class AnimAreaTest : public ::testing::Test {
   }
   void TearDown() override { reset_project(); }
 
-  // Records from the top, the end marker, then the frame lists packed below
-  // it in anim order, and the starting state reset_anims gives.
-  void build_anims(const std::vector<AnimDef>& defs) {
-    uint8_t* area = project.anim_area.get();
-    std::memset(area, 0, kAnimAreaSize);
-    const int n = static_cast<int>(defs.size());
-    area[anim_record_offset(n)] = kAnimEndMarker;
-    int32_t below = -kAnimRecordSize * (n + 1);  // frame position of the marker
-    for (int i = 0; i < n; ++i) {
-      const AnimDef& s = defs[i];
-      const int32_t length = 4 * static_cast<int32_t>(s.frames.size() + 1);
-      const int32_t reference = below - length;
-      store_frame_entry(reference, s.reference * kBlockRecordSize);
-      for (size_t k = 0; k < s.frames.size(); ++k)
-        store_frame_entry(reference + 4 + 4 * static_cast<int32_t>(k),
-                          s.frames[k] * kBlockRecordSize);
-      AnimRecord r{};
-      r.type = s.type;
-      r.delay = s.delay;
-      r.user_byte = s.user_byte;
-      r.first_frame = reference + 4;
-      r.end_frame = below;
-      store_anim_record(i, r);
-      below = reference;
-    }
-    reset_anims();
-  }
+  void build_anims(const std::vector<AnimDef>& defs) { build_anim_area(defs); }
 
   // n anims with no frames, reference block i + 1 for anim i.
   void build_plain_anims(int n) {
@@ -111,14 +124,7 @@ class AnimAreaTest : public ::testing::Test {
     build_anims(defs);
   }
 
-  static AnimContent content(int i) {
-    const AnimRecord a = anim_record(i);
-    AnimContent c{
-        a.type, a.delay, a.user_byte, frame_entry(a.first_frame - 4) / kBlockRecordSize, {}};
-    for (int32_t p = a.first_frame; p < a.end_frame; p += 4)
-      c.frames.push_back(frame_entry(p) / kBlockRecordSize);
-    return c;
-  }
+  static AnimContent content(int i) { return anim_content(i); }
   static std::vector<AnimContent> all_content() {
     std::vector<AnimContent> all;
     for (int i = 0; !anim_slot_is_marker(i); ++i) all.push_back(content(i));
