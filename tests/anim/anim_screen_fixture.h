@@ -76,13 +76,14 @@ class AnimScreenTest : public harness::ScreenTest {
   bool cell_shows(int x, int y, int block) const {
     return area_is(x, y, bw(), bh(), colour_of(block));
   }
-  // True when `text` stands at (x, y) in fg on bg, Allegro's 8 x 8 font.
+  // True when `text` stands at (x, y) in fg on bg, Allegro's 8 x 8 font, as
+  // far as it lies on the screen.
   static bool text_at(int x, int y, const std::string& text, int fg, int bg) {
     const int w = 8 * static_cast<int>(text.size());
     BitmapPtr want(create_bitmap_ex(8, w, 8));
     textout_ex(want.get(), font, text.c_str(), 0, 0, fg, bg);
-    for (int py = 0; py < 8; ++py)
-      for (int px = 0; px < w; ++px)
+    for (int py = 0; py < 8 && y + py < screen->h; ++py)
+      for (int px = 0; px < w && x + px < screen->w; ++px)
         if (getpixel(screen, x + px, y + py) != getpixel(want.get(), px, py)) return false;
     return true;
   }
