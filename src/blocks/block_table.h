@@ -25,16 +25,19 @@ BlockEditResult cut_block();
 BlockEditResult copy_block();
 
 // Alert lines (line 1, line 2, line 3 or nullptr) for a refused insertion.
-inline constexpr const char* kBlockTableFullAlert[3] = {"The block table is full:",
-                                                        "2048 block structures.", nullptr};
+inline constexpr const char* kBlockTableFullAlert[3] = {
+    "The block table is full:", "2048 block structures.", nullptr};
 inline constexpr const char* kBlockCellLimitAlert[3] = {
     "Can't insert here: a map cell", "or brush would have to show", "a block past 1023."};
 
 // The alert for a result, or nullptr when the result is told silently.
 inline const char* const* block_edit_alert(BlockEditResult r) {
   switch (r) {
-    case BlockEditResult::kTableFull: return kBlockTableFullAlert;
-    case BlockEditResult::kCellLimit: return kBlockCellLimitAlert;
-    default: return nullptr;
+    case BlockEditResult::kTableFull:
+      return kBlockTableFullAlert;
+    case BlockEditResult::kCellLimit:
+      return kBlockCellLimitAlert;
+    default:
+      return nullptr;
   }
 }

@@ -1,11 +1,12 @@
 #include "blocks/import_cut.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <strings.h>
 #include <vector>
 
 #include "gfxedit/graphic_store.h"
@@ -83,7 +84,7 @@ int reader_feof(void* u) {
 int reader_ferror(void*) { return 0; }
 
 const PACKFILE_VTABLE kMemoryReaderVtable = {
-    reader_close, reader_getc,   reader_ungetc, reader_fread,  reader_putc,
+    reader_close,  reader_getc,  reader_ungetc, reader_fread,  reader_putc,
     reader_fwrite, reader_fseek, reader_feof,   reader_ferror,
 };
 
@@ -164,9 +165,12 @@ uint32_t store_value(BITMAP* picture, const RGB* palette, int depth, int pixel) 
     if (depth == 8) return static_cast<uint32_t>(nearest_palette_index(palette, r, g, b));
   }
   switch (depth) {
-    case 15: return static_cast<uint32_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
-    case 16: return static_cast<uint32_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-    default: return static_cast<uint32_t>((r << 16) | (g << 8) | b);  // 24, and 32 with a zero top byte
+    case 15:
+      return static_cast<uint32_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+    case 16:
+      return static_cast<uint32_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+    default:
+      return static_cast<uint32_t>((r << 16) | (g << 8) | b);  // 24, and 32 with a zero top byte
   }
 }
 
@@ -246,7 +250,8 @@ ImportResult cut_picture(BITMAP* picture, const RGB* palette, ImportMode mode,
           result.stop = ImportStop::kBlockTableFull;
           return result;
         }
-        std::memcpy(project.graphics.get() + project.graphic_count * size, block.data(), block.size());
+        std::memcpy(project.graphics.get() + project.graphic_count * size, block.data(),
+                    block.size());
         ++project.graphic_count;
         ++result.imported;
         if (mode == ImportMode::kNewBlocks) {

@@ -64,9 +64,9 @@ using ImportMessage = std::array<char, sizeof kImportedMessage>;
 // One of the two lines above with `count` in it (counts past FFFF show FFFF).
 ImportMessage import_count_message(const char* line, int count);
 
-inline constexpr const char* kImportFailedAlert[3] = {"Can't import that file!",
-                                                      "Sorry about that", nullptr};
-inline constexpr const char* kImportStoreFullAlert[3] = {"The graphics store is full:",
-                                                         "the import stopped there.", nullptr};
-inline constexpr const char* kImportBlocksFullAlert[3] = {"The block table is full:",
-                                                          "the import stopped there.", nullptr};
+inline constexpr const char* kImportFailedAlert[3] = {"Can't import that file!", "Sorry about that",
+                                                      nullptr};
+inline constexpr const char* kImportStoreFullAlert[3] = {
+    "The graphics store is full:", "the import stopped there.", nullptr};
+inline constexpr const char* kImportBlocksFullAlert[3] = {
+    "The block table is full:", "the import stopped there.", nullptr};

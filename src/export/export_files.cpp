@@ -57,16 +57,17 @@ bool write_cma(const char* path) {
 
 bool write_abd(const char* path) {
   if (!project.blocks) return false;
-  const Bytes blocks{project.blocks.get(),
-                     static_cast<size_t>(std::clamp<int>(project.block_count, 0, kMaxBlocks)) *
-                         kBlockRecordSize};
+  const Bytes blocks{
+      project.blocks.get(),
+      static_cast<size_t>(std::clamp<int>(project.block_count, 0, kMaxBlocks)) * kBlockRecordSize};
   if (!project.anim_area) return write_file(path, {blocks});
 
   project.anim_count = static_cast<int16_t>(anims_counted_afresh());
   if (project.anim_count == 0) return write_file(path, {blocks});
 
   int32_t lowest = 0;
-  for (int i = 0; i < project.anim_count; ++i) lowest = std::min(lowest, anim_record(i).first_frame);
+  for (int i = 0; i < project.anim_count; ++i)
+    lowest = std::min(lowest, anim_record(i).first_frame);
   // From the lowest reference entry up; never less than the records and the
   // marker, never more than the area, whatever a damaged first_frame says.
   const int64_t records = int64_t{kAnimRecordSize} * (project.anim_count + 1);
@@ -74,16 +75,15 @@ bool write_abd(const char* path) {
       static_cast<uint32_t>(std::clamp<int64_t>(4 - int64_t{lowest}, records, kAnimAreaSize));
   uint8_t length_word[4];
   store_i32(length_word, static_cast<int32_t>(length));
-  return write_file(path, {{length_word, 4},
-                           {project.anim_area.get() + kAnimAreaSize - length, length},
-                           blocks});
+  return write_file(
+      path, {{length_word, 4}, {project.anim_area.get() + kAnimAreaSize - length, length}, blocks});
 }
 
 bool write_gfx(const char* path) {
   const int size = graphic_size();
   if (!project.graphics || size <= 0) return false;
-  const int64_t bytes = std::clamp<int64_t>(int64_t{project.graphic_count} * size, 0,
-                                            kGraphicsStoreSize);
+  const int64_t bytes =
+      std::clamp<int64_t>(int64_t{project.graphic_count} * size, 0, kGraphicsStoreSize);
   return write_file(path, {{project.graphics.get(), static_cast<size_t>(bytes)}});
 }
 

@@ -111,8 +111,8 @@ TEST_F(BlockTableTest, PasteAfterThreeShiftsEveryLaterReference) {
   EXPECT_EQ(block_record(4).bg_offset, 512);
   EXPECT_EQ(block_record(4).flags, 0xA5);
   // Blocks 3 and below keep their numbers; 4 and 5 become 5 and 6; anim cells stay.
-  EXPECT_EQ(cells(0), (std::vector<int16_t>{B(3), B(6), B(5), B(2), anim_cell(0), anim_cell(1), 0,
-                                            B(1)}));
+  EXPECT_EQ(cells(0),
+            (std::vector<int16_t>{B(3), B(6), B(5), B(2), anim_cell(0), anim_cell(1), 0, B(1)}));
   EXPECT_EQ(cells(2), (std::vector<int16_t>{B(6), B(6), B(3), 0, 0, 0, 0, B(6)}));
   EXPECT_EQ(project.brushes[1][2], B(3));
   EXPECT_EQ(project.brushes[1][3], B(5));
@@ -133,8 +133,8 @@ TEST_F(BlockTableTest, CutThreeSendsItsReferencesToBlockZero) {
   EXPECT_EQ(project.block_count, 5);
   EXPECT_EQ(project.current_block, 3);  // now the one that followed the cut block
   EXPECT_EQ(users(), (std::vector<int>{100, 101, 102, 104, 105}));
-  EXPECT_EQ(cells(0), (std::vector<int16_t>{0, B(4), B(3), B(2), anim_cell(0), anim_cell(1), 0,
-                                            B(1)}));
+  EXPECT_EQ(cells(0),
+            (std::vector<int16_t>{0, B(4), B(3), B(2), anim_cell(0), anim_cell(1), 0, B(1)}));
   EXPECT_EQ(cells(2), (std::vector<int16_t>{B(4), B(4), 0, 0, 0, 0, 0, B(4)}));
   EXPECT_EQ(project.brushes[1][2], 0);
   EXPECT_EQ(project.brushes[1][3], B(3));
@@ -246,9 +246,15 @@ TEST_F(BlockTableTest, InsertionThatWouldPushACellPastBlock1023IsRefused) {
     project.block_count = 1100;
     project.current_block = static_cast<int16_t>(c.current);
     switch (c.where) {
-      case kLayer: project.layers[2][3] = B(c.referenced); break;
-      case kBrush: project.brushes[1][3] = B(c.referenced); break;
-      case kFrame: store_frame_entry(-36, c.referenced * kBlockRecordSize); break;
+      case kLayer:
+        project.layers[2][3] = B(c.referenced);
+        break;
+      case kBrush:
+        project.brushes[1][3] = B(c.referenced);
+        break;
+      case kFrame:
+        store_frame_entry(-36, c.referenced * kBlockRecordSize);
+        break;
     }
     const ModelBytes before = model_bytes();
     const BlockEditResult r = paste_block();

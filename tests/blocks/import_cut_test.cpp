@@ -19,9 +19,10 @@ struct Rgb {
 
 // The colours of tests/fixtures/import/make_fixtures.sh, in its order.
 constexpr Rgb kColours[17] = {
-    {248, 0, 0},   {0, 248, 0},     {0, 0, 248},   {248, 248, 0},   {0, 248, 248},   {128, 0, 0},
-    {0, 128, 0},   {128, 128, 248}, {248, 0, 128}, {0, 128, 248},   {248, 128, 0},   {128, 248, 0},
-    {0, 248, 128}, {128, 0, 248},   {248, 248, 248}, {128, 128, 128}, {248, 128, 248},
+    {248, 0, 0},     {0, 248, 0},     {0, 0, 248},     {248, 248, 0}, {0, 248, 248},
+    {128, 0, 0},     {0, 128, 0},     {128, 128, 248}, {248, 0, 128}, {0, 128, 248},
+    {248, 128, 0},   {128, 248, 0},   {0, 248, 128},   {128, 0, 248}, {248, 248, 248},
+    {128, 128, 128}, {248, 128, 248},
 };
 
 // The fixtures' grid: 64 x 32, eight 16 x 16 blocks of kColours[k], each with
@@ -40,12 +41,17 @@ std::string fixture(const char* name) {
 // Decodes one stored pixel the way the tile drawing reads the store.
 Rgb stored_colour(const uint8_t* p) {
   switch (project.screen_depth) {
-    case 8: return {project.colour_map[3 * p[0]], project.colour_map[3 * p[0] + 1],
-                    project.colour_map[3 * p[0] + 2]};
-    case 15: return {(p[0] & 0x7C) << 1, (((p[0] & 0x03) << 3) | (p[1] >> 5)) << 3, (p[1] & 0x1F) << 3};
-    case 16: return {p[0] & 0xF8, (((p[0] & 0x07) << 3) | (p[1] >> 5)) << 2, (p[1] & 0x1F) << 3};
-    case 24: return {p[0], p[1], p[2]};
-    default: return {p[1], p[2], p[3]};
+    case 8:
+      return {project.colour_map[3 * p[0]], project.colour_map[3 * p[0] + 1],
+              project.colour_map[3 * p[0] + 2]};
+    case 15:
+      return {(p[0] & 0x7C) << 1, (((p[0] & 0x03) << 3) | (p[1] >> 5)) << 3, (p[1] & 0x1F) << 3};
+    case 16:
+      return {p[0] & 0xF8, (((p[0] & 0x07) << 3) | (p[1] >> 5)) << 2, (p[1] & 0x1F) << 3};
+    case 24:
+      return {p[0], p[1], p[2]};
+    default:
+      return {p[1], p[2], p[3]};
   }
 }
 
@@ -117,17 +123,24 @@ TEST_F(ImportCutTest, FixturePicturesCutIntoEightBlocksTopRowFirst) {
     int load_depth, project_depth;
   };
   const Case cases[] = {
-      {"grid_pal.bmp", 8, 8},   {"grid_pal.bmp", 16, 16}, {"grid_rgb.bmp", 24, 24},
-      {"grid_rgb.bmp", 8, 8},   {"grid_pal.pcx", 15, 15}, {"grid_rgb.pcx", 32, 32},
-      {"grid_pal.tga", 8, 8},   {"grid_rgb.tga", 16, 16}, {"grid_pal.lbm", 8, 8},
+      {"grid_pal.bmp", 8, 8},
+      {"grid_pal.bmp", 16, 16},
+      {"grid_rgb.bmp", 24, 24},
+      {"grid_rgb.bmp", 8, 8},
+      {"grid_pal.pcx", 15, 15},
+      {"grid_rgb.pcx", 32, 32},
+      {"grid_pal.tga", 8, 8},
+      {"grid_rgb.tga", 16, 16},
+      {"grid_pal.lbm", 8, 8},
       {"grid_pal.lbm", 32, 32},
       // The screen fell back to another depth than the project's.
-      {"grid_pal.bmp", 16, 8},  {"grid_rgb.tga", 16, 32}, {"grid_rgb.bmp", 32, 15},
+      {"grid_pal.bmp", 16, 8},
+      {"grid_rgb.tga", 16, 32},
+      {"grid_rgb.bmp", 32, 15},
   };
   for (const Case& c : cases) {
-    const std::string where = std::string(c.file) + " loaded at " +
-                              std::to_string(c.load_depth) + " into depth " +
-                              std::to_string(c.project_depth);
+    const std::string where = std::string(c.file) + " loaded at " + std::to_string(c.load_depth) +
+                              " into depth " + std::to_string(c.project_depth);
     make_project(16, 16, c.project_depth, 1);
     set_color_depth(c.load_depth);
     BitmapPtr picture = load_import_picture(fixture(c.file).c_str(), palette_);
@@ -156,9 +169,9 @@ TEST_F(ImportCutTest, FixturePicturesCutIntoEightBlocksTopRowFirst) {
 }
 
 TEST_F(ImportCutTest, FilesThatAreNotCompletePicturesAreRefused) {
-  for (const char* name : {"not_a_picture.bmp", "truncated_rgb.bmp", "truncated_pal.pcx",
-                           "truncated_rgb.tga", "truncated_pal.lbm", "grid_rgb.lbm",
-                           "make_fixtures.sh", "no_such_file.bmp"}) {
+  for (const char* name :
+       {"not_a_picture.bmp", "truncated_rgb.bmp", "truncated_pal.pcx", "truncated_rgb.tga",
+        "truncated_pal.lbm", "grid_rgb.lbm", "make_fixtures.sh", "no_such_file.bmp"}) {
     EXPECT_FALSE(load_import_picture(fixture(name).c_str(), palette_)) << name;
   }
   EXPECT_EQ(project.graphic_count, 1);
@@ -183,8 +196,8 @@ TEST_F(ImportCutTest, BlocksOverhangingThePictureReadAllBitsSet) {
     const char* file;
     int depth, blocks;
   };
-  for (const Case c : {Case{"edge_pal.bmp", 8, 3}, Case{"edge_pal.bmp", 16, 3},
-                       Case{"tiny_rgb.tga", 24, 1}}) {
+  for (const Case c :
+       {Case{"edge_pal.bmp", 8, 3}, Case{"edge_pal.bmp", 16, 3}, Case{"tiny_rgb.tga", 24, 1}}) {
     make_project(16, 16, c.depth, 1);
     BitmapPtr picture = load_import_picture(fixture(c.file).c_str(), palette_);
     ASSERT_TRUE(picture) << c.file;
@@ -199,7 +212,8 @@ TEST_F(ImportCutTest, BlocksOverhangingThePictureReadAllBitsSet) {
           const int px = k * 16 + x;
           const uint8_t* p = stored_pixel(1 + k, x, y);
           if (px < picture->w && y < picture->h) {
-            const Rgb want = std::string(c.file) == "tiny_rgb.tga" ? kColours[4] : grid_colour(px, y);
+            const Rgb want =
+                std::string(c.file) == "tiny_rgb.tga" ? kColours[4] : grid_colour(px, y);
             expect_near(stored_colour(p), want, c.file);
           } else {
             EXPECT_TRUE(all_bytes(p, bpp, 0xFF)) << c.file << " at " << px << "," << y;
@@ -231,8 +245,9 @@ Rgb mostly_coloured(int x, int y) {
 TEST_F(ImportCutTest, ProgressCountsEveryBlockAndShowsInHex) {
   BitmapPtr picture = make_picture(16, 128, 64, mostly_coloured);
   std::vector<std::pair<int, int>> seen;
-  const ImportResult r = cut_picture(picture.get(), palette_, ImportMode::kAppend,
-                                     [&](int imported, int skipped) { seen.emplace_back(imported, skipped); });
+  const ImportResult r =
+      cut_picture(picture.get(), palette_, ImportMode::kAppend,
+                  [&](int imported, int skipped) { seen.emplace_back(imported, skipped); });
   EXPECT_EQ(r.imported, 26);
   EXPECT_EQ(r.skipped, 6);
   ASSERT_EQ(seen.size(), 32u);
@@ -317,8 +332,7 @@ TEST_F(ImportCutTest, StopsAtTheStoreAndTheTableWithoutWritingPastThem) {
     EXPECT_EQ(r.imported, c.imported) << c.bw << " " << c.graphics << " " << c.blocks;
     EXPECT_EQ(r.stop, c.stop) << c.bw << " " << c.graphics << " " << c.blocks;
     EXPECT_EQ(project.graphic_count, c.graphics + c.imported);
-    EXPECT_EQ(project.block_count,
-              c.blocks + (c.mode == ImportMode::kNewBlocks ? c.imported : 0));
+    EXPECT_EQ(project.block_count, c.blocks + (c.mode == ImportMode::kNewBlocks ? c.imported : 0));
   }
 }
 
@@ -365,7 +379,8 @@ TEST_F(ImportCutTest, NothingIsCutWithoutAProject) {
   BitmapPtr picture(create_bitmap_ex(16, 16, 16));
   reset_project();
   project.graphic_count = 5;  // the reset leaves the count; replace must not reset it either
-  EXPECT_EQ(cut_picture(picture.get(), palette_, ImportMode::kReplace).stop, ImportStop::kNoProject);
+  EXPECT_EQ(cut_picture(picture.get(), palette_, ImportMode::kReplace).stop,
+            ImportStop::kNoProject);
   EXPECT_EQ(project.graphic_count, 5);
 }
 

@@ -216,8 +216,8 @@ TEST(ExportBlocksPerRow, OnlyOneToFourDigitsWithAValueOfOneOrMore) {
     const char* text;
     int per_row;
   };
-  const Case cases[] = {{"20", 20}, {"1", 1},   {"0020", 20}, {"9999", 9999}, {"0", 0},
-                        {"", 0},    {"2a", 0},  {"-1", 0},    {" 20", 0},     {"12345", 0}};
+  const Case cases[] = {{"20", 20}, {"1", 1},  {"0020", 20}, {"9999", 9999}, {"0", 0},
+                        {"", 0},    {"2a", 0}, {"-1", 0},    {" 20", 0},     {"12345", 0}};
   for (const Case& c : cases) EXPECT_EQ(parse_blocks_per_row(c.text), c.per_row) << c.text;
 }
 
@@ -230,10 +230,7 @@ TEST(ExportSheetSize, RowsAreCountDividedByPerRowPlusOne) {
   const Case cases[] = {
       {45, 20, 320, 24},  // 3 rows
       {40, 20, 320, 24},  // 3 rows, the last one empty
-      {39, 20, 320, 16},
-      {1, 1, 16, 16},
-      {10, 0, 0, 0},
-      {10, -3, 0, 0},
+      {39, 20, 320, 16}, {1, 1, 16, 16}, {10, 0, 0, 0}, {10, -3, 0, 0},
   };
   for (const Case& c : cases) {
     project.graphic_count = static_cast<int16_t>(c.graphics);

@@ -31,7 +31,9 @@ class GraphicStoreTest : public ::testing::Test {
     project.blocks = std::make_unique<uint8_t[]>(kBlockArraySize);
     project.block_count = 1;
   }
-  static uint8_t fill_byte(int graphic, int i) { return static_cast<uint8_t>(graphic * 16 + i % 16); }
+  static uint8_t fill_byte(int graphic, int i) {
+    return static_cast<uint8_t>(graphic * 16 + i % 16);
+  }
   static bool graphic_holds(int slot, int original) {
     for (int i = 0; i < kSize; ++i)
       if (project.graphics[slot * kSize + i] != fill_byte(original, i)) return false;
