@@ -60,6 +60,7 @@ long reader_fread(void* p, long n, void* u) {
     r->read_past_end = true;
     n = r->size - r->pos;
   }
+  if (n == 0) return 0;
   std::memcpy(p, r->data + r->pos, static_cast<size_t>(n));
   r->pos += n;
   return n;

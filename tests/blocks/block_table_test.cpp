@@ -86,6 +86,7 @@ class BlockTableTest : public ::testing::Test {
     reset_project();
   }
 
+  static constexpr int i_anim_ = 5000;
   static std::vector<int16_t> cells(int layer) {
     return {project.layers[layer].get(), project.layers[layer].get() + 8};
   }
@@ -271,6 +272,29 @@ TEST_F(BlockTableTest, InsertionThatWouldPushACellPastBlock1023IsRefused) {
     reset_project();
   }
   EXPECT_EQ(block_edit_alert(BlockEditResult::kFirstBlock), nullptr);
+}
+
+TEST_F(BlockTableTest, RefusalFoundDeepInALargeLayerRestoresWhatWasMoved) {
+  // Cells are checked and moved a piece at a time; a block 1023 found late in
+  // the second layer must undo the first layer and the pieces before it.
+  project.map_width = 100;
+  project.map_height = 100;
+  for (int layer : {0, 2}) {
+    project.layers[layer] = std::make_unique<int16_t[]>(10000);
+    for (int i = 0; i < 10000; ++i) project.layers[layer][i] = B(i % 40);
+    project.layers[layer][i_anim_] = anim_cell(7);
+  }
+  project.current_cells = project.layers[0].get();
+  project.block_count = 1100;
+  project.layers[2][9000] = B(1023);
+  const ModelBytes before = model_bytes();
+  EXPECT_EQ(insert_new_block(), BlockEditResult::kCellLimit);
+  EXPECT_TRUE(model_bytes() == before);
+  project.layers[2][9000] = B(1022);
+  EXPECT_EQ(insert_new_block(), BlockEditResult::kDone);
+  EXPECT_EQ(project.layers[2][9000], B(1023));
+  EXPECT_EQ(project.layers[2][9021], B(22));  // 21 moved up past the new block 4
+  EXPECT_EQ(project.layers[0][i_anim_], anim_cell(7));
 }
 
 TEST_F(BlockTableTest, BlocksPastTheCellRangeRenumberFramesButNoCell) {

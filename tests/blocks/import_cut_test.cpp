@@ -174,6 +174,10 @@ TEST_F(ImportCutTest, FilesThatAreNotCompletePicturesAreRefused) {
         "truncated_pal.lbm", "grid_rgb.lbm", "make_fixtures.sh", "no_such_file.bmp"}) {
     EXPECT_FALSE(load_import_picture(fixture(name).c_str(), palette_)) << name;
   }
+  const std::string empty = ::testing::TempDir() + "/empty.pcx";
+  std::fclose(std::fopen(empty.c_str(), "wb"));
+  EXPECT_FALSE(load_import_picture(empty.c_str(), palette_));
+  std::remove(empty.c_str());
   EXPECT_EQ(project.graphic_count, 1);
 }
 
