@@ -15,6 +15,13 @@ constexpr int kHeight = 8;
 
 CellBuffer failing_allocator(size_t) { return nullptr; }
 
+// Hands out grids full of junk, so that a new layer must be cleared.
+CellBuffer dirty_allocator(size_t cells) {
+  CellBuffer grid = allocate_grid(cells);
+  std::fill_n(grid.get(), cells, int16_t{0x5A5A});
+  return grid;
+}
+
 class LayerOpsTest : public ::testing::Test {
  protected:
   void TearDown() override { reset_project(); }
@@ -83,7 +90,7 @@ TEST_F(LayerOpsTest, LayerStepsFollowTheEdgesAndTheAnswerToTheOffer) {
       asked = n;
       return c.agree;
     };
-    const GridAllocator alloc = c.memory ? allocate_grid : failing_allocator;
+    const GridAllocator alloc = c.memory ? dirty_allocator : failing_allocator;
     const LayerMove outcome =
         c.direction < 0 ? move_layer_down(offer, alloc) : move_layer_up(offer, alloc);
     EXPECT_EQ(outcome, c.outcome);
