@@ -1,0 +1,278 @@
+#include "blocks/import_cut.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "gfxedit/graphic_store.h"
+#include "model/project.h"
+#include "model/records.h"
+
+namespace {
+
+// Larger files are refused rather than read into memory whole.
+constexpr long kMaxPictureFileSize = 256L << 20;
+
+bool read_whole_file(const char* path, std::vector<uint8_t>& bytes) {
+  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path, "rb"), std::fclose);
+  if (!f || std::fseek(f.get(), 0, SEEK_END) != 0) return false;
+  const long size = std::ftell(f.get());
+  if (size < 0 || size > kMaxPictureFileSize || std::fseek(f.get(), 0, SEEK_SET) != 0) return false;
+  bytes.resize(static_cast<size_t>(size));
+  return std::fread(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+}
+
+// A read-only packfile over bytes in memory that notes every attempt to read
+// past their end. Allegro's loaders take the end of a file as a run of EOF
+// values and hand back a picture with made-up pixels; the note lets us refuse
+// a file that stops before its picture does.
+struct MemoryReader {
+  const uint8_t* data;
+  long size;
+  long pos = 0;
+  bool read_past_end = false;
+};
+
+int reader_close(void*) { return 0; }
+int reader_getc(void* u) {
+  auto* r = static_cast<MemoryReader*>(u);
+  if (r->pos >= r->size) {
+    r->read_past_end = true;
+    return EOF;
+  }
+  return r->data[r->pos++];
+}
+int reader_ungetc(int c, void* u) {
+  auto* r = static_cast<MemoryReader*>(u);
+  if (r->pos == 0) return EOF;
+  --r->pos;
+  return c;
+}
+long reader_fread(void* p, long n, void* u) {
+  auto* r = static_cast<MemoryReader*>(u);
+  if (n < 0) return 0;
+  if (n > r->size - r->pos) {
+    r->read_past_end = true;
+    n = r->size - r->pos;
+  }
+  if (n == 0) return 0;
+  std::memcpy(p, r->data + r->pos, static_cast<size_t>(n));
+  r->pos += n;
+  return n;
+}
+int reader_putc(int, void*) { return EOF; }
+long reader_fwrite(const void*, long, void*) { return 0; }
+int reader_fseek(void* u, int offset) {
+  auto* r = static_cast<MemoryReader*>(u);
+  if (offset < 0) return -1;
+  if (offset > r->size - r->pos) {
+    r->read_past_end = true;
+    r->pos = r->size;
+    return -1;
+  }
+  r->pos += offset;
+  return 0;
+}
+int reader_feof(void* u) {
+  auto* r = static_cast<MemoryReader*>(u);
+  return r->pos >= r->size;
+}
+int reader_ferror(void*) { return 0; }
+
+const PACKFILE_VTABLE kMemoryReaderVtable = {
+    reader_close,  reader_getc,  reader_ungetc, reader_fread,  reader_putc,
+    reader_fwrite, reader_fseek, reader_feof,   reader_ferror,
+};
+
+using PackLoader = BITMAP* (*)(PACKFILE*, RGB*);
+
+BitmapPtr load_from_memory(PackLoader loader, const std::vector<uint8_t>& bytes, RGB* palette) {
+  MemoryReader reader{bytes.data(), static_cast<long>(bytes.size())};
+  PACKFILE* f = pack_fopen_vtable(&kMemoryReaderVtable, &reader);
+  if (!f) return nullptr;
+  BitmapPtr picture(loader(f, palette));
+  pack_fclose(f);
+  if (reader.read_past_end) picture.reset();
+  return picture;
+}
+
+uint32_t load_be32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// Allegro reads LBM files only by name, so a short file is caught beforehand:
+// the FORM and every chunk in it must lie within the file.
+bool iff_structure_complete(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() < 12 || std::memcmp(bytes.data(), "FORM", 4) != 0) return false;
+  const uint64_t form_end = 8 + uint64_t{load_be32(bytes.data() + 4)};
+  if (form_end > bytes.size()) return false;
+  uint64_t pos = 12;
+  while (pos + 8 <= form_end) {
+    const uint64_t chunk_end = pos + 8 + load_be32(bytes.data() + pos + 4);
+    if (chunk_end > form_end) return false;
+    pos = chunk_end + (chunk_end & 1);
+  }
+  return true;
+}
+
+const char* extension_of(const char* path) {
+  const char* dot = std::strrchr(path, '.');
+  const char* slash = std::strrchr(path, '/');
+  return dot && (!slash || dot > slash) ? dot + 1 : "";
+}
+
+// 6-bit palette component to 8 bits, spreading 0..63 over 0..255.
+int component_8bit(int c6) { return ((c6 & 63) << 2) | ((c6 & 63) >> 4); }
+
+// The palette entry nearest to an 8-bit colour. Allegro's bestfit_color never
+// answers index 0 for anything but pink, so it cannot be used to find the
+// entries of a picture that was expanded from 8 bits.
+int nearest_palette_index(const RGB* palette, int r, int g, int b) {
+  int best = 0, best_distance = INT32_MAX;
+  for (int i = 0; i < 256 && best_distance > 0; ++i) {
+    const int dr = component_8bit(palette[i].r) - r, dg = component_8bit(palette[i].g) - g,
+              db = component_8bit(palette[i].b) - b;
+    const int distance = dr * dr + dg * dg + db * db;
+    if (distance < best_distance) {
+      best = i;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+// A picture pixel in the store's encoding of `depth`, as one number whose
+// bytes go into the store most significant first. Colours are taken apart
+// with the picture's own depth and put together in the store's fixed layout,
+// so the result does not depend on the screen's channel order.
+uint32_t store_value(BITMAP* picture, const RGB* palette, int depth, int pixel) {
+  const int picture_depth = bitmap_color_depth(picture);
+  int r, g, b;
+  if (picture_depth == 8) {
+    if (depth == 8) return static_cast<uint32_t>(pixel & 0xFF);
+    const RGB& c = palette[pixel & 0xFF];
+    r = component_8bit(c.r);
+    g = component_8bit(c.g);
+    b = component_8bit(c.b);
+  } else {
+    r = getr_depth(picture_depth, pixel);
+    g = getg_depth(picture_depth, pixel);
+    b = getb_depth(picture_depth, pixel);
+    if (depth == 8) return static_cast<uint32_t>(nearest_palette_index(palette, r, g, b));
+  }
+  switch (depth) {
+    case 15:
+      return static_cast<uint32_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+    case 16:
+      return static_cast<uint32_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+    default:
+      return static_cast<uint32_t>((r << 16) | (g << 8) | b);  // 24, and 32 with a zero top byte
+  }
+}
+
+// Reads the block at (left, top) into `out` in the store's format; true when
+// every pixel read was 0.
+bool read_block(BITMAP* picture, const RGB* palette, int left, int top, uint8_t* out) {
+  const int depth = project.screen_depth;
+  const int bpp = bytes_per_pixel(depth);
+  bool empty = true;
+  for (int y = 0; y < project.block_height; ++y) {
+    for (int x = 0; x < project.block_width; ++x) {
+      const int px = left + x, py = top + y;
+      const bool inside = px < picture->w && py < picture->h;
+      const uint32_t v =
+          inside ? store_value(picture, palette, depth, getpixel(picture, px, py)) : 0xFFFFFFFFu;
+      if (v != 0) empty = false;
+      for (int i = bpp - 1; i >= 0; --i) *out++ = static_cast<uint8_t>(v >> (8 * i));
+    }
+  }
+  return empty;
+}
+
+}  // namespace
+
+BitmapPtr load_import_picture(const char* path, RGB* palette) {
+  std::vector<uint8_t> bytes;
+  if (!path || !read_whole_file(path, bytes)) return nullptr;
+  const char* ext = extension_of(path);
+  if (strcasecmp(ext, "bmp") == 0) return load_from_memory(load_bmp_pf, bytes, palette);
+  if (strcasecmp(ext, "pcx") == 0) return load_from_memory(load_pcx_pf, bytes, palette);
+  if (strcasecmp(ext, "tga") == 0) return load_from_memory(load_tga_pf, bytes, palette);
+  if (strcasecmp(ext, "lbm") == 0 && iff_structure_complete(bytes))
+    return BitmapPtr(load_lbm(path, palette));
+  return nullptr;
+}
+
+bool apply_import_palette(const RGB* palette) {
+  if (project.screen_depth != 8 || !project.colour_map) return false;
+  int brightest = 0;
+  for (int i = 0; i < 256; ++i) {
+    const int r = palette[i].r & 63, g = palette[i].g & 63, b = palette[i].b & 63;
+    project.colour_map[3 * i] = static_cast<uint8_t>(r << 2);
+    project.colour_map[3 * i + 1] = static_cast<uint8_t>(g << 2);
+    project.colour_map[3 * i + 2] = static_cast<uint8_t>(b << 2);
+    if (r + g + b > brightest) {
+      brightest = r + g + b;
+      project.ui_paper_colour = i;
+    }
+  }
+  colour_map_to_palette(project.colour_map.get());
+  return true;
+}
+
+ImportResult cut_picture(BITMAP* picture, const RGB* palette, ImportMode mode,
+                         const ImportProgress& progress) {
+  ImportResult result;
+  const int size = graphic_size();
+  if (!picture || !palette || !project.graphics || size <= 0 ||
+      (mode == ImportMode::kNewBlocks && !project.blocks)) {
+    result.stop = ImportStop::kNoProject;
+    return result;
+  }
+  if (mode == ImportMode::kReplace) project.graphic_count = 1;
+  const int capacity = graphic_store_capacity();
+  std::vector<uint8_t> block(static_cast<size_t>(size));
+
+  for (int top = 0; top < picture->h; top += project.block_height) {
+    for (int left = 0; left < picture->w; left += project.block_width) {
+      if (read_block(picture, palette, left, top, block.data())) {
+        ++result.skipped;
+      } else {
+        if (project.graphic_count >= capacity) {
+          result.stop = ImportStop::kStoreFull;
+          return result;
+        }
+        if (mode == ImportMode::kNewBlocks && project.block_count >= kMaxBlocks) {
+          result.stop = ImportStop::kBlockTableFull;
+          return result;
+        }
+        std::memcpy(project.graphics.get() + project.graphic_count * size, block.data(),
+                    block.size());
+        ++project.graphic_count;
+        ++result.imported;
+        if (mode == ImportMode::kNewBlocks) {
+          BlockRecord r{};
+          r.bg_offset = (project.graphic_count - 1) * size;
+          store_block_record(project.block_count, r);
+          ++project.block_count;
+        }
+      }
+      if (progress) progress(result.imported, result.skipped);
+    }
+  }
+  return result;
+}
+
+ImportMessage import_count_message(const char* line, int count) {
+  ImportMessage m{};
+  std::strncpy(m.data(), line, m.size() - 1);
+  const unsigned shown = static_cast<unsigned>(std::clamp(count, 0, 0xFFFF));
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (int i = 0; i < 4; ++i) m[9 + i] = kHex[(shown >> (4 * (3 - i))) & 0xF];
+  return m;
+}

@@ -1,0 +1,50 @@
+// The side files a game loads instead of the map file: the colour map (CMA),
+// the anim and block data (ABD), the raw graphics (GFX) and the current
+// layer's cells (MAR), each a plain copy of the model's bytes with no header
+// beyond ABD's length word, named from one generic name. No dialogs and no
+// drawing here, so any front end can write them.
+#pragma once
+
+#include <cstdint>
+
+// Size of the name buffer, the added ".EXT" and the terminating zero included.
+inline constexpr int kExportNameSize = 256;
+
+// The generic name of a chosen path: everything before its first "." (the
+// search starts at the second character, so a leading "." stays), or the
+// whole path when it has none. Then "." and `ext` are appended. Returns false,
+// leaving `out` empty, for an empty path or when the name would not fit.
+bool export_file_name(const char* chosen, const char* ext, char (&out)[kExportNameSize]);
+
+// Each writer creates (or truncates) its file and returns true only when the
+// whole file was written and closed. CMA fails without a colour map, GFX
+// without a graphics store, MAR without a current layer.
+bool write_cma(const char* path);
+// Counts the anims afresh into anim_count first. With anims: a 32-bit
+// length S, the last S bytes of the anim area from the lowest reference entry
+// up, then the block records; without, the block records alone.
+bool write_abd(const char* path);
+bool write_gfx(const char* path);
+bool write_mar(const char* path);
+
+struct ExportChoice {
+  bool cma = false, abd = false, gfx = false, mar = false;
+};
+// Writes the chosen files in the order CMA, ABD, GFX, MAR, each named from
+// `chosen`. A file that fails does not stop the others. Returns true when
+// every chosen file was written; a name that does not fit writes nothing.
+bool export_side_files(const ExportChoice& choice, const char* chosen);
+
+// "Blocks per row" for the graphics sheet: one to four decimal digits with a
+// value of at least 1; anything else gives 0, and the sheet is then not made.
+int parse_blocks_per_row(const char* text);
+
+struct SheetSize {
+  int width = 0, height = 0;  // in pixels
+};
+// The graphics sheet: per_row graphics wide and graphic_count / per_row + 1
+// rows high. Zero size for per_row below 1 or a project without block size.
+SheetSize graphics_sheet_size(int per_row);
+
+// The warning shown when something chosen was not written.
+inline constexpr const char* kExportWarning = "WARNING: Not everything exported";
