@@ -98,6 +98,8 @@ class BlockCache {
     return m.slot;
   }
 
+  void release() { bitmap_.reset(); }
+
   void blit_slot(int16_t slot, int x, int y) const {
     blit(bitmap_.get(), screen, slot % columns_ * bw_, slot / columns_ * bh_, x, y, bw_, bh_);
   }
@@ -180,3 +182,5 @@ void draw_anims() {
     }
   }
 }
+
+void release_anim_draw_cache() { block_cache().release(); }

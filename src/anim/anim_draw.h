@@ -7,3 +7,7 @@
 // must have been drawn once before. Does nothing without a current layer or
 // without an anim area.
 void draw_anims();
+
+// Frees the bitmap draw_anims keeps between calls (so that a tick allocates
+// nothing); the next call makes it again. The preview calls it when it ends.
+void release_anim_draw_cache();

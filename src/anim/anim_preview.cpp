@@ -69,6 +69,7 @@ void run_anim_preview() {
     draw_anims();
   }
   platform::wait_key_release(KEY_ESC);
+  release_anim_draw_cache();
 
   // TODO(wiring): redraw_editor_screen() once the map editor's panel lands.
   show_mouse(screen);
