@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The anim screens in the real program: from the map editor, make a new anim
+# of three frames in the anim and frame editors and set it to LOOPF, paint it
+# on the map, run the preview for a moment, save, and read the saved file
+# back: the anim with its type and frames, and the painted anim cells.
+#
+# With ZORWICK_SCREENSHOTS set, the anim editor, frame editor and preview
+# are also saved as docs/screens/anim_*.png for the user guide.
+. "$(dirname "$0")/lib.sh"
+e2e_require_tools python3 pnmtopng
+
+demo="$E2E_SOURCE_DIR/examples/demo.fmp"
+e2e_require_file "$demo"
+cp "$demo" "$E2E_DIR/work.fmp"
+e2e_start_x
+e2e_start_zorwick work.fmp
+win=$(e2e_find_window)
+size=$(e2e_window_size "$win")
+[ "$size" = "640 480" ] || e2e_fail "window is $size, expected 640 480"
+shot="$E2E_DIR/shot.ppm"
+
+# The screens poll Allegro's button state, so a button has to stay down
+# for a moment to be seen.
+slow_click() {
+  local x=$1 y=$2 button=${3:-1}
+  e2e_focus "$win"
+  timeout 5 xdotool mousemove --window "$win" "$x" "$y" || e2e_fail "could not move the pointer"
+  sleep 0.1
+  timeout 5 xdotool mousedown "$button" || e2e_fail "could not press button $button"
+  sleep 0.15
+  timeout 5 xdotool mouseup "$button" || e2e_fail "could not release button $button"
+  sleep 0.1
+}
+
+# Runs an input step and waits until the window shows its effect.
+changes_after() {
+  e2e_snapshot "$win" "$shot"
+  "$@"
+  e2e_wait_for_change "$win" "$shot" 15
+}
+
+keep_screenshot() {
+  [ -n "${ZORWICK_SCREENSHOTS:-}" ] || return 0
+  mkdir -p "$E2E_SOURCE_DIR/docs/screens"
+  e2e_snapshot "$win" "$E2E_DIR/keep.ppm"
+  pnmtopng -compression 9 "$E2E_DIR/keep.ppm" >"$E2E_SOURCE_DIR/docs/screens/$1.png" 2>/dev/null ||
+    e2e_fail "could not write docs/screens/$1.png"
+}
+
+# Blocks 5, 6 and 7 sit in the first row of the block strip; 16 x 16 blocks.
+cell_centre() { echo $(($1 * 16 + 8)); }
+
+sleep 0.5  # the editor's first picture
+changes_after e2e_key "$win" 3                          # the anim editor
+e2e_key "$win" Right Right Right Right Right Right Right Right  # to the last anim
+changes_after e2e_key "$win" n                          # a new anim after it
+changes_after e2e_key "$win" e                          # its frame editor
+changes_after slow_click 320 240 3                      # insert mode: the block strip
+for block in 5 6 7; do
+  slow_click "$(cell_centre "$block")" 8
+done
+changes_after slow_click 320 240 3                      # back, three frames shown
+changes_after slow_click 36 8                           # the type field: NONE -> LOOPF
+keep_screenshot anim_frames
+changes_after e2e_key "$win" Escape                     # back to the anim editor
+keep_screenshot anim_editor
+changes_after e2e_key "$win" Escape                     # back to the map editor
+
+# Paint the new anim along a row of the map.
+changes_after e2e_drag "$win" 1 40 104 56 104 72 104 88 104 104 104 120 104
+
+# The preview: its instruction line appears, and the anims move.
+changes_after e2e_key "$win" a
+sleep 0.5
+e2e_snapshot "$win" "$E2E_DIR/preview.ppm"
+e2e_wait_for_change "$win" "$E2E_DIR/preview.ppm" 15
+keep_screenshot anim_preview
+changes_after e2e_key "$win" Escape
+
+# SAVE (the panel's second box, bottom row), keeping the file's own name.
+changes_after slow_click 100 472
+changes_after e2e_key "$win" Return
+e2e_key "$win" Escape
+sleep 0.5
+e2e_key "$win" o
+e2e_wait_exit 20
+e2e_expect_status 0
+
+python3 - "$E2E_DIR/work.fmp" <<'PY' || e2e_fail "the saved file does not hold the new anim"
+import struct, sys
+
+data = open(sys.argv[1], "rb").read()
+assert data[:4] == b"FORM" and data[8:12] == b"FMAP", "not a map file"
+chunks, at = {}, 12
+while at + 8 <= len(data):
+    ident, size = data[at:at + 4], struct.unpack(">I", data[at + 4:at + 8])[0]
+    chunks[ident] = data[at + 8:at + 8 + size]
+    at += 8 + size
+andt, body, mphd = chunks[b"ANDT"], chunks[b"BODY"], chunks[b"MPHD"]
+
+# Records downward from the chunk's end until the end marker.
+records = []
+while andt[len(andt) - 16 * (len(records) + 1)] != 0xFF:
+    start = len(andt) - 16 * (len(records) + 1)
+    records.append(struct.unpack("<BbbBiii", andt[start:start + 16]))
+assert records, "no anims"
+n = len(records) - 1  # the new anim is the last one
+kind, delay, counter, user, current, first, end = records[n]
+entry = lambda pos: struct.unpack("<i", andt[len(andt) + pos:len(andt) + pos + 4])[0]
+frames = [entry(p) // 32 for p in range(first, end, 4)]
+print("anim", n, "of", len(records), "type", kind, "delay", delay, "frames", frames,
+      "reference", entry(first - 4) // 32)
+assert kind == 1, "type %d, expected LOOPF" % kind
+assert frames == [5, 6, 7], "frames %s" % frames
+assert current == first and counter == delay, "not saved in its starting state"
+
+width, height = struct.unpack("<hh", mphd[4:8])
+cells = struct.unpack("<%dh" % (width * height), body)
+painted = [i for i, v in enumerate(cells) if v == -16 * (n + 1)]
+print("cells of the new anim:", [(i % width, i // width) for i in painted])
+assert len(painted) >= 4, "only %d painted cells" % len(painted)
+rows = {i // width for i in painted}
+assert len(rows) == 1, "painted over rows %s" % sorted(rows)
+PY
+e2e_log "ok"
