@@ -274,11 +274,10 @@ TEST_F(AnimEditor, PreviousOnAnimZeroRedrawsNothingNextOnTheLastRedraws) {
 
 // --- refusals ----------------------------------------------------------------
 
-constexpr int kNoAnims = -1;
-
 struct RefusalCase {
   const char* name;
-  int frames;  // of the one anim, or kNoAnims
+  int anims;   // without frames, except anim 0
+  int frames;  // of anim 0
   int key;
   const char* alert;  // nullptr: nothing to tell
   int count_after;
@@ -289,10 +288,9 @@ class AnimEditorRefusal : public AnimEditor, public ::testing::WithParamInterfac
 
 TEST_P(AnimEditorRefusal, RefusedOperationsTellWhyAndChangeNothing) {
   const RefusalCase& c = GetParam();
-  if (c.frames == kNoAnims)
-    build_anims({});
-  else
-    build_anims({{ANIM_LOOPF, 0, 9, std::vector<int>(c.frames, 3)}});
+  std::vector<AnimDef> defs(static_cast<size_t>(c.anims));
+  if (c.anims > 0) defs[0].frames.assign(static_cast<size_t>(c.frames), 3);
+  build_anims(defs);
   project.current_anim = 0;
   const std::vector<uint8_t> before(project.anim_area.get(),
                                     project.anim_area.get() + kAnimAreaSize);
@@ -315,13 +313,14 @@ constexpr int kFillingFrames = 16371;
 
 INSTANTIATE_TEST_SUITE_P(
     Model, AnimEditorRefusal,
-    ::testing::Values(RefusalCase{"new in a full area", kFillingFrames, KEY_N, kAnimAreaFullText,
-                                  1},
-                      RefusalCase{"copy of 510 frames", 510, KEY_C, kTooLongToCopyText, 1},
-                      RefusalCase{"cut of 510 frames", 510, KEY_X, kTooLongToCopyText, 1},
-                      RefusalCase{"paste before anything was copied", 2, KEY_V, nullptr, 1},
-                      RefusalCase{"cut without anims", kNoAnims, KEY_X, nullptr, 0},
-                      RefusalCase{"copy without anims", kNoAnims, KEY_C, nullptr, 0}),
+    ::testing::Values(
+        RefusalCase{"new in a full area", 1, kFillingFrames, KEY_N, kAnimAreaFullText, 1},
+        RefusalCase{"new after 2048 anims", kMaxAnims, 0, KEY_N, kTooManyAnimsText, kMaxAnims},
+        RefusalCase{"copy of 510 frames", 1, 510, KEY_C, kTooLongToCopyText, 1},
+        RefusalCase{"cut of 510 frames", 1, 510, KEY_X, kTooLongToCopyText, 1},
+        RefusalCase{"paste before anything was copied", 1, 2, KEY_V, nullptr, 1},
+        RefusalCase{"cut without anims", 0, 0, KEY_X, nullptr, 0},
+        RefusalCase{"copy without anims", 0, 0, KEY_C, nullptr, 0}),
     harness::case_name);
 
 // --- the rest of the keys -----------------------------------------------------

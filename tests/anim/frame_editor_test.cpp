@@ -6,6 +6,7 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -243,12 +244,13 @@ TEST_P(FrameDelays, PlusAndMinusKeepTheDelayWithinZeroTo99) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Clicks, FrameDelays,
-                         ::testing::Values(DelayCase{99, 1, 0, 99, "99", false},
-                                           DelayCase{0, 0, 1, 0, "00", false},
-                                           DelayCase{98, 2, 0, 99, "99", true},
-                                           DelayCase{5, 0, 2, 3, "03", true},
-                                           DelayCase{50, 3, 1, 52, "52", true}));
+INSTANTIATE_TEST_SUITE_P(
+    Clicks, FrameDelays,
+    ::testing::Values(DelayCase{99, 1, 0, 99, "99", false}, DelayCase{0, 0, 1, 0, "00", false},
+                      DelayCase{98, 2, 0, 99, "99", true}, DelayCase{5, 0, 2, 3, "03", true},
+                      DelayCase{50, 3, 1, 52, "52", true},
+                      // Out of a damaged file: shown as 00..99.
+                      DelayCase{120, 1, 1, 119, "99", true}, DelayCase{-5, 1, 0, -4, "00", true}));
 
 // --- the reference block ----------------------------------------------------------
 
@@ -359,6 +361,20 @@ TEST_F(FrameEditor, DoneLeavesAndTheAnimEditorIsRedrawn) {
   EXPECT_EQ(harness.steps_left(), 0u);
   EXPECT_TRUE(ink_text_at(8, 189, "CUT"));
   EXPECT_TRUE(cell_shows(1, 1, 12));  // the anim editor's top bar
+}
+
+TEST_F(FrameEditor, ARecordWhoseFramesSpanMoreThanTheAreaOpensAndLeaves) {
+  edit({1, 2});
+  AnimRecord a = anim_record(1);
+  a.first_frame = INT32_MIN + 4;
+  a.end_frame = INT32_MAX - 3;
+  store_anim_record(1, a);
+  start();
+  click_cell(harness, 0);  // frames outside the area cannot be edited
+  harness.press(KEY_ESC);
+  run_frame_editor();
+  EXPECT_EQ(anim_record(1).first_frame, INT32_MIN + 4);
+  expect_neighbours_intact();
 }
 
 TEST_F(FrameEditor, WithoutAnimsItDoesNotOpen) {
