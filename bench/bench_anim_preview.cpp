@@ -130,11 +130,12 @@ void bm_full_screen_blit(benchmark::State& state) {
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> ns_per_iteration;
+  std::map<std::string, double> us_per_iteration;  // by "name_median", "name_mean", ...
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        ns_per_iteration[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Aggregate)
+        us_per_iteration[r.run_name.function_name + "_" + r.aggregate_name] =
+            r.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
 };
@@ -143,19 +144,21 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) return 2;
-  benchmark::RegisterBenchmark("preview_tick", bm_preview_tick)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("full_screen_blit", bm_full_screen_blit)
-      ->Unit(benchmark::kMicrosecond);
+  // Medians of several runs each, taken in turn, so that a burst of load on
+  // the machine does not decide the ratio.
+  for (auto* b : {benchmark::RegisterBenchmark("preview_tick", bm_preview_tick),
+                  benchmark::RegisterBenchmark("full_screen_blit", bm_full_screen_blit)})
+    b->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  const auto tick = reporter.ns_per_iteration.find("preview_tick");
-  const auto blit_time = reporter.ns_per_iteration.find("full_screen_blit");
-  if (tick != reporter.ns_per_iteration.end() && blit_time != reporter.ns_per_iteration.end())
+  const auto tick = reporter.us_per_iteration.find("preview_tick_median");
+  const auto blit_time = reporter.us_per_iteration.find("full_screen_blit_median");
+  if (tick != reporter.us_per_iteration.end() && blit_time != reporter.us_per_iteration.end())
     std::printf(
         "\npreview tick (%d anims, %d x %d view of anim cells, 16 x 16 at 32 bits)\n"
-        "against one full-screen blit, same run:\n"
+        "against one full-screen blit, medians of the same run:\n"
         "  %.1f us vs %.1f us  ratio %.2fx (target <= 5x)\n",
         kAnims, kScreenW, kScreenH, tick->second, blit_time->second,
         tick->second / blit_time->second);

@@ -37,6 +37,16 @@ constexpr int kTableSize = 2048;  // power of two, at least twice kMaxSlots
 constexpr int kAnimKeys = kMaxAnims + 1;
 constexpr int16_t kDirect = -1;  // draw this block on the cell itself
 
+// Block rows are short (64 bytes for 16 pixels at 32 bits); copied in
+// fixed 16-byte pieces they stay inline instead of each calling memcpy.
+void copy_row(uint8_t* to, const uint8_t* from, int bytes) {
+  if (bytes % 16 != 0) {
+    std::memcpy(to, from, static_cast<size_t>(bytes));
+    return;
+  }
+  for (int i = 0; i < bytes; i += 16) std::memcpy(to + i, from + i, 16);
+}
+
 struct BlockKey {
   int32_t offsets[4];
   bool operator==(const BlockKey&) const = default;
@@ -61,29 +71,35 @@ class BlockCache {
   // Allegro cannot destroy a bitmap once it has been shut down, so one still
   // held then is left to the end of the process.
   ~BlockCache() {
-    if (!system_driver) static_cast<void>(bitmap_.release());
+    if (system_driver) return;
+    static_cast<void>(bitmap_.release());
+    static_cast<void>(run_.release());
   }
 
-  // Starts a call: a new generation, and a bitmap fit for this screen and
-  // block size (none when it cannot be made; then every block is direct).
-  void begin(int bw, int bh, int depth) {
+  // Starts a call: a new generation, and bitmaps fit for this screen and
+  // block size (none when they cannot be made; then every block is direct).
+  void begin(int bw, int bh, int depth, int screen_columns) {
     if (++generation_ == 0) {  // wrapped: forget every stamp
       for (TableEntry& e : table_) e.generation = 0;
       for (AnimMemo& m : memo_) m.generation = 0;
       generation_ = 1;
     }
     used_ = 0;
-    if (bitmap_ && bw == bw_ && bh == bh_ && depth == depth_) return;
-    bitmap_.reset();
+    if (bitmap_ && bw == bw_ && bh == bh_ && depth == depth_ && screen_columns == run_cells_)
+      return;
+    release();
     bw_ = bw;
     bh_ = bh;
     depth_ = depth;
-    const int64_t slot_bytes = int64_t{bw} * bh * ((depth + 7) / 8);
+    run_cells_ = screen_columns;
+    const int64_t slot_bytes = int64_t{bw} * bh * bytes_per_pixel(depth);
     slots_ = static_cast<int>(std::min<int64_t>(kMaxSlots, kCacheBytes / slot_bytes));
-    if (slots_ <= 0) return;
+    if (slots_ <= 0 || screen_columns <= 0) return;
     const int columns = std::min(slots_, kSlotColumns);
     const int rows = (slots_ + columns - 1) / columns;
     bitmap_.reset(create_bitmap_ex(depth, columns * bw, rows * bh));
+    run_.reset(create_bitmap_ex(depth, screen_columns * bw, bh));
+    if (!run_) bitmap_.reset();
     columns_ = columns;
   }
 
@@ -98,10 +114,22 @@ class BlockCache {
     return m.slot;
   }
 
-  void release() { bitmap_.reset(); }
+  void release() {
+    bitmap_.reset();
+    run_.reset();
+  }
 
-  void blit_slot(int16_t slot, int x, int y) const {
-    blit(bitmap_.get(), screen, slot % columns_ * bw_, slot / columns_ * bh_, x, y, bw_, bh_);
+  // A run of neighbouring cells is put together in one row bitmap, cell k
+  // of the run from slot `slot`, and goes to the screen in one blit. Both
+  // bitmaps are our own memory bitmaps, so their lines are plain memory.
+  void run_add(int16_t slot, int k) {
+    const int row_bytes = bw_ * bytes_per_pixel(depth_);
+    const int sx = slot % columns_ * row_bytes, sy = slot / columns_ * bh_;
+    for (int y = 0; y < bh_; ++y)
+      copy_row(run_->line[y] + k * row_bytes, bitmap_->line[sy + y] + sx, row_bytes);
+  }
+  void run_blit(int cells, int x, int y) const {
+    blit(run_.get(), screen, 0, 0, x, y, cells * bw_, bh_);
   }
 
  private:
@@ -133,8 +161,9 @@ class BlockCache {
     }
   }
 
-  BitmapPtr bitmap_;
-  int bw_ = 0, bh_ = 0, depth_ = 0, slots_ = 0, columns_ = 1, used_ = 0;
+  BitmapPtr bitmap_;  // the slots, kSlotColumns to a row
+  BitmapPtr run_;     // one row of the view's cells
+  int bw_ = 0, bh_ = 0, depth_ = 0, slots_ = 0, columns_ = 1, used_ = 0, run_cells_ = 0;
   uint32_t generation_ = 0;
   std::array<TableEntry, kTableSize> table_{};
   std::array<AnimMemo, kAnimKeys> memo_{};
@@ -163,23 +192,30 @@ void draw_anims() {
   const int vx = project.view_x, vy = project.view_y;
 
   BlockCache& cache = block_cache();
-  cache.begin(bw, bh, bitmap_color_depth(screen));
+  cache.begin(bw, bh, bitmap_color_depth(screen), columns);
   ScreenAcquire hold;
   for (int j = 0; j < rows; ++j) {
     const int my = vy + j;
     if (my < 0 || my >= map_h) continue;
     const int16_t* row = cells + static_cast<size_t>(my) * static_cast<size_t>(map_w);
+    int run_start = 0, run_length = 0;
+    const auto end_run = [&] {
+      if (run_length > 0) cache.run_blit(run_length, run_start * bw, j * bh);
+      run_length = 0;
+    };
     for (int i = 0; i < columns; ++i) {
       const int mx = vx + i;
-      if (mx < 0 || mx >= map_w) continue;
-      const int16_t v = row[mx];
-      if (v >= 0) continue;
-      const int16_t slot = cache.slot_for_cell(v);
-      if (slot == kDirect)
-        draw_block_structure_held(cell_animated_block(v), screen, i * bw, j * bh);
-      else
-        cache.blit_slot(slot, i * bw, j * bh);
+      const int16_t v = mx >= 0 && mx < map_w ? row[mx] : 0;
+      const int16_t slot = v < 0 ? cache.slot_for_cell(v) : kDirect;
+      if (slot != kDirect) {
+        if (run_length == 0) run_start = i;
+        cache.run_add(slot, run_length++);
+        continue;
+      }
+      end_run();
+      if (v < 0) draw_block_structure_held(cell_animated_block(v), screen, i * bw, j * bh);
     }
+    end_run();
   }
 }
 
