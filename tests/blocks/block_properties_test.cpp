@@ -195,7 +195,8 @@ TEST_F(BlockProperties, EveryFlagButtonIsStoredInItsBit) {
   struct Case {
     uint8_t flags, clicked, stored;
   };
-  const Case cases[] = {{0x00, 0xA5, 0xA5}, {0xFF, 0x81, 0x7E}, {0x0F, 0xFF, 0xF0}, {0x5A, 0, 0x5A}};
+  const Case cases[] = {
+      {0x00, 0xA5, 0xA5}, {0xFF, 0x81, 0x7E}, {0x0F, 0xFF, 0xF0}, {0x5A, 0, 0x5A}};
   for (const Case& c : cases) {
     BlockRecord r = block_record(3);
     r.flags = c.flags;
@@ -237,8 +238,10 @@ TEST_F(BlockProperties, StepButtonsStoreAndMoveExceptAtTheEnds) {
     int to;
     bool stored;
   };
-  const Case cases[] = {
-      {3, "<", 2, true}, {3, ">", 4, true}, {0, "<", 0, false}, {kBlocks - 1, ">", kBlocks - 1, false}};
+  const Case cases[] = {{3, "<", 2, true},
+                        {3, ">", 4, true},
+                        {0, "<", 0, false},
+                        {kBlocks - 1, ">", kBlocks - 1, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.button) + " from " + std::to_string(c.from));
     use(8, 320, 200);
@@ -256,8 +259,8 @@ TEST_F(BlockProperties, StepButtonsStoreAndMoveExceptAtTheEnds) {
     EXPECT_EQ(project.current_block, c.to);
     EXPECT_EQ(block_record(c.from).user1, c.stored ? 0xABCDu : 0x100u + c.from);
     EXPECT_EQ(reopened_title, "Please edit your block structure 000" + std::to_string(c.to));
-    EXPECT_EQ(reopened_user1, c.to == c.from && c.stored ? "0000ABCD"
-                                                         : "00000" + std::to_string(100 + c.to));
+    EXPECT_EQ(reopened_user1,
+              c.to == c.from && c.stored ? "0000ABCD" : "00000" + std::to_string(100 + c.to));
   }
   // A refused field neither stores nor moves.
   use(8, 320, 200);
