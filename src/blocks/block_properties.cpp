@@ -311,6 +311,9 @@ void edit_block_properties() {
     BlockRecord r = block_record(n);
     BitmapPtr preview = make_preview(r);
     fill_dialog(n, r, preview.get());
+    // The dialog reads typed keys from Allegro's buffer, which still holds the
+    // keys that led here: the map editor's "2" is FG&2's shortcut.
+    clear_keybuf();
     const int closing = platform::do_dialog(dialog().objects, -1);
     preview.reset();
 

@@ -125,6 +125,19 @@ TEST_F(BlockProperties, OpensCentredOnTheCurrentRecordAndDoneKeepsItExactly) {
   EXPECT_EQ(project.current_block, 3);
 }
 
+TEST_F(BlockProperties, KeysTypedBeforeTheDialogAreNotItsInput) {
+  // "2" opened the block editor and "n" made the block: neither may reach
+  // the dialog, where "2" is FG&2's shortcut.
+  simulate_keypress('2');
+  simulate_keypress('n');
+  bool typed_ahead = true;
+  run({[&](DIALOG*) {
+    typed_ahead = keypressed();
+    return -1;
+  }});
+  EXPECT_FALSE(typed_ahead);
+}
+
 TEST_F(BlockProperties, HexFieldsAreStoredOrRefusedWholeAndReopenAsStored) {
   struct Case {
     int field;

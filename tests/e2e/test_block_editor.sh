@@ -68,58 +68,66 @@ click() {
   timeout 5 xdotool mouseup "$button" || e2e_fail "could not release"
 }
 shot() { e2e_snapshot "$win" "$E2E_DIR/$1.ppm"; }
-changed_from() { e2e_wait_for_change "$win" "$E2E_DIR/$1.ppm" 15; }
 white() { e2e_count_colour "$E2E_DIR/$1.ppm" 255 255 255; }
+
+# Which screen is up, told by a few pixels: white is paper, black the cleared
+# screen. The map editor's wide panel starts with a white box at (10, 452),
+# where the block editor and the graphic picker are black; the block
+# editor's top bar is white at (300, 5); the dialog (its 320 x 200 layout
+# centred, corner at (160, 140)) is white at (165, 250), left of the preview.
+pixel_is() { [ "$(e2e_pixel "$E2E_DIR/now.ppm" "$1" "$2")" = "$3" ]; }
+screen_is() {
+  e2e_snapshot "$win" "$E2E_DIR/now.ppm"
+  case $1 in
+    map) pixel_is 10 452 "255 255 255" ;;
+    editor) pixel_is 300 5 "255 255 255" && pixel_is 10 452 "0 0 0" && pixel_is 165 250 "0 0 0" ;;
+    dialog) pixel_is 165 250 "255 255 255" && pixel_is 10 452 "0 0 0" ;;
+    picker) pixel_is 165 250 "0 0 0" && pixel_is 10 470 "0 0 0" ;;
+  esac
+}
+wait_for_screen() { e2e_wait_until 15 "the $1 screen" screen_is "$1"; }
 
 e2e_start_x
 e2e_start_zorwick "$map"
 win=$(e2e_find_window)
 [ "$(e2e_window_size "$win")" = "640 480" ] || e2e_fail "window is not 640 x 480"
+wait_for_screen map
 
-shot map
 e2e_key "$win" 2
-changed_from map
-shot editor
-
-# N: the dialog, a 320 x 184 white box, opens on the new block.
+wait_for_screen editor
+# N inserts the block and opens its properties.
 e2e_key "$win" n
-changed_from editor
-e2e_wait_for_colour "$win" $(($(white editor) + 40000)) 255 255 255
-shot dialog
-
-# The dialog's layout is 320 x 200, centred: its corner is at (160, 140).
+wait_for_screen dialog
 click "$win" $((160 + 16 + 24)) $((140 + 160 + 8))  # &BG
-changed_from dialog
-shot picker
-# Cell 3 of the graphic strip from the top-left corner.
+wait_for_screen picker
+# Cell 3 of the graphic strip, along the top of the screen.
 if [ "$graphic_first" -eq 0 ]; then picked=3; else picked=$((graphic_first + 2)); fi
 click "$win" $((3 * 16 + 8)) 8
-changed_from picker
-e2e_wait_for_colour "$win" 40000 255 255 255
-shot reopened
+wait_for_screen dialog
+shot dialog
 e2e_require_tools pnmtopng
-pnmtopng "$E2E_DIR/reopened.ppm" >"$E2E_SOURCE_DIR/docs/screens/block_properties.png" 2>/dev/null ||
+mkdir -p "$E2E_SOURCE_DIR/docs/screens"
+pnmtopng "$E2E_DIR/dialog.ppm" >"$E2E_SOURCE_DIR/docs/screens/block_properties.png" 2>/dev/null ||
   e2e_log "could not write the dialog's screenshot"
 
 click "$win" $((160 + 256 + 24)) $((140 + 160 + 8))  # &Done
-changed_from reopened
-shot done
-pnmtopng "$E2E_DIR/done.ppm" >"$E2E_SOURCE_DIR/docs/screens/block_editor.png" 2>/dev/null ||
+wait_for_screen editor
+shot editor
+pnmtopng "$E2E_DIR/editor.ppm" >"$E2E_SOURCE_DIR/docs/screens/block_editor.png" 2>/dev/null ||
   e2e_log "could not write the block editor's screenshot"
-
 e2e_key "$win" Escape
-changed_from done
-shot back
+wait_for_screen map
 
-# Paint the new block into map column 10, row 5 of the view.
+# Paint the new block into map column 10, row 5 of the view. The program
+# reads its input in order, so the stroke ends before the next click starts.
 paint_x=$((view_x + 10)) paint_y=$((view_y + 5))
 click "$win" $((10 * 16 + 8)) $((5 * 16 + 8))
-changed_from back
-shot painted
 
-# SAVE (the wide panel's second box, bottom row), then the file selector's OK.
+# SAVE (the wide panel's second box, bottom row), then the file selector's
+# OK on the name it offers, the map's own.
+shot painted
 click "$win" 100 470
-changed_from painted
+e2e_wait_for_colour "$win" $(($(white painted) + 20000)) 255 255 255 15
 e2e_key "$win" Return
 e2e_wait_until 15 "the backup of the old map" test -f "$E2E_DIR/map.BAK"
 saved_complete() {
@@ -128,10 +136,13 @@ saved_complete() {
   [ "$size" -ge 12 ] && [ "$(read_be32 "$map" 4)" -eq $((size - 8)) ]
 }
 e2e_wait_until 15 "the saved map" saved_complete
-sleep 0.5
-shot saved
+selector_gone() {
+  shot now
+  [ "$(white now)" -lt $(($(white painted) + 10000)) ]
+}
+e2e_wait_until 15 "the map editor after saving" selector_gone
 e2e_key "$win" Escape
-changed_from saved
+e2e_wait_for_colour "$win" $(($(white now) + 8000)) 255 255 255 15
 e2e_key "$win" o
 e2e_wait_exit 20
 e2e_expect_status 0
@@ -145,8 +156,8 @@ new_bkdt=($(chunk "$map" BKDT))
 record() {  # the 32 bytes of record n in file $1's BKDT at data offset $2
   od -A n -v -t x1 -j $(($2 + 32 * $3)) -N 32 "$1" | tr -d ' \n'
 }
-fresh=$(od -A n -v -t d4 -j $((new_bkdt[0] + 32 * new_block)) -N 32 "$map" | tr -s ' ' ' ')
-expected_fresh=" $((picked * graphic_size)) 0 0 0 0 0 0 0"
+fresh=$(od -A n -v -t d4 -j $((new_bkdt[0] + 32 * new_block)) -N 32 "$map" | xargs)
+expected_fresh="$((picked * graphic_size)) 0 0 0 0 0 0 0"
 [ "$fresh" = "$expected_fresh" ] ||
   e2e_fail "new block $new_block holds [$fresh], expected [$expected_fresh]"
 for n in 0 "$current" "$new_block" $((old_blocks - 1)); do
