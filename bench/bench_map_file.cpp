@@ -2,7 +2,8 @@
 // eight layers (1 GB of cells), a full graphics store, 1,024 block
 // structures and a few anims. Each iteration times a plain read or write of
 // the same bytes next to ours, so that both see the same machine, and the
-// ratio is what counts (target: within 1.5 of plain I/O).
+// ratio is what counts (target: within 1.5 of plain I/O). The files go to
+// $TMPDIR (default /tmp); TMPDIR=/dev/shm leaves the disk out.
 #include <allegro.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -28,7 +29,7 @@ std::string folder;
 std::string map_path, plain_path;
 std::unique_ptr<uint8_t[]> file_bytes;  // the saved map, for the plain write
 size_t map_bytes = 0;
-double load_ratio = 0, save_ratio = 0;
+double load_ratio = 0, save_ratio = 0, save_backup_ratio = 0;
 
 void build_project() {
   map_builder::start_project(8000, 8000, 16, 16, 16);
@@ -81,30 +82,55 @@ void use_name(const std::string& path) {
   std::snprintf(project.map_file_name, sizeof project.map_file_name, "%s", path.c_str());
 }
 
+// Saving keeps the previous file under its backup name, which replaces the
+// backup before it. On a disk that replacement can wait for the old file's
+// pages to be written back, so the writer is also timed against a plain
+// write that keeps a backup the same way. The order alternates so that
+// neither write always follows the other's burst of dirty pages.
 void BM_SaveMap(benchmark::State& state) {
-  double plain = 0, ours = 0;
+  double plain = 0, plain_with_backup = 0, ours = 0;
+  const std::string backup_path = plain_path + ".BAK";
+  int round = 0;
   for (auto _ : state) {
+    double t = 0;
+    auto run_ours = [&] {
+      use_name(map_path);
+      t = seconds([] {
+        if (save_map() != 0) std::abort();
+      });
+    };
+    if (round % 2) run_ours();
     plain += seconds([] { plain_write(plain_path); });
-    use_name(map_path);
-    const double t = seconds([] {
-      if (save_map() != 0) std::abort();
+    plain_with_backup += seconds([&] {
+      std::rename(plain_path.c_str(), backup_path.c_str());
+      plain_write(plain_path);
     });
+    if (round++ % 2 == 0) run_ours();
     ours += t;
     state.SetIterationTime(t);
   }
   save_ratio = ours / plain;
+  save_backup_ratio = ours / plain_with_backup;
   state.counters["plain_ms"] = 1000 * plain / state.iterations();
+  state.counters["backup_ms"] = 1000 * plain_with_backup / state.iterations();
   state.counters["ratio"] = save_ratio;
+  state.counters["ratio_backup"] = save_backup_ratio;
 }
 
 void BM_LoadMap(benchmark::State& state) {
   double plain = 0, ours = 0;
+  int round = 0;
   for (auto _ : state) {
+    double t = 0;
+    auto run_ours = [&] {
+      use_name(map_path);
+      t = seconds([] {
+        if (load_map() != 0) std::abort();
+      });
+    };
+    if (round % 2) run_ours();
     plain += seconds([] { plain_read(map_path); });
-    use_name(map_path);
-    const double t = seconds([] {
-      if (load_map() != 0) std::abort();
-    });
+    if (round++ % 2 == 0) run_ours();
     ours += t;
     state.SetIterationTime(t);
   }
@@ -139,8 +165,11 @@ int main(int argc, char** argv) {
   std::printf("map file: %.1f MB\n", map_bytes / 1048576.0);
 
   benchmark::RunSpecifiedBenchmarks();
-  std::printf("save_map / plain write: %.2f\nload_map / plain read:  %.2f\n", save_ratio,
-              load_ratio);
+  std::printf(
+      "save_map / plain write:                 %.2f\n"
+      "save_map / plain write keeping a backup: %.2f\n"
+      "load_map / plain read:                  %.2f\n",
+      save_ratio, save_backup_ratio, load_ratio);
   benchmark::Shutdown();
   reset_project();
   std::filesystem::remove_all(folder);
