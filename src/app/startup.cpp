@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "blocks/tile_draw.h"
 #include "model/project.h"
 #include "platform/platform.h"
 
@@ -140,6 +141,7 @@ int run_zorwick(int argc, char** argv, const StartupSteps& steps) {
   steps.run_map_editor();
 
   platform::remove_display_switch_callback(on_display_switch_in);
+  release_tile_draw_buffers();  // bitmaps must go before Allegro does
   platform::shutdown_system();
   reset_project();
   print_error_report();
