@@ -2,6 +2,7 @@
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
@@ -120,6 +121,10 @@ int run_map_parameter_dialog(SizeTexts& texts) {
     } else {
       d.dp = const_cast<char*>(o.text);  // Allegro's text procs only read it
     }
+    // A text is drawn whole whatever its width, but the GUI hides the pointer
+    // only over an object's own area: one narrower than its text would be
+    // drawn under the pointer and lose the pixels the pointer then restores.
+    if (o.proc == d_text_proc) d.w = std::max(d.w, text_length(font, o.text));
   }
   const int closed_by = platform::do_dialog(dialog.data(), -1);
   // Whatever the edit fields did, each text ends inside its buffer.

@@ -164,6 +164,8 @@ TEST_F(AuthorDialog, OpensCentredAfterTheIKeyIsReleasedWithTheKeyBufferEmpty) {
     EXPECT_EQ(d[kDone].flags & D_EXIT, D_EXIT);
     EXPECT_EQ(d[kDone].fg, makecol(0, 0, 0));
     EXPECT_EQ(d[kDone].bg, makecol(255, 255, 255));
+    for (int text : {5, 6})  // wide enough for the GUI to keep the pointer off them
+      EXPECT_GE(d[text].w, text_length(font, static_cast<const char*>(d[text].dp)));
     return kDone;
   });
   edit_author_info();

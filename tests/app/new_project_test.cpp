@@ -162,6 +162,11 @@ TEST_F(NewProject, TheDialogIsCentredAndShowsThePresetsEveryTime) {
     for (int i = 0; i <= 21; ++i) {
       EXPECT_EQ(d[i].fg, makecol(0, 0, 0)) << "object " << i;
       EXPECT_EQ(d[i].bg, makecol(255, 255, 255)) << "object " << i;
+      // The GUI hides the pointer only over an object's area; a text
+      // reaching beyond it would be drawn under the pointer and spoilt.
+      if (d[i].proc == d_text_proc) {
+        EXPECT_GE(d[i].w, text_length(font, static_cast<const char*>(d[i].dp))) << "object " << i;
+      }
     }
     type_keys(d[kMapWidthEdit], "50");
     return kOk;
