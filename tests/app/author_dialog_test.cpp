@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@
 #include "support/harness.h"
 
 namespace {
+
+// Table rows print as their names in test output.
+template <typename Row>
+requires requires(const Row& r) { r.name; }
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 constexpr int kNameEdit = 7;
 constexpr int kInfoEdits[] = {8, 9, 10};

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ namespace {
 
 using harness::AlertCall;
 using harness::ModeSet;
+
+// Table rows print as their names in test output.
+template <typename Row>
+requires requires(const Row& r) { r.name; }
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 // Objects of the parameter dialog.
 constexpr int kOk = 5;

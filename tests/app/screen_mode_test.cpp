@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@ namespace {
 
 using harness::ModeChoice;
 using harness::ModeSet;
+
+// Table rows print as their names in test output.
+template <typename Row>
+requires requires(const Row& r) { r.name; }
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 const harness::AlertCall kMinimumResolution =
     harness::alert_call("Minimum resolution 320*200", nullptr, nullptr, "&OK", nullptr, 'o', 0);
