@@ -305,6 +305,7 @@ bool current_block_in_table() {
 }  // namespace
 
 void edit_block_properties() {
+  if (!screen) return;
   set_gui_colours();
   while (current_block_in_table()) {
     const int n = project.current_block;

@@ -383,6 +383,16 @@ TEST_F(BlockEditor, EnteringSelectsTheStillBlockAndEmptiesTheAnimClipboard) {
   }
 }
 
+TEST_F(BlockEditor, ACurrentBlockOutsideTheTableBecomesBlockZero) {
+  for (int stale : {6, 2000, -3}) {
+    project.current_block = static_cast<int16_t>(stale);
+    run(key_press(KEY_X));  // a cut of block 0 does nothing
+    EXPECT_EQ(project.current_block, 0) << "from " << stale;
+    EXPECT_EQ(project.block_count, 6);
+    EXPECT_TRUE(top_bar_shows(0));
+  }
+}
+
 TEST_F(BlockEditor, GridKeyTogglesTheBevelOnTheStrip) {
   run([this](harness::ScriptedBackend& h) {
     h.press(KEY_G).at_poll([this] {

@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "blocks/tile_draw.h"
 #include "model/project.h"
 #include "model/records.h"
+#include "platform/bitmap.h"
 #include "support/harness.h"
 
 namespace {
@@ -443,6 +445,39 @@ TEST_P(PreviewTransparency, ForegroundsLeaveOutTheTransparentColourOnly) {
     EXPECT_EQ(getpixel(preview, 15, 15), colour(background, 50)) << "no foreground 2 drawn";
     return -1;
   }});
+}
+
+TEST_F(BlockProperties, EightBitForegroundsStayTransparentOnATrueColourScreen) {
+  // The screen mode fell back to 16 bits for an 8-bit project, whose
+  // palette gives every index its own colour.
+  harness.use_screen(320, 200, 16);
+  PALETTE pal;
+  for (int i = 0; i < 256; ++i)
+    pal[i] = RGB{static_cast<unsigned char>(i / 4), static_cast<unsigned char>(63 - i / 4),
+                 static_cast<unsigned char>(i % 64), 0};
+  select_palette(pal);
+  uint8_t* fg = project.graphics.get() + 2 * graphic_size();
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) fg[y * 16 + x] = x < 8 ? 51 : 0;
+  BlockRecord r{};
+  r.bg_offset = graphic_size();
+  r.fg1_offset = 2 * graphic_size();
+  store_block_record(3, r);
+  // What the two graphics look like on this screen, drawn alone.
+  BitmapPtr alone(create_bitmap(32, 16));
+  draw_graphic(graphic_size(), alone.get(), 0, 0);
+  draw_graphic(2 * graphic_size(), alone.get(), 16, 0);
+  const int background = getpixel(alone.get(), 12, 8),
+            foreground = getpixel(alone.get(), 16 + 3, 8);
+  ASSERT_NE(background, getpixel(alone.get(), 16 + 12, 8)) << "index 0 must look different";
+  run({[&](DIALOG* d) {
+    BITMAP* preview = static_cast<BITMAP*>(d[kPreview].dp);
+    EXPECT_EQ(bitmap_color_depth(preview), 16);
+    EXPECT_EQ(getpixel(preview, 3, 8), foreground);
+    EXPECT_EQ(getpixel(preview, 12, 8), background) << "index 0 of the foreground left out";
+    return -1;
+  }});
+  unselect_palette();
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, PreviewTransparency, ::testing::Values(8, 15, 16, 24, 32));
