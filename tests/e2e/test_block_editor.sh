@@ -87,6 +87,24 @@ screen_is() {
 }
 wait_for_screen() { e2e_wait_until 15 "the $1 screen" screen_is "$1"; }
 
+# When asked to, saves a part of the window as <name>.png, with the pointer
+# moved off the picture (to the right edge) and the drawing settled.
+keep_picture() {
+  local shot=$1 name=$2 left=$3 top=$4 width=$5 height=$6
+  [ -n "${ZORWICK_SCREENS_DIR:-}" ] || return 0
+  e2e_require_tools pnmtopng
+  timeout 5 xdotool mousemove --window "$win" 639 300 || e2e_fail "could not move the pointer"
+  _settled() {
+    e2e_snapshot "$win" "$E2E_DIR/$shot.ppm"
+    sleep 0.3
+    e2e_snapshot "$win" "$E2E_DIR/settled.ppm"
+    cmp -s "$E2E_DIR/$shot.ppm" "$E2E_DIR/settled.ppm"
+  }
+  e2e_wait_until 10 "the window to stop changing" _settled
+  pnmcut -left "$left" -top "$top" -width "$width" -height "$height" "$E2E_DIR/$shot.ppm" |
+    pnmtopng >"$ZORWICK_SCREENS_DIR/$name.png" || e2e_fail "could not save $name.png"
+}
+
 e2e_start_x
 e2e_start_zorwick "$map"
 win=$(e2e_find_window)
@@ -104,17 +122,11 @@ wait_for_screen picker
 if [ "$graphic_first" -eq 0 ]; then picked=3; else picked=$((graphic_first + 2)); fi
 click "$win" $((3 * 16 + 8)) 8
 wait_for_screen dialog
-shot dialog
-e2e_require_tools pnmtopng
-mkdir -p "$E2E_SOURCE_DIR/docs/screens"
-pnmtopng "$E2E_DIR/dialog.ppm" >"$E2E_SOURCE_DIR/docs/screens/block_properties.png" 2>/dev/null ||
-  e2e_log "could not write the dialog's screenshot"
+keep_picture dialog block_properties 160 140 320 184
 
 click "$win" $((160 + 256 + 24)) $((140 + 160 + 8))  # &Done
 wait_for_screen editor
-shot editor
-pnmtopng "$E2E_DIR/editor.ppm" >"$E2E_SOURCE_DIR/docs/screens/block_editor.png" 2>/dev/null ||
-  e2e_log "could not write the block editor's screenshot"
+keep_picture editor block_editor 0 0 640 480
 e2e_key "$win" Escape
 wait_for_screen map
 
