@@ -4,8 +4,9 @@
 # on the map, run the preview for a moment, save, and read the saved file
 # back: the anim with its type and frames, and the painted anim cells.
 #
-# With ZORWICK_SCREENSHOTS set, the anim editor, frame editor and preview
-# are also saved as docs/screens/anim_*.png for the user guide.
+# With ZORWICK_SCREENS_DIR set, the anim editor, the frame editor and the
+# preview are also saved there as anim_editor.png, anim_frames.png and
+# anim_preview.png for the user guide.
 . "$(dirname "$0")/lib.sh"
 e2e_require_tools python3 pnmtopng
 
@@ -32,6 +33,22 @@ slow_click() {
   sleep 0.1
 }
 
+# Which screen is up, told by a few pixels (white is paper, black ink or the
+# cleared screen): the map editor's wide panel starts with a white box at
+# (10, 452), where the anim screens are black; the anim editor's CUT box is
+# white at (1, 466) and nothing is drawn at (600, 470), where the frame
+# editor has its white Done box.
+pixel_is() { [ "$(e2e_pixel "$E2E_DIR/now.ppm" "$1" "$2")" = "$3" ]; }
+screen_is() {
+  e2e_snapshot "$win" "$E2E_DIR/now.ppm"
+  case $1 in
+    map) pixel_is 10 452 "255 255 255" ;;
+    anims) pixel_is 1 466 "255 255 255" && pixel_is 600 470 "0 0 0" && pixel_is 10 452 "0 0 0" ;;
+    frames) pixel_is 600 470 "255 255 255" && pixel_is 10 452 "0 0 0" ;;
+  esac
+}
+wait_for_screen() { e2e_wait_until 15 "the $1 screen" screen_is "$1"; }
+
 # Runs an input step and waits until the window shows its effect.
 changes_after() {
   e2e_snapshot "$win" "$shot"
@@ -39,32 +56,50 @@ changes_after() {
   e2e_wait_for_change "$win" "$shot" 15
 }
 
-keep_screenshot() {
-  [ -n "${ZORWICK_SCREENSHOTS:-}" ] || return 0
-  mkdir -p "$E2E_SOURCE_DIR/docs/screens"
-  e2e_snapshot "$win" "$E2E_DIR/keep.ppm"
-  pnmtopng -compression 9 "$E2E_DIR/keep.ppm" >"$E2E_SOURCE_DIR/docs/screens/$1.png" 2>/dev/null ||
-    e2e_fail "could not write docs/screens/$1.png"
+# When asked to, saves the window as <name>.png, with the pointer moved off
+# the picture and, unless the screen is animating, the drawing settled.
+keep_picture() {
+  local name=$1 settle=${2:-settle}
+  [ -n "${ZORWICK_SCREENS_DIR:-}" ] || return 0
+  timeout 5 xdotool mousemove --window "$win" 639 300 || e2e_fail "could not move the pointer"
+  _settled() {
+    e2e_snapshot "$win" "$E2E_DIR/keep.ppm"
+    sleep 0.3
+    e2e_snapshot "$win" "$E2E_DIR/settled.ppm"
+    cmp -s "$E2E_DIR/keep.ppm" "$E2E_DIR/settled.ppm"
+  }
+  if [ "$settle" = settle ]; then
+    e2e_wait_until 10 "the window to stop changing" _settled
+  else
+    e2e_snapshot "$win" "$E2E_DIR/keep.ppm"
+  fi
+  pnmtopng "$E2E_DIR/keep.ppm" >"$ZORWICK_SCREENS_DIR/$name.png" ||
+    e2e_fail "could not save $name.png"
 }
 
 # Blocks 5, 6 and 7 sit in the first row of the block strip; 16 x 16 blocks.
 cell_centre() { echo $(($1 * 16 + 8)); }
 
-sleep 0.5  # the editor's first picture
-changes_after e2e_key "$win" 3                          # the anim editor
+wait_for_screen map
+e2e_key "$win" 3
+wait_for_screen anims
 e2e_key "$win" Right Right Right Right Right Right Right Right  # to the last anim
 changes_after e2e_key "$win" n                          # a new anim after it
-changes_after e2e_key "$win" e                          # its frame editor
+e2e_key "$win" e                                        # its frame editor
+wait_for_screen frames
 changes_after slow_click 320 240 3                      # insert mode: the block strip
 for block in 5 6 7; do
   slow_click "$(cell_centre "$block")" 8
 done
-changes_after slow_click 320 240 3                      # back, three frames shown
+slow_click 320 240 3                                    # back, three frames shown
+wait_for_screen frames
 changes_after slow_click 36 8                           # the type field: NONE -> LOOPF
-keep_screenshot anim_frames
-changes_after e2e_key "$win" Escape                     # back to the anim editor
-keep_screenshot anim_editor
-changes_after e2e_key "$win" Escape                     # back to the map editor
+keep_picture anim_frames
+e2e_key "$win" Escape                                   # back to the anim editor
+wait_for_screen anims
+keep_picture anim_editor
+e2e_key "$win" Escape                                   # back to the map editor
+wait_for_screen map
 
 # Paint the new anim along a row of the map.
 changes_after e2e_drag "$win" 1 40 104 56 104 72 104 88 104 104 104 120 104
@@ -74,14 +109,30 @@ changes_after e2e_key "$win" a
 sleep 0.5
 e2e_snapshot "$win" "$E2E_DIR/preview.ppm"
 e2e_wait_for_change "$win" "$E2E_DIR/preview.ppm" 15
-keep_screenshot anim_preview
-changes_after e2e_key "$win" Escape
-
-# SAVE (the panel's second box, bottom row), keeping the file's own name.
-changes_after slow_click 100 472
-changes_after e2e_key "$win" Return
+keep_picture anim_preview moving
 e2e_key "$win" Escape
-sleep 0.5
+wait_for_screen map
+
+# SAVE (the wide panel's second box, bottom row), then the file selector's
+# OK on the name it offers, the map's own; the old file becomes the backup.
+e2e_snapshot "$win" "$E2E_DIR/before_save.ppm"
+white_before=$(e2e_count_colour "$E2E_DIR/before_save.ppm" 255 255 255)
+slow_click 100 470
+e2e_wait_for_colour "$win" $((white_before + 20000)) 255 255 255 15
+e2e_key "$win" Return
+e2e_wait_until 15 "the backup of the old map" test -f "$E2E_DIR/work.BAK"
+saved_complete() {
+  local size form
+  size=$(stat -c %s "$E2E_DIR/work.fmp" 2>/dev/null) || return 1
+  form=$(od -A n -t u1 -j 4 -N 4 "$E2E_DIR/work.fmp" | awk '{print (($1*256+$2)*256+$3)*256+$4}')
+  [ "$size" -ge 12 ] && [ "$form" -eq $((size - 8)) ]
+}
+e2e_wait_until 15 "the saved map" saved_complete
+wait_for_screen map
+e2e_snapshot "$win" "$E2E_DIR/before_quit.ppm"
+e2e_key "$win" Escape
+e2e_wait_for_colour "$win" $(($(e2e_count_colour "$E2E_DIR/before_quit.ppm" 255 255 255) + 8000)) \
+  255 255 255 15
 e2e_key "$win" o
 e2e_wait_exit 20
 e2e_expect_status 0
