@@ -21,12 +21,17 @@ const char* const error_messages[kErrorCodes] = {
 
 int bytes_per_pixel(int depth) {
   switch (depth) {
-    case 8: return 1;
+    case 8:
+      return 1;
     case 15:
-    case 16: return 2;
-    case 24: return 3;
-    case 32: return 4;
-    default: return 0;
+    case 16:
+      return 2;
+    case 24:
+      return 3;
+    case 32:
+      return 4;
+    default:
+      return 0;
   }
 }
 
@@ -63,10 +68,7 @@ void reset_project() {
   set_gui_colours();
 
   project.current_layer = 0;
-  project.author_name[0] = '\0';
-  project.project_info_1[0] = '\0';
-  project.project_info_2[0] = '\0';
-  project.project_info_3[0] = '\0';
+  static_cast<AuthorInfo&>(project) = AuthorInfo{};
 }
 
 void reset_anims() {
@@ -76,10 +78,17 @@ void reset_anims() {
     ++project.anim_count;
     AnimRecord a = anim_record(i);
     switch (a.type) {
-      case ANIM_PPFWD_BACKWARD_LEG: a.type = ANIM_PPFWD; break;
-      case ANIM_PPREV_FORWARD_LEG: a.type = ANIM_PPREV; break;
-      case ANIM_ONCE_FINISHED: a.type = ANIM_ONCE; break;
-      default: break;
+      case ANIM_PPFWD_BACKWARD_LEG:
+        a.type = ANIM_PPFWD;
+        break;
+      case ANIM_PPREV_FORWARD_LEG:
+        a.type = ANIM_PPREV;
+        break;
+      case ANIM_ONCE_FINISHED:
+        a.type = ANIM_ONCE;
+        break;
+      default:
+        break;
     }
     a.current_frame = a.first_frame;
     if ((a.type == ANIM_LOOPR || a.type == ANIM_PPREV) && a.first_frame != a.end_frame)
@@ -97,10 +106,18 @@ void set_gui_colours() {
 
 void set_ui_colours() {
   switch (project.screen_depth) {
-    case 8: project.ui_paper_colour = 255; break;
-    case 15: project.ui_paper_colour = 0x7FFF; break;
-    case 16: project.ui_paper_colour = 0xFFFF; break;
-    default: project.ui_paper_colour = 0xFFFFFF; break;
+    case 8:
+      project.ui_paper_colour = 255;
+      break;
+    case 15:
+      project.ui_paper_colour = 0x7FFF;
+      break;
+    case 16:
+      project.ui_paper_colour = 0xFFFF;
+      break;
+    default:
+      project.ui_paper_colour = 0xFFFFFF;
+      break;
   }
   project.ui_ink_colour = 0;
 }
@@ -135,30 +152,40 @@ int parse_decimal(const char* text) {
 
 void zero_fill(void* buffer, size_t count) { std::memset(buffer, 0, count); }
 
+namespace {
+
+// Bytes in [start, end); an empty or reversed range is 0, so no move can run
+// outside it.
+size_t range_size(const uint8_t* start, const uint8_t* end) {
+  return start && end > start ? static_cast<size_t>(end - start) : 0;
+}
+
+}  // namespace
+
 void open_gap(uint8_t* start, uint8_t* end, size_t count) {
-  const size_t span = static_cast<size_t>(end - start);
+  const size_t span = range_size(start, end);
   if (count >= span) return;
   std::memmove(start + count, start, span - count);
 }
 
 void open_gap_cleared(uint8_t* start, uint8_t* end, size_t count) {
-  const size_t span = static_cast<size_t>(end - start);
+  const size_t span = range_size(start, end);
   if (count > span) count = span;
   open_gap(start, end, count);
-  std::memset(start, 0, count);
+  if (count) std::memset(start, 0, count);
 }
 
 void close_gap(uint8_t* start, uint8_t* end, size_t count) {
-  const size_t span = static_cast<size_t>(end - start);
+  const size_t span = range_size(start, end);
   if (count >= span) return;
   std::memmove(start, start + count, span - count);
 }
 
 void close_gap_cleared(uint8_t* start, uint8_t* end, size_t count) {
-  const size_t span = static_cast<size_t>(end - start);
+  const size_t span = range_size(start, end);
   if (count > span) count = span;
   close_gap(start, end, count);
-  std::memset(end - count, 0, count);
+  if (count) std::memset(end - count, 0, count);
 }
 
 BlockRecord cell_static_block(int16_t cell) {

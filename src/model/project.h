@@ -70,9 +70,16 @@ struct BlockRecord {
   uint8_t flags;  // bits 0..3 collision TL, TR, BL, BR; bits 4..7 other flags
 };
 static_assert(sizeof(BlockRecord) == kBlockRecordSize);
+static_assert(offsetof(BlockRecord, fg1_offset) == 4);
+static_assert(offsetof(BlockRecord, fg2_offset) == 8);
+static_assert(offsetof(BlockRecord, fg3_offset) == 12);
 static_assert(offsetof(BlockRecord, user1) == 16);
+static_assert(offsetof(BlockRecord, user2) == 20);
 static_assert(offsetof(BlockRecord, user3) == 24);
+static_assert(offsetof(BlockRecord, user4) == 26);
 static_assert(offsetof(BlockRecord, user5) == 28);
+static_assert(offsetof(BlockRecord, user6) == 29);
+static_assert(offsetof(BlockRecord, user7) == 30);
 static_assert(offsetof(BlockRecord, flags) == 31);
 
 // One anim record, 16 bytes, stored downward from the end of the anim area.
@@ -86,7 +93,11 @@ struct AnimRecord {
   int32_t end_frame;      // one past the last frame; == first_frame without frames
 };
 static_assert(sizeof(AnimRecord) == kAnimRecordSize);
+static_assert(offsetof(AnimRecord, delay) == 1);
+static_assert(offsetof(AnimRecord, delay_counter) == 2);
+static_assert(offsetof(AnimRecord, user_byte) == 3);
 static_assert(offsetof(AnimRecord, current_frame) == 4);
+static_assert(offsetof(AnimRecord, first_frame) == 8);
 static_assert(offsetof(AnimRecord, end_frame) == 12);
 
 // MPHD.

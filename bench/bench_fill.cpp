@@ -1,0 +1,136 @@
+// Flood fill on big layers, measured against std::fill over the same cells in
+// the same run, and against itself on half the cells. Prints the ratios.
+//
+// Targets: a whole 8000 x 8000 layer at most 10x std::fill, a maze region
+// that keeps more than 10,000 spans waiting at most 25x, and twice the cells
+// at most 2.4x the time.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "mapedit/fill.h"
+#include "model/project.h"
+#include "model/records.h"
+
+namespace {
+
+constexpr int kWidth = 8000;
+constexpr int16_t kWall = 9 * 32;
+
+void make_layer(int width, int height) {
+  reset_project();
+  project.map_width = static_cast<int16_t>(width);
+  project.map_height = static_cast<int16_t>(height);
+  project.layers[0] = CellBuffer(new int16_t[layer_cell_count()]());
+  project.current_layer = 0;
+  project.current_cells = project.layers[0].get();
+}
+
+// A serpentine corridor of full rows, joined alternately at the right and the
+// left edge, with one-column pockets hanging below each row: the fill keeps
+// the pockets of every corridor waiting while it follows the corridor on.
+void make_maze(int width, int height) {
+  make_layer(width, height);
+  constexpr int kBand = 8;  // corridor, 6 pocket rows, wall
+  int16_t* cells = project.current_cells;
+  for (int y = 0; y < height; ++y) {
+    int16_t* row = cells + static_cast<size_t>(y) * width;
+    const int band = y / kBand;
+    const int in_band = y % kBand;
+    const int link = band % 2 == 0 ? width - 1 : 0;
+    if (in_band == 0 || y == height - 1) continue;  // open corridor
+    for (int x = 0; x < width; ++x) row[x] = kWall;
+    if (in_band < kBand - 1)
+      for (int x = 0; x < width; x += 2) row[x] = 0;
+    row[link] = 0;
+  }
+}
+
+void BM_std_fill(benchmark::State& state) {
+  make_layer(kWidth, static_cast<int>(state.range(0)));
+  int16_t value = 0;
+  for (auto _ : state) {
+    value = static_cast<int16_t>(32 - value);
+    std::fill(project.current_cells, project.current_cells + layer_cell_count(), value);
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_fill_whole_layer(benchmark::State& state) {
+  make_layer(kWidth, static_cast<int>(state.range(0)));
+  int block = 0;
+  for (auto _ : state) {
+    block = 1 - block;
+    project.current_block = static_cast<int16_t>(block);
+    benchmark::DoNotOptimize(fill_area(kWidth / 2, 0, false));
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_fill_maze(benchmark::State& state) {
+  make_maze(kWidth, static_cast<int>(state.range(0)));
+  int block = 0;
+  size_t peak = 0;
+  for (auto _ : state) {
+    block = 1 - block;
+    project.current_block = static_cast<int16_t>(block);
+    peak = fill_area(0, 0, false).peak_pending_spans;
+    benchmark::ClobberMemory();
+  }
+  state.counters["peak_spans"] = static_cast<double>(peak);
+}
+
+BENCHMARK(BM_std_fill)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_fill_whole_layer)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_fill_maze)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// Keeps each benchmark's time per iteration for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> times;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    // The fastest repetition stands for each benchmark: on a shared machine
+    // the slower ones measure the neighbours.
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration) continue;
+      const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+      const double t = run.GetAdjustedRealTime();
+      const auto it = times.find(name);
+      if (it == times.end() || t < it->second) times[name] = t;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+void print_ratio(const RatioReporter& r, const char* label, const std::string& a,
+                 const std::string& b, double target) {
+  const auto ia = r.times.find(a);
+  const auto ib = r.times.find(b);
+  if (ia == r.times.end() || ib == r.times.end() || ib->second <= 0) return;
+  const double ratio = ia->second / ib->second;
+  std::printf("%-44s %6.2fx (target <= %.1fx) %s\n", label, ratio, target,
+              ratio <= target ? "ok" : "OVER");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\n");
+  print_ratio(reporter, "whole layer 8000x8000 / std::fill", "BM_fill_whole_layer/8000",
+              "BM_std_fill/8000", 10.0);
+  print_ratio(reporter, "maze 8000x8000 / std::fill", "BM_fill_maze/8000", "BM_std_fill/8000",
+              25.0);
+  print_ratio(reporter, "whole layer: 8000x8000 / 8000x4000", "BM_fill_whole_layer/8000",
+              "BM_fill_whole_layer/4000", 2.4);
+  print_ratio(reporter, "maze: 8000x8000 / 8000x4000", "BM_fill_maze/8000", "BM_fill_maze/4000",
+              2.4);
+  reset_project();
+  benchmark::Shutdown();
+  return 0;
+}

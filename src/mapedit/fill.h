@@ -1,0 +1,56 @@
+// Writing the current selection into the layer being edited: the flood fill
+// and the cell-writing rules of painting. Nothing here draws; the map editor
+// redraws what these functions report as changed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// What a fill did.
+struct FillResult {
+  bool filled = false;            // the region was found and every cell of it rewritten
+  size_t peak_pending_spans = 0;  // most spans waiting at one time during the fill
+};
+
+// No limit on the spans a fill may keep waiting (the list grows as needed).
+inline constexpr size_t kNoSpanLimit = SIZE_MAX;
+
+// Flood-fills the 4-connected region of equal cells around map cell (x, y) of
+// current_cells with the selection: the brush current_brush (1..8) as a
+// pattern tiled from (x, y), or with scatter set a brush cell picked by two
+// rand() calls per cell; else the anim current_anim (when the anim area
+// exists); else the block current_block. Does nothing outside the map or
+// without a current layer. When more than `span_limit` spans would be
+// waiting, or memory for them runs out, the fill is abandoned and the layer
+// left exactly as it was. Draws nothing.
+FillResult fill_area(int x, int y, bool scatter, size_t span_limit = kNoSpanLimit);
+
+// The cell value that painting writes for a single block or anim: the anim
+// current_anim when it is 0 or more, else the block current_block.
+int16_t paint_cell_value();
+
+// A rectangle of map cells.
+struct CellRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// True when brush `brush` (1..8), stamped with its top-left cell on the map
+// view's screen cell (column, row), lies wholly on the map view (neither past
+// the right screen edge nor into the panel) and has rows. An empty slot never
+// fits.
+bool brush_stamp_fits(int brush, int column, int row);
+
+// Stamps brush `brush` (1..8) with its top-left cell on map cell (map_x,
+// map_y) of current_cells: each non-zero brush cell replaces the map cell
+// under it, a 0 brush cell leaves it as it was, and brush cells that fall off
+// the map are dropped. Returns the covered cells inside the map, which the
+// caller redraws (all of them, written or not); empty when nothing is covered.
+//
+// paint_at calls it, after its own checks (cell above the panel, on the map,
+// not the cell painted last, brush_stamp_fits), with
+// (view_x + column, view_y + row), and then draws cell_static_block of every
+// cell of the returned rectangle.
+CellRect stamp_brush_cells(int brush, int map_x, int map_y);

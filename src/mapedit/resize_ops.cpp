@@ -1,0 +1,160 @@
+#include "mapedit/resize_ops.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "model/records.h"
+
+namespace {
+
+struct OutcomeText {
+  ResizeOutcome outcome;
+  const char* text;
+};
+
+constexpr OutcomeText kOutcomeTexts[] = {
+    {ResizeOutcome::width_not_number, "Map width must be a number"},
+    {ResizeOutcome::height_not_number, "Map height must be a number"},
+    {ResizeOutcome::width_too_small, "Map width too small (min 16)"},
+    {ResizeOutcome::height_too_small, "Map height too small (min 8)"},
+    {ResizeOutcome::width_too_large, "Map width too large (max 9999)"},
+    {ResizeOutcome::height_too_large, "Map height too large (max 9999)"},
+    {ResizeOutcome::no_memory, "Not enough memory to do this"},
+};
+
+ResizeOutcome check_width(int width) {
+  if (width < kMinResizeWidth) return ResizeOutcome::width_too_small;
+  if (width > kMaxResizeSide) return ResizeOutcome::width_too_large;
+  return ResizeOutcome::resized;
+}
+
+ResizeOutcome check_height(int height) {
+  if (height < kMinResizeHeight) return ResizeOutcome::height_too_small;
+  if (height > kMaxResizeSide) return ResizeOutcome::height_too_large;
+  return ResizeOutcome::resized;
+}
+
+ResizeOutcome check_size(int width, int height) {
+  const ResizeOutcome outcome = check_width(width);
+  return outcome != ResizeOutcome::resized ? outcome : check_height(height);
+}
+
+// One axis of the anchor table: place 0 = left/top, 1 = centre, 2 = right/bottom.
+void axis_offsets(int place, int old_size, int new_size, int& dest, int& skip) {
+  dest = skip = 0;
+  if (place == 1) {
+    const int half = (new_size - old_size) / 2;  // truncates toward zero
+    if (half >= 0)
+      dest = half;
+    else
+      skip = -half;
+  } else if (place == 2) {
+    dest = std::max(new_size - old_size, 0);
+    skip = std::max(old_size - new_size, 0);
+  }
+}
+
+// Fills the new grid: zeros around the copied block, old cells inside it.
+void rebuild_grid(const int16_t* old_cells, int old_width, int16_t* new_cells, int new_width,
+                  int new_height, const ResizeOffsets& o, int copy_width, int copy_height) {
+  for (int y = 0; y < new_height; ++y) {
+    int16_t* row = new_cells + static_cast<size_t>(y) * new_width;
+    const int j = y - o.dy;
+    if (j < 0 || j >= copy_height) {
+      std::fill(row, row + new_width, int16_t{0});
+      continue;
+    }
+    const int16_t* from = old_cells + static_cast<size_t>(o.sy + j) * old_width + o.sx;
+    std::fill(row, row + o.dx, int16_t{0});
+    std::memcpy(row + o.dx, from, static_cast<size_t>(copy_width) * sizeof(int16_t));
+    std::fill(row + o.dx + copy_width, row + new_width, int16_t{0});
+  }
+}
+
+}  // namespace
+
+const char* resize_outcome_message(ResizeOutcome outcome) {
+  for (const OutcomeText& t : kOutcomeTexts)
+    if (t.outcome == outcome) return t.text;
+  return nullptr;
+}
+
+void write_size_text(int size, char (&text)[5]) {
+  size = std::clamp(size, 0, kMaxResizeSide);
+  for (int i = 3; i >= 0; --i) {
+    text[i] = static_cast<char>('0' + size % 10);
+    size /= 10;
+  }
+  text[4] = '\0';
+}
+
+int read_size_text(const char* text) {
+  for (const char* p = text; *p; ++p)
+    if (*p < '0' || *p > '9') return -1;
+  return parse_decimal(text);
+}
+
+ResizeOutcome read_resize_request(const char* width_text, const char* height_text, int& width,
+                                  int& height) {
+  // The width is judged completely before the height, so that the user hears
+  // about the first field first.
+  const int w = read_size_text(width_text);
+  if (w < 0) return ResizeOutcome::width_not_number;
+  if (const ResizeOutcome o = check_width(w); o != ResizeOutcome::resized) return o;
+  const int h = read_size_text(height_text);
+  if (h < 0) return ResizeOutcome::height_not_number;
+  if (const ResizeOutcome o = check_height(h); o != ResizeOutcome::resized) return o;
+  width = w;
+  height = h;
+  return ResizeOutcome::resized;
+}
+
+int toggle_anchor(int anchor, int chosen) { return chosen == anchor ? kCentreAnchor : chosen; }
+
+ResizeOffsets resize_offsets(int anchor, int old_width, int old_height, int new_width,
+                             int new_height) {
+  if (anchor < 1 || anchor > 9) anchor = kCentreAnchor;
+  ResizeOffsets o;
+  axis_offsets((anchor - 1) % 3, old_width, new_width, o.dx, o.sx);
+  axis_offsets((anchor - 1) / 3, old_height, new_height, o.dy, o.sy);
+  return o;
+}
+
+ResizeOutcome resize_map_layers(int width, int height, int anchor, GridAllocator alloc) {
+  const int old_width = project.map_width;
+  const int old_height = project.map_height;
+  if (!project.current_cells || old_width <= 0 || old_height <= 0 || project.current_layer < 0 ||
+      project.current_layer >= kLayerCount)
+    return ResizeOutcome::no_map;
+  const ResizeOutcome outcome = check_size(width, height);
+  if (outcome != ResizeOutcome::resized) return outcome;
+
+  const size_t new_count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  std::array<CellBuffer, kLayerCount> fresh;
+  for (int n = 0; n < kLayerCount; ++n) {
+    if (!project.layers[n]) continue;
+    fresh[n] = alloc(new_count);
+    if (!fresh[n]) return ResizeOutcome::no_memory;  // the grids made so far are released
+  }
+
+  const ResizeOffsets o = resize_offsets(anchor, old_width, old_height, width, height);
+  const int copy_width = std::min(old_width, width);
+  const int copy_height = std::min(old_height, height);
+  for (int n = 0; n < kLayerCount; ++n) {
+    if (!fresh[n]) continue;
+    rebuild_grid(project.layers[n].get(), old_width, fresh[n].get(), width, height, o, copy_width,
+                 copy_height);
+  }
+  for (int n = 0; n < kLayerCount; ++n)
+    if (fresh[n]) project.layers[n] = std::move(fresh[n]);
+
+  project.map_width = static_cast<int16_t>(width);
+  project.map_height = static_cast<int16_t>(height);
+  project.view_x = 0;
+  project.view_y = 0;
+  project.current_cells = project.layers[project.current_layer].get();
+  project.undo_cells.reset();
+  project.undo_swap.reset();
+  return ResizeOutcome::resized;
+}

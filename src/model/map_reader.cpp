@@ -1,0 +1,361 @@
+// load_map: replaces the open project by a map file.
+//
+// Every size in the file is checked before it is used: a chunk must lie
+// inside the file, fit the buffer it fills and agree with the map header, so
+// that nothing a file holds can make the editor read or write outside a
+// buffer later. Chunks may come in any order, so the rules that relate two
+// chunks run once the whole file has been read.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "model/map_checks.h"
+#include "model/map_chunks.h"
+#include "model/map_file.h"
+#include "model/project.h"
+#include "model/records.h"
+
+namespace {
+
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+template <typename T>
+std::unique_ptr<T[]> allocate(size_t count, bool zeroed) {
+  return std::unique_ptr<T[]>(zeroed ? new (std::nothrow) T[count]() : new (std::nothrow) T[count]);
+}
+
+// Layers are read in pieces small enough to stay in cache while their cells
+// are checked, so that checking costs next to nothing beside the read.
+constexpr size_t kCellPiece = 64 * 1024;
+
+class MapReader {
+ public:
+  explicit MapReader(FILE* file) : file_(file) {}
+
+  int read_file();
+
+ private:
+  using ChunkRead = int (MapReader::*)(uint32_t size, int layer);
+  struct ChunkKind {
+    const char* id;
+    ChunkRead read;
+    int layer;
+  };
+  static const ChunkKind kChunkKinds[];
+
+  int read_map_header(uint32_t size, int);
+  int read_editor_header(uint32_t size, int);
+  int read_author(uint32_t size, int);
+  int read_colour_map(uint32_t size, int);
+  int read_blocks(uint32_t size, int);
+  int read_anims(uint32_t size, int);
+  int read_graphics(uint32_t size, int);
+  int read_layer(uint32_t size, int layer);
+  int skip_chunk(uint32_t size, int);
+
+  int read_header();
+  int read_chunk();
+  bool project_is_sound() const;
+
+  bool read_exact(void* dst, size_t n);
+  bool skip(size_t n);
+  int fail(int code) {
+    project.error_code = static_cast<int16_t>(code);
+    return -1;
+  }
+
+  FILE* file_;
+  long length_ = 0;
+  long position_ = 0;
+
+  // What the checks after the last chunk need to know.
+  bool have_header_ = false;
+  bool needs_header_ = false;  // a chunk was read that only makes sense with MPHD
+  uint32_t block_bytes_ = 0;
+  uint32_t graphic_bytes_ = 0;
+  struct LayerCheck {
+    size_t cells = 0;
+    bool checked = false;  // checked while read, against these counts:
+    int block_count = 0;
+    int anim_count = 0;
+  };
+  LayerCheck layers_[kLayerCount];
+};
+
+const MapReader::ChunkKind MapReader::kChunkKinds[] = {
+    {kMapHeaderId, &MapReader::read_map_header, 0},
+    {kEditorHeaderId, &MapReader::read_editor_header, 0},
+    {kAuthorId, &MapReader::read_author, 0},
+    {kColourMapId, &MapReader::read_colour_map, 0},
+    {kBlockDataId, &MapReader::read_blocks, 0},
+    {kAnimDataId, &MapReader::read_anims, 0},
+    {kGraphicsId, &MapReader::read_graphics, 0},
+    {kBodyId, &MapReader::read_layer, 0},
+    {"LYR1", &MapReader::read_layer, 1},
+    {"LYR2", &MapReader::read_layer, 2},
+    {"LYR3", &MapReader::read_layer, 3},
+    {"LYR4", &MapReader::read_layer, 4},
+    {"LYR5", &MapReader::read_layer, 5},
+    {"LYR6", &MapReader::read_layer, 6},
+    {"LYR7", &MapReader::read_layer, 7},
+};
+
+bool MapReader::read_exact(void* dst, size_t n) {
+  if (n == 0) return true;
+  if (std::fread(dst, 1, n, file_) != n) return false;
+  position_ += static_cast<long>(n);
+  return true;
+}
+
+bool MapReader::skip(size_t n) {
+  if (n == 0) return true;
+  if (std::fseek(file_, static_cast<long>(n), SEEK_CUR) != 0) return false;
+  position_ += static_cast<long>(n);
+  return true;
+}
+
+int MapReader::read_header() {
+  if (std::fseek(file_, 0, SEEK_END) != 0) return fail(ERR_BAD_MAP);
+  length_ = std::ftell(file_);
+  if (length_ < 0 || std::fseek(file_, 0, SEEK_SET) != 0) return fail(ERR_BAD_MAP);
+
+  uint8_t form[8];
+  if (!read_exact(form, sizeof form) || !chunk_id_is(form, kFormId)) return fail(ERR_BAD_MAP);
+  uint32_t form_size;
+  std::memcpy(&form_size, form + 4, 4);
+  if (static_cast<long long>(swap32(form_size)) + 8 != length_) return fail(ERR_BAD_MAP);
+
+  uint8_t type[4];
+  if (!read_exact(type, sizeof type) || !chunk_id_is(type, kFormType)) return fail(ERR_BAD_MAP);
+  return 0;
+}
+
+int MapReader::read_chunk() {
+  uint8_t header[kChunkHeaderSize];
+  if (!read_exact(header, sizeof header)) return fail(ERR_BAD_MAP);
+  uint32_t size;
+  std::memcpy(&size, header + 4, 4);
+  size = swap32(size);
+  // A chunk cut short by the end of the file has lost data: refuse it rather
+  // than load a project with a hole in it (and before allocating for it).
+  if (size > static_cast<unsigned long>(length_ - position_)) return fail(ERR_BAD_MAP);
+
+  for (const ChunkKind& kind : kChunkKinds)
+    if (std::memcmp(header, kind.id, 4) == 0) return (this->*kind.read)(size, kind.layer);
+  return skip_chunk(size, 0);
+}
+
+int MapReader::read_file() {
+  if (read_header() != 0) return -1;
+  while (position_ != length_)
+    if (read_chunk() != 0) return -1;
+  if (!project_is_sound()) return fail(ERR_BAD_MAP);
+  return 0;
+}
+
+int MapReader::skip_chunk(uint32_t size, int) { return skip(size) ? 0 : fail(ERR_BAD_MAP); }
+
+int MapReader::read_map_header(uint32_t size, int) {
+  uint8_t h[kMapHeaderSize] = {};
+  const uint32_t kept = size < sizeof h ? size : sizeof h;
+  if (!read_exact(h, kept) || !skip(size - kept)) return fail(ERR_BAD_MAP);
+  if (kept >= 1 && static_cast<int8_t>(h[0]) > 0) return fail(ERR_TOO_NEW);
+  if (kept < sizeof h) return fail(ERR_BAD_MAP);
+
+  project.map_width = load_i16(h + 4);
+  project.map_height = load_i16(h + 6);
+  project.block_width = load_i16(h + 12);
+  project.block_height = load_i16(h + 14);
+  project.map_depth = load_i16(h + 16);
+  project.screen_depth = project.map_depth;
+  project.block_record_size = load_i16(h + 18);
+  project.block_count = load_i16(h + 20);
+  project.graphic_count = load_i16(h + 22);
+  if (!map_header_is_sound()) return fail(ERR_BAD_MAP);
+  have_header_ = true;
+  return 0;
+}
+
+int MapReader::read_editor_header(uint32_t size, int) {
+  if (size < kEditorHeaderSize) return fail(ERR_BAD_MAP);
+  auto data = allocate<uint8_t>(size, false);
+  if (!data) return fail(ERR_NO_MEMORY);
+  if (!read_exact(data.get(), size)) return fail(ERR_BAD_MAP);
+  const uint8_t* e = data.get();
+
+  project.view_x = load_i16(e + 0);
+  project.view_y = load_i16(e + 2);
+  project.ui_paper_colour = load_i32(e + 4);
+  project.ui_ink_colour = load_i32(e + 8);
+  project.screen_width = load_i16(e + 12);
+  project.screen_height = load_i16(e + 14);
+  project.block_strip_first = load_i16(e + 16);
+  project.graphic_strip_first = load_i16(e + 18);
+  project.current_block = load_i16(e + 20);
+  project.current_anim = -1;  // a still block is selected after loading
+  project.preview_speed = load_i16(e + 24);
+  project.panel_height = load_i16(e + 26);
+
+  // A map smaller than a 640 x 480 screen is edited on 320 x 240.
+  if ((project.screen_width == 640 && project.map_width * project.block_width < 640) ||
+      (project.screen_height == 480 && project.map_height * project.block_height < 480)) {
+    project.screen_width = 320;
+    project.screen_height = 240;
+    project.panel_height = 16;
+  }
+
+  // The brushes are packed into the lowest slots, in the order stored.
+  for (auto& brush : project.brushes) brush.reset();
+  const int stored = load_i16(e + 28);
+  uint32_t at = kEditorHeaderSize;
+  int slot = 1;
+  for (; slot <= stored && slot <= kBrushSlots; ++slot) {
+    if (size - at < 4) return fail(ERR_BAD_MAP);
+    const int width = load_i16(e + at);
+    const int height = load_i16(e + at + 2);
+    if (width <= 0 || height <= 0) return fail(ERR_BAD_MAP);
+    const uint32_t bytes = brush_bytes(width, height);
+    if (size - at < bytes) return fail(ERR_BAD_MAP);
+    BrushBuffer brush = allocate<int16_t>(bytes / 2, false);
+    if (!brush) return fail(ERR_NO_MEMORY);
+    std::memcpy(brush.get(), e + at, bytes);
+    project.brushes[slot] = std::move(brush);
+    at += bytes;
+    needs_header_ = true;
+  }
+  project.brush_count = static_cast<int16_t>(slot - 1);
+  set_gui_colours();
+  project.current_brush = 0;
+  return 0;
+}
+
+int MapReader::read_author(uint32_t size, int) {
+  auto data = allocate<uint8_t>(size, false);
+  if (!data) return fail(ERR_NO_MEMORY);
+  if (!read_exact(data.get(), size)) return fail(ERR_BAD_MAP);
+
+  // Each string runs up to its zero or to the chunk's end.
+  char* const fields[] = {project.author_name, project.project_info_1, project.project_info_2,
+                          project.project_info_3};
+  uint32_t at = 0;
+  for (char* field : fields) {
+    int length = 0;
+    while (at < size && data[at] != 0) {
+      if (length == kAuthorFieldLen) return fail(ERR_BAD_MAP);
+      field[length++] = static_cast<char>(data[at++]);
+    }
+    field[length] = '\0';
+    if (at < size) ++at;
+  }
+  return 0;
+}
+
+int MapReader::read_colour_map(uint32_t size, int) {
+  if (size != kColourMapSize) return fail(ERR_BAD_MAP);
+  project.colour_map = allocate<uint8_t>(kColourMapSize, false);
+  if (!project.colour_map) return fail(ERR_NO_MEMORY);
+  return read_exact(project.colour_map.get(), size) ? 0 : fail(ERR_BAD_MAP);
+}
+
+int MapReader::read_blocks(uint32_t size, int) {
+  if (size > kBlockArraySize) return fail(ERR_BAD_MAP);
+  project.blocks = allocate<uint8_t>(kBlockArraySize, true);
+  if (!project.blocks) return fail(ERR_NO_MEMORY);
+  if (!read_exact(project.blocks.get(), size)) return fail(ERR_BAD_MAP);
+  block_bytes_ = size;
+  needs_header_ = true;
+  return 0;
+}
+
+int MapReader::read_anims(uint32_t size, int) {
+  // The chunk holds at least the end marker, in whole 4-byte entries.
+  if (size > kAnimAreaSize || size < kAnimRecordSize || size % 4 != 0) return fail(ERR_BAD_MAP);
+  project.anim_area = allocate<uint8_t>(kAnimAreaSize, true);
+  if (!project.anim_area) return fail(ERR_NO_MEMORY);
+  if (!read_exact(project.anim_area.get() + kAnimAreaSize - size, size)) return fail(ERR_BAD_MAP);
+  if (!anim_area_is_sound(static_cast<int>(size))) return fail(ERR_BAD_MAP);
+  reset_anims();
+  needs_header_ = true;
+  return 0;
+}
+
+int MapReader::read_graphics(uint32_t size, int) {
+  if (size > kGraphicsStoreSize) return fail(ERR_BAD_MAP);
+  project.graphics = allocate<uint8_t>(kGraphicsStoreSize, true);
+  if (!project.graphics) return fail(ERR_NO_MEMORY);
+  if (!read_exact(project.graphics.get(), size)) return fail(ERR_BAD_MAP);
+  graphic_bytes_ = size;
+  needs_header_ = true;
+  return 0;
+}
+
+int MapReader::read_layer(uint32_t size, int layer) {
+  if (size % 2 != 0) return fail(ERR_BAD_MAP);
+  const size_t cells = size / 2;
+  CellBuffer grid = allocate<int16_t>(cells, false);
+  if (!grid) return fail(ERR_NO_MEMORY);
+
+  // Straight into the layer's own buffer, checked piece by piece when the
+  // counts the cells refer to are already known.
+  LayerCheck check{cells, have_header_, project.block_count, project.anim_count};
+  for (size_t done = 0; done < cells;) {
+    const size_t n = cells - done < kCellPiece ? cells - done : kCellPiece;
+    if (!read_exact(grid.get() + done, n * 2)) return fail(ERR_BAD_MAP);
+    if (check.checked &&
+        !cells_are_valid(grid.get() + done, n, check.block_count, check.anim_count))
+      return fail(ERR_BAD_MAP);
+    done += n;
+  }
+  layers_[layer] = check;
+  project.layers[layer] = std::move(grid);
+  if (layer == 0) {
+    project.current_cells = project.layers[0].get();
+    project.current_layer = 0;
+  }
+  needs_header_ = true;
+  return 0;
+}
+
+bool MapReader::project_is_sound() const {
+  if (!have_header_) return !needs_header_;
+  if (static_cast<uint32_t>(project.block_count) * kBlockRecordSize > block_bytes_) return false;
+  if (static_cast<uint32_t>(project.graphic_count) * static_cast<uint32_t>(graphic_size()) >
+      graphic_bytes_)
+    return false;
+  if (!block_records_are_valid() || !frame_entries_are_valid(project.block_count)) return false;
+
+  for (int k = 0; k < kLayerCount; ++k) {
+    if (!project.layers[k]) continue;
+    const LayerCheck& check = layers_[k];
+    if (check.cells != layer_cell_count()) return false;
+    const bool still_checked = check.checked && check.block_count == project.block_count &&
+                               check.anim_count == project.anim_count;
+    if (!still_checked && !cells_are_valid(project.layers[k].get(), check.cells,
+                                           project.block_count, project.anim_count))
+      return false;
+  }
+  return brushes_are_valid();
+}
+
+}  // namespace
+
+int load_map() {
+  project.error_code = ERR_NONE;
+  reset_project();
+  // A name that fills the whole buffer without its terminator cannot be opened.
+  const char* name = project.map_file_name;
+  if (std::memchr(name, '\0', sizeof project.map_file_name) == nullptr) {
+    project.error_code = ERR_OPEN;
+    return -1;
+  }
+  FilePtr file(std::fopen(name, "rb"));
+  if (!file) {
+    project.error_code = ERR_OPEN;
+    return -1;
+  }
+  return MapReader(file.get()).read_file();
+}

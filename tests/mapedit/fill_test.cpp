@@ -1,0 +1,338 @@
+#include "mapedit/fill.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "model/project.h"
+#include "model/records.h"
+
+namespace {
+
+using Rows = std::vector<std::string>;
+
+// Layers are written as text: a digit d is block d, a letter a.. is anim 0..,
+// and '!' is the value -1, which only a damaged file puts in a layer (and
+// which a fill uses as its mark).
+int16_t cell_from_char(char c) {
+  if (c == '!') return -1;
+  if (c >= 'a' && c <= 'z') return anim_cell(c - 'a');
+  return block_cell(c - '0');
+}
+
+char char_from_cell(int16_t v) {
+  if (v == -1) return '!';
+  if (v < 0) return v % 16 == 0 ? static_cast<char>('a' + cell_anim_number(v)) : '?';
+  return v % 32 == 0 && v / 32 <= 9 ? static_cast<char>('0' + v / 32) : '?';
+}
+
+class FillTest : public ::testing::Test {
+ protected:
+  void TearDown() override { reset_project(); }
+
+  void set_layer(const Rows& rows) {
+    project.map_height = static_cast<int16_t>(rows.size());
+    project.map_width = static_cast<int16_t>(rows[0].size());
+    project.layers[0] = CellBuffer(new int16_t[layer_cell_count()]);
+    project.current_layer = 0;
+    project.current_cells = project.layers[0].get();
+    for (size_t y = 0; y < rows.size(); ++y)
+      for (size_t x = 0; x < rows[y].size(); ++x)
+        project.current_cells[y * rows[y].size() + x] = cell_from_char(rows[y][x]);
+  }
+
+  Rows layer_rows() const {
+    Rows rows(project.map_height, std::string(project.map_width, ' '));
+    for (int y = 0; y < project.map_height; ++y)
+      for (int x = 0; x < project.map_width; ++x)
+        rows[y][x] = char_from_cell(project.current_cells[y * project.map_width + x]);
+    return rows;
+  }
+
+  void set_brush(int k, int w, int h, const std::string& cells) {
+    project.brushes[k] = BrushBuffer(new int16_t[2 + w * h]);
+    project.brushes[k][0] = static_cast<int16_t>(w);
+    project.brushes[k][1] = static_cast<int16_t>(h);
+    for (int i = 0; i < w * h; ++i) project.brushes[k][2 + i] = cell_from_char(cells[i]);
+    project.current_brush = static_cast<int16_t>(k);
+  }
+
+  void select_block(int block) {
+    project.current_brush = 0;
+    project.current_anim = -1;
+    project.current_block = static_cast<int16_t>(block);
+  }
+};
+
+struct PlainFillCase {
+  const char* name;
+  Rows before;
+  int x, y;
+  int block, anim;  // the selection; anim -1 = a still block
+  bool anim_area;
+  Rows after;
+};
+
+TEST_F(FillTest, FillsTheFourConnectedRegionWithTheSelection) {
+  const PlainFillCase cases[] = {
+      {"whole layer", {"0000", "0000", "0000"}, 2, 1, 3, -1, false, {"3333", "3333", "3333"}},
+      {"same block as the target", {"0020", "0220"}, 0, 0, 0, -1, false, {"0020", "0220"}},
+      {"diagonal contact is no connection",
+       {"0022", "0022", "2200", "2200"},
+       0,
+       0,
+       5,
+       -1,
+       false,
+       {"5522", "5522", "2200", "2200"}},
+      {"equal cells walled in inside the region",
+       {"00000", "02220", "02020", "02220", "00000"},
+       0,
+       0,
+       5,
+       -1,
+       false,
+       {"55555", "52225", "52025", "52225", "55555"}},
+      {"U shape from the left arm",
+       {"0202", "0202", "0002", "2222"},
+       0,
+       0,
+       7,
+       -1,
+       false,
+       {"7272", "7272", "7772", "2222"}},
+      {"U shape from the right arm",
+       {"0202", "0202", "0002", "2222"},
+       2,
+       0,
+       7,
+       -1,
+       false,
+       {"7272", "7272", "7772", "2222"}},
+      // The run above starts left of the span, then a gap, then one more
+      // matching cell still inside the span's columns.
+      {"run above starting left of the span",
+       {"000202", "220000", "222222"},
+       5,
+       1,
+       4,
+       -1,
+       false,
+       {"444242", "224444", "222222"}},
+      {"anim with the anim area", {"00", "10"}, 0, 0, 0, 2, true, {"cc", "1c"}},
+      {"anim without an anim area writes the block", {"00", "10"}, 0, 0, 6, 2, false, {"66", "16"}},
+      {"start left of the map", {"00", "00"}, -1, 0, 3, -1, false, {"00", "00"}},
+      {"start below the map", {"00", "00"}, 0, 2, 3, -1, false, {"00", "00"}},
+      {"start right of the map", {"00", "00"}, 2, 0, 3, -1, false, {"00", "00"}},
+  };
+  for (const PlainFillCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_layer(c.before);
+    select_block(c.block);
+    project.current_anim = static_cast<int16_t>(c.anim);
+    if (c.anim_area) project.anim_area = ByteBuffer(new uint8_t[kAnimAreaSize]());
+    fill_area(c.x, c.y, false);
+    EXPECT_EQ(layer_rows(), c.after);
+    project.anim_area.reset();
+  }
+}
+
+TEST_F(FillTest, WithoutACurrentLayerNothingHappens) {
+  project.map_width = 16;
+  project.map_height = 8;
+  EXPECT_FALSE(fill_area(0, 0, false).filled);
+}
+
+TEST_F(FillTest, PatternTilesTheBrushFromTheStartCellAndWritesItsZeroCells) {
+  // Column 7 is a wall the region stops at.
+  set_layer(Rows(8, "77777779"));
+  set_brush(1, 2, 2,
+            "10"
+            "34");
+  fill_area(3, 5, false);
+  // Start (3, 5) gets brush cell (0, 0); (4, 5) and (2, 5) get (1, 0), the 0.
+  EXPECT_EQ(layer_rows(), (Rows{"43434349", "01010109", "43434349", "01010109", "43434349",
+                                "01010109", "43434349", "01010109"}));
+}
+
+TEST_F(FillTest, ScatterPicksEachCellWithTwoRandCallsInRowOrder) {
+  const Rows before = {"000200", "020000", "002220", "000000"};
+  set_layer(before);
+  set_brush(2, 3, 2,
+            "135"
+            "246");
+  const int16_t* brush = brush_cells(project.brushes[2]);
+
+  std::srand(4242);
+  Rows expected = before;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) {
+      if (before[y][x] != '0') continue;
+      const int column = std::rand() % 3;
+      const int row = std::rand() % 2;
+      expected[y][x] = char_from_cell(brush[row * 3 + column]);
+    }
+
+  std::srand(4242);
+  EXPECT_TRUE(fill_area(5, 3, true).filled);
+  EXPECT_EQ(layer_rows(), expected);
+}
+
+TEST_F(FillTest, ABrushSlotWithoutCellsFallsBackToBlockZero) {
+  struct Case {
+    const char* name;
+    int w, h;  // 0 x 0 = an empty slot
+  };
+  const Case cases[] = {{"empty slot", 0, 0}, {"zero width", 0, 3}, {"zero height", 2, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_layer({"5525", "5255"});
+    project.brushes[4].reset();
+    if (c.w || c.h) set_brush(4, c.w, c.h, "");
+    project.current_brush = 4;
+    project.current_anim = 3;
+    project.current_block = 9;
+    fill_area(0, 0, false);
+    EXPECT_EQ(layer_rows(), (Rows{"0025", "0255"}));
+    EXPECT_EQ(project.current_brush, 0);
+    EXPECT_EQ(project.current_anim, -1);
+    EXPECT_EQ(project.current_block, 0);
+  }
+}
+
+// A serpentine corridor down the map: full rows joined alternately at the
+// right and left edge, each with pockets one column wide hanging below it.
+// The fill keeps the pockets of a corridor waiting while it follows the
+// corridor onward, so their number adds up band after band.
+Rows serpentine_maze(int width, int bands, int pocket_depth) {
+  Rows rows;
+  for (int b = 0; b < bands; ++b) {
+    rows.push_back(std::string(width, '0'));  // the corridor
+    const int link = b % 2 == 0 ? width - 1 : 0;
+    for (int d = 0; d < pocket_depth; ++d) {
+      std::string r(width, '9');
+      for (int x = 0; x < width; x += 2) r[x] = '0';
+      r[link] = '0';
+      rows.push_back(r);
+    }
+    std::string wall(width, '9');
+    wall[link] = '0';
+    rows.push_back(wall);
+  }
+  rows.push_back(std::string(width, '0'));
+  return rows;
+}
+
+Rows replace_all(Rows rows, char from, char to) {
+  for (auto& r : rows)
+    for (auto& ch : r)
+      if (ch == from) ch = to;
+  return rows;
+}
+
+TEST_F(FillTest, ARegionWithMoreThanTenThousandWaitingSpansIsFilledCompletely) {
+  const Rows maze = serpentine_maze(2000, 24, 2);
+  set_layer(maze);
+  select_block(1);
+  const FillResult result = fill_area(0, 0, false);
+  EXPECT_TRUE(result.filled);
+  EXPECT_GT(result.peak_pending_spans, 10000u) << "the maze no longer stresses the span list";
+  EXPECT_EQ(layer_rows(), replace_all(maze, '0', '1'));
+}
+
+TEST_F(FillTest, AFillThatRunsOutOfSpansLeavesTheLayerAsItWas) {
+  const Rows maze = serpentine_maze(200, 6, 3);
+  set_layer(maze);
+  select_block(1);
+  const FillResult result = fill_area(0, 0, false, 50);
+  EXPECT_FALSE(result.filled);
+  EXPECT_EQ(layer_rows(), maze);
+}
+
+TEST_F(FillTest, CellsHoldingTheMarkValueAreNeverConfused) {
+  // A damaged file can leave -1 cells in a layer; they must neither hang the
+  // fill nor be rewritten when they lie outside the region.
+  struct Case {
+    const char* name;
+    Rows before;
+    int x, y;
+    Rows after;
+  };
+  const Case cases[] = {
+      {"region next to a -1 cell", {"00!0", "2222", "!000"}, 0, 0, {"33!0", "2222", "!000"}},
+      {"region of -1 cells", {"!!0!", "2!22", "!000"}, 0, 0, {"330!", "2322", "!000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_layer(c.before);
+    select_block(3);
+    EXPECT_TRUE(fill_area(c.x, c.y, false).filled);
+    EXPECT_EQ(layer_rows(), c.after);
+  }
+}
+
+TEST_F(FillTest, PaintValueFollowsTheSelection) {
+  project.current_block = 5;
+  project.current_anim = -1;
+  EXPECT_EQ(paint_cell_value(), 160);
+  project.current_anim = 2;  // painting needs no anim area
+  EXPECT_EQ(paint_cell_value(), -48);
+}
+
+TEST_F(FillTest, StampWritesNonZeroBrushCellsThatLandOnTheMap) {
+  struct Case {
+    const char* name;
+    int x, y;
+    Rows after;
+    CellRect covered;
+  };
+  const Case cases[] = {
+      {"inside", 1, 1, {"77777", "71737", "77567", "77777"}, {1, 1, 3, 2}},
+      {"clipped right and bottom", 3, 3, {"77777", "77777", "77777", "77717"}, {3, 3, 2, 1}},
+      {"clipped left and top", -1, -1, {"56777", "77777", "77777", "77777"}, {0, 0, 2, 1}},
+      {"wholly off the map", 5, 0, {"77777", "77777", "77777", "77777"}, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_layer(Rows(4, "77777"));
+    set_brush(6, 3, 2,
+              "103"
+              "056");
+    const CellRect r = stamp_brush_cells(6, c.x, c.y);
+    EXPECT_EQ(layer_rows(), c.after);
+    EXPECT_EQ((std::vector<int>{r.x, r.y, r.width, r.height}),
+              (std::vector<int>{c.covered.x, c.covered.y, c.covered.width, c.covered.height}));
+  }
+  project.brushes[6].reset();
+  EXPECT_EQ(stamp_brush_cells(6, 0, 0).width, 0);
+  EXPECT_EQ(layer_rows(), Rows(4, "77777"));
+}
+
+TEST_F(FillTest, StampFitsOnlyWhollyOnTheMapView) {
+  // 320 x 200 with a 16-pixel panel and 16 x 16 blocks: 20 columns and
+  // 184 pixels above the panel.
+  project.screen_width = 320;
+  project.screen_height = 200;
+  project.panel_height = 16;
+  project.block_width = 16;
+  project.block_height = 16;
+  set_brush(1, 3, 2, "111111");
+  set_brush(2, 3, 0, "");
+  struct Case {
+    int brush, column, row;
+    bool fits;
+  };
+  const Case cases[] = {
+      {1, 17, 0, true}, {1, 18, 0, false},  // right screen edge
+      {1, 0, 9, true},  {1, 0, 10, false},  // top of the panel
+      {2, 0, 0, false},                     // no rows
+      {3, 0, 0, false},                     // empty slot
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(brush_stamp_fits(c.brush, c.column, c.row), c.fits)
+        << "brush " << c.brush << " at " << c.column << "," << c.row;
+}
+
+}  // namespace
