@@ -59,8 +59,9 @@ constexpr HelpLine kHelpLines[] = {
 
 // Room kept free for the button bar below the magnified graphic.
 constexpr int kBarRoom = 16;
-// The grid needs cells of at least four pixels to be worth drawing.
-constexpr int kMinGridZoom = 4;
+// The grid stays on only while the screen holds four blocks across and four
+// down above the bar; with fewer the magnified cells are too small for it.
+constexpr int kMinGridBlocks = 4;
 
 bool shown_at_depth(Shown shown, int depth) {
   return shown == Shown::Always || (shown == Shown::Depth8) == (depth == 8);
@@ -127,8 +128,8 @@ void GraphicEditor::draw_cell(int x, int y, int colour) {
 void GraphicEditor::draw_magnified() {
   if (!screen) return;
   const int bw = pixels_.width, bh = pixels_.height;
-  if (project.grid_on && (project.screen_width < kMinGridZoom * bw ||
-                          project.screen_height - kBarRoom < kMinGridZoom * bh))
+  if (project.grid_on && (project.screen_width < kMinGridBlocks * bw ||
+                          project.screen_height - kBarRoom < kMinGridBlocks * bh))
     project.grid_on = 0;
   // The graphic drawn at its own size gives every pixel's screen colour, so
   // that the cells show exactly what the tile drawing shows.
