@@ -81,6 +81,11 @@ step() {
   wait_still "$win" 20
 }
 
+# Moves the pointer to where the screens draw nothing, out of the pictures.
+pointer_aside() {
+  timeout 5 xdotool mousemove --window "$1" 630 300 || e2e_fail "could not move the pointer"
+}
+
 keep_picture() {
   local ppm=$1 name=$2
   [ -n "${ZORWICK_SCREENS_DIR:-}" ] || return 0
@@ -101,12 +106,16 @@ e2e_snapshot "$win" "$E2E_DIR/progress.ppm"
   e2e_fail "no progress box after the import"
 step "$win" "the end of the import (a click)" held_click "$win" 300 300
 step "$win" "the graphics manager (GRAPHICS)" held_click "$win" 340 472
+pointer_aside "$win"
+wait_still "$win" 20
 keep_picture "$E2E_DIR/still_b.ppm" graphics_manager
 # Graphic 29, the first imported one, stands in column 29 of the sheet's
 # first row.
 step "$win" "the graphic editor (graphic 29)" held_click "$win" 472 8
 held_click "$win" 423 472  # T: the current colour becomes the transparent pink
 step "$win" "painting pixel (0, 0)" held_click "$win" 10 10
+pointer_aside "$win"
+wait_still "$win" 20
 e2e_snapshot "$win" "$E2E_DIR/editor.ppm"
 [ "$(e2e_pixel "$E2E_DIR/editor.ppm" 10 10)" = "255 0 255" ] ||
   e2e_fail "the magnified pixel (0, 0) is $(e2e_pixel "$E2E_DIR/editor.ppm" 10 10), not pink"
