@@ -5,7 +5,9 @@
 #include "app/ui_draw.h"
 #include "blocks/block_properties.h"
 #include "blocks/block_table.h"
+#include "blocks/import_screen.h"
 #include "blocks/strips.h"
+#include "gfxedit/graphics_manager.h"
 #include "model/project.h"
 #include "platform/platform.h"
 
@@ -111,6 +113,12 @@ bool handle_click(int x, int y) {
     return false;
   }
   switch (block_button_at(x)) {
+    case BlockButton::Import:
+      import_graphics();
+      break;
+    case BlockButton::Graphics:
+      run_graphics_manager();
+      break;
     case BlockButton::Cut:
       cut();
       break;
@@ -145,6 +153,7 @@ constexpr KeyAction kKeyActions[] = {
     {KEY_C, [] { copy_block(); }},
     {KEY_V, paste},
     {KEY_N, new_block},
+    {KEY_I, import_graphics},
     {KEY_LEFT, [] { step_block(-1); }},
     {KEY_RIGHT, [] { step_block(1); }},
 };

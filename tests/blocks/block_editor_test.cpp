@@ -441,7 +441,7 @@ TEST_F(BlockEditor, DisplaySwitchRedrawsTheWholeScreen) {
 TEST_F(BlockEditor, GapsOfTheButtonBarDoNothing) {
   const ModelState before = state();
   run([](harness::ScriptedBackend& h) {
-    for (int x : {64, 106, 156, 214, 256, 298, 300, 380, 319}) h.click(x, 192);
+    for (int x : {64, 106, 156, 214, 256, 298, 300, 380}) h.click(x, 192);
   });
   EXPECT_TRUE(state() == before);
   EXPECT_TRUE(harness.dialogs.empty());
