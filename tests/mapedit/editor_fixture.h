@@ -41,6 +41,31 @@ struct Geometry {
 // The screen's size decides the panel, as the screen-mode choice does.
 inline int panel_for(int sw) { return sw > 639 ? 32 : 16; }
 
+// Anim 0, of type LOOPF, whose reference entry names block `reference` and
+// whose frames name the blocks in `frames`.
+inline void add_anim(int reference, const std::vector<int>& frames) {
+  project.anim_area.reset(new uint8_t[kAnimAreaSize]());
+  const int32_t end = -32;  // just below the end marker in the second slot
+  const int32_t first = end - 4 * static_cast<int32_t>(frames.size());
+  store_frame_entry(first - 4, block_cell(reference));
+  for (size_t i = 0; i < frames.size(); ++i)
+    store_frame_entry(first + 4 * static_cast<int32_t>(i), block_cell(frames[i]));
+  AnimRecord a{};
+  a.type = ANIM_LOOPF;
+  a.first_frame = a.current_frame = first;
+  a.end_frame = end;
+  store_anim_record(0, a);
+  project.anim_area[anim_record_offset(1)] = kAnimEndMarker;
+  project.anim_count = 1;
+}
+
+inline void set_brush(int k, int w, int h, const std::string& cells) {
+  project.brushes[k] = BrushBuffer(new int16_t[2 + w * h]);
+  project.brushes[k][0] = static_cast<int16_t>(w);
+  project.brushes[k][1] = static_cast<int16_t>(h);
+  for (int i = 0; i < w * h; ++i) project.brushes[k][2 + i] = cell_from_char(cells[i]);
+}
+
 class EditorTest : public harness::ScreenTest {
  protected:
   static constexpr int kBlocks = 12;
@@ -109,31 +134,6 @@ class EditorTest : public harness::ScreenTest {
 
   static int16_t& cell(int x, int y) { return project.current_cells[y * project.map_width + x]; }
 
-  // Anim 0, of type LOOPF, whose reference entry names block `reference` and
-  // whose frames name the blocks in `frames`.
-  static void add_anim(int reference, const std::vector<int>& frames) {
-    project.anim_area.reset(new uint8_t[kAnimAreaSize]());
-    const int32_t end = -32;  // just below the end marker in the second slot
-    const int32_t first = end - 4 * static_cast<int32_t>(frames.size());
-    store_frame_entry(first - 4, block_cell(reference));
-    for (size_t i = 0; i < frames.size(); ++i)
-      store_frame_entry(first + 4 * static_cast<int32_t>(i), block_cell(frames[i]));
-    AnimRecord a{};
-    a.type = ANIM_LOOPF;
-    a.first_frame = a.current_frame = first;
-    a.end_frame = end;
-    store_anim_record(0, a);
-    project.anim_area[anim_record_offset(1)] = kAnimEndMarker;
-    project.anim_count = 1;
-  }
-
-  static void set_brush(int k, int w, int h, const std::string& cells) {
-    project.brushes[k] = BrushBuffer(new int16_t[2 + w * h]);
-    project.brushes[k][0] = static_cast<int16_t>(w);
-    project.brushes[k][1] = static_cast<int16_t>(h);
-    for (int i = 0; i < w * h; ++i) project.brushes[k][2 + i] = cell_from_char(cells[i]);
-  }
-
   // True when every pixel of screen cell (column, row) has this colour.
   bool cell_is(int column, int row, int colour) const {
     return harness.area_is(column * project.block_width, row * project.block_height,
@@ -143,12 +143,13 @@ class EditorTest : public harness::ScreenTest {
   // True when `text` stands at (x, y) in ink on paper (or reversed); pixels
   // that fall off the screen (the narrow panel's last digit column and row)
   // are not compared.
-  static bool text_at(int x, int y, const char* text, bool reversed = false) {
+  // Only the top `rows` rows are compared where a line is drawn over the rest.
+  static bool text_at(int x, int y, const char* text, bool reversed = false, int rows = 8) {
     const int w = 8 * static_cast<int>(std::strlen(text));
     BitmapPtr want(create_bitmap_ex(bitmap_color_depth(screen), w, 8));
     textout_ex(want.get(), font, text, 0, 0, reversed ? project.ui_paper_colour : kInk,
                reversed ? kInk : project.ui_paper_colour);
-    for (int py = 0; py < 8; ++py)
+    for (int py = 0; py < rows; ++py)
       for (int px = 0; px < w; ++px)
         if (x + px < screen->w && y + py < screen->h &&
             getpixel(screen, x + px, y + py) != getpixel(want.get(), px, py))

@@ -16,6 +16,7 @@
 
 namespace {
 
+using editor_test::add_anim;
 using editor_test::EditorTest;
 using editor_test::Geometry;
 
