@@ -280,7 +280,8 @@ void left_button() {
     if (visit.ended) return;
   }
   show_mouse(screen);
-  platform::wait_mouse_release(kLeftButton);
+  // A stroke ends with the button up already; a click waits for it.
+  if (mouse_b & kLeftButton) platform::wait_mouse_release(kLeftButton);
 }
 
 // --- help page -------------------------------------------------------------------
