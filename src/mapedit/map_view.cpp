@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "app/ui_draw.h"
@@ -48,7 +49,7 @@ bool row_above_panel(int row) {
 // budget; the rest are drawn directly.
 class CellPictures {
  public:
-  explicit CellPictures(int depth) : depth_(depth) { slot_.fill(kUnknown); }
+  explicit CellPictures(int depth) : depth_(depth), slot_(65536, kUnknown) {}
 
   // The picture for a cell value, or nullptr when it is drawn directly.
   BITMAP* picture(int16_t cell) {
@@ -77,7 +78,7 @@ class CellPictures {
 
   int depth_;
   size_t used_ = 0;
-  std::array<int16_t, 65536> slot_;  // by cell value: a picture index, or one of the marks
+  std::vector<int16_t> slot_;  // by cell value: a picture index, or one of the marks
   std::vector<BitmapPtr> pictures_;
 };
 
@@ -136,6 +137,68 @@ void move_cell_cursor(int cx, int cy) {
   draw_cross(cx * project.block_width, cy * project.block_height);
 }
 
+// One screen cell of a map view row: its map cell (when it has one) and the
+// composed picture to copy, if any; cells without a picture are drawn
+// directly.
+struct RowCell {
+  bool on_map;
+  int16_t cell;
+  BITMAP* picture;
+};
+
+// A row of cells may be written line by line straight into the screen when
+// the screen is linear and the row lies wholly inside it and its clipping
+// rectangle; anything else goes through blit, which clips.
+bool row_lines_writable(int y, int width, int height) {
+  return is_linear_bitmap(screen) && width <= screen->w && y + height <= screen->h &&
+         screen->cl <= 0 && screen->cr >= width && screen->ct <= y && screen->cb >= y + height;
+}
+
+// Copies one line of a cell. Block lines are short (32 bytes for 16 pixels at
+// 16 bits), so they are copied in fixed 16- or 8-byte pieces that compile to
+// plain moves instead of a library call each.
+void copy_line(uint8_t* dest, const uint8_t* src, size_t bytes) {
+  if (bytes % 16 == 0) {
+    for (size_t i = 0; i < bytes; i += 16) std::memcpy(dest + i, src + i, 16);
+  } else if (bytes % 8 == 0) {
+    for (size_t i = 0; i < bytes; i += 8) std::memcpy(dest + i, src + i, 8);
+  } else {
+    std::memcpy(dest, src, bytes);
+  }
+}
+
+// Each screen line of the row is selected once and the cells' lines copied
+// into it: one bank selection per line instead of one per cell and line,
+// which is what a redraw of thousands of small blocks spends its time on.
+void write_row_lines(const std::vector<RowCell>& cells, int y) {
+  const int bw = project.block_width, bh = project.block_height;
+  const size_t line_bytes =
+      static_cast<size_t>(bw) * static_cast<size_t>((bitmap_color_depth(screen) + 7) / 8);
+  bmp_select(screen);
+  for (int py = 0; py < bh; ++py) {
+    auto* line = reinterpret_cast<uint8_t*>(bmp_write_line(screen, y + py));
+    for (size_t c = 0; c < cells.size(); ++c) {
+      uint8_t* dest = line + c * line_bytes;
+      if (cells[c].picture)
+        copy_line(dest, cells[c].picture->line[py], line_bytes);
+      else if (!cells[c].on_map)
+        std::memset(dest, kOffMapColour, line_bytes);
+    }
+  }
+  bmp_unwrite_line(screen);
+}
+
+void blit_row(const std::vector<RowCell>& cells, int y) {
+  const int bw = project.block_width, bh = project.block_height;
+  for (size_t c = 0; c < cells.size(); ++c) {
+    const int x = static_cast<int>(c) * bw;
+    if (cells[c].picture)
+      blit(cells[c].picture, screen, 0, 0, x, y, bw, bh);
+    else if (!cells[c].on_map)
+      rectfill(screen, x, y, x + bw - 1, y + bh - 1, kOffMapColour);
+  }
+}
+
 }  // namespace
 
 int view_columns() {
@@ -167,26 +230,34 @@ void draw_map_view() {
   const int bw = project.block_width, bh = project.block_height;
   const int columns = view_columns(), rows = view_rows();
   CellPictures pictures(bitmap_color_depth(screen));
+  std::vector<RowCell> row_cells(static_cast<size_t>(columns));
 
   for (int row = 0; row < rows; ++row) {
     const int y = row * bh;
     const int my = project.view_y + row;
     ScreenAcquire hold;
     for (int column = 0; column < columns; ++column) {
-      const int x = column * bw;
+      RowCell& rc = row_cells[static_cast<size_t>(column)];
       const int mx = project.view_x + column;
-      if (!on_map(mx, my)) {
-        rectfill(screen, x, y, x + bw - 1, y + bh - 1, kOffMapColour);
-        continue;
-      }
-      const int16_t cell = map_cell(mx, my);
-      if (BITMAP* picture = pictures.picture(cell))
-        blit(picture, screen, 0, 0, x, y, bw, bh);
-      else
-        draw_block_structure_held(cell_static_block(cell), screen, x, y);
-      if (project.reveal_anims) {
-        text_mode(project.ui_paper_colour);
-        if (cell_is_anim(cell)) draw_text(x + bw / 2 - 4, y + bh / 2 - 4, "A");
+      rc.on_map = on_map(mx, my);
+      rc.cell = rc.on_map ? map_cell(mx, my) : 0;
+      rc.picture = rc.on_map ? pictures.picture(rc.cell) : nullptr;
+    }
+    if (row_lines_writable(y, columns * bw, bh))
+      write_row_lines(row_cells, y);
+    else
+      blit_row(row_cells, y);
+    for (int column = 0; column < columns; ++column) {
+      const RowCell& rc = row_cells[static_cast<size_t>(column)];
+      if (rc.on_map && !rc.picture)
+        draw_block_structure_held(cell_static_block(rc.cell), screen, column * bw, y);
+    }
+    if (project.reveal_anims) {
+      text_mode(project.ui_paper_colour);
+      for (int column = 0; column < columns; ++column) {
+        const RowCell& rc = row_cells[static_cast<size_t>(column)];
+        if (rc.on_map && cell_is_anim(rc.cell))
+          draw_text(column * bw + bw / 2 - 4, y + bh / 2 - 4, "A");
       }
     }
   }

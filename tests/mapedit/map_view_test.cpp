@@ -151,6 +151,23 @@ TEST_P(MapViewPictures, SameAsDrawingEachCellsStructure) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, MapViewPictures, ::testing::Values(8, 15, 16, 24, 32));
 
+// The copy straight into the screen's lines must keep to the bitmap, as
+// blit does: within its clipping rectangle, and inside a screen smaller than
+// the size the project asks for.
+TEST_F(MapViewCells, KeepsToTheScreensClippingAndSize) {
+  open({});
+  clear_to_color(screen, kUntouched);
+  set_clip_rect(screen, 0, 0, 99, 199);
+  draw_map_view();
+  EXPECT_TRUE(cell_is(5, 3, block_colour(pattern_block(5, 3))));
+  EXPECT_TRUE(harness.area_is(100, 0, 220, 176, kUntouched));
+
+  harness.use_screen(300, 190, 8);
+  draw_map_view();  // 20 x 11 cells of 16 x 16 asked for, 18.75 x 11.9 there
+  EXPECT_TRUE(cell_is(17, 10, block_colour(pattern_block(17, 10))));
+  EXPECT_EQ(harness.pixel(299, 0), block_colour(pattern_block(18, 0)));
+}
+
 // --- the map cursor ------------------------------------------------------------
 
 struct CursorCase {
