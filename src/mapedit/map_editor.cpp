@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <span>
 
+#include "app/author_dialog.h"
+#include "app/new_project.h"
+#include "app/screen_mode.h"
 #include "app/startup.h"
 #include "app/ui_draw.h"
 #include "mapedit/fill.h"
@@ -106,6 +109,7 @@ struct HotKey {
 // Tested in this order on every pass.
 constexpr HotKey kHotKeys[] = {
     {KEY_F1, show_map_editor_help, After::nothing},
+    {KEY_I, edit_author_info, After::redraw},
     {KEY_G, toggle_grid, After::wait},
     {KEY_R, reveal_anims_while_held, After::nothing},
     {KEY_ESC, ask_to_quit, After::nothing},
@@ -192,6 +196,15 @@ constexpr ShiftKey kShiftKeys[] = {
 
 // --- panel buttons ------------------------------------------------------------
 
+void new_button() {
+  if (!confirmed("This will erase the current project!")) return;
+  if (start_project() != 0) {
+    visit.ended = true;
+    return;
+  }
+  redraw_editor_screen();
+}
+
 void load_button() {
   if (!confirmed("This will erase the current project!")) return;
   if (!platform::file_select_ex("Load a zorwick file:", project.map_file_name, "FMP",
@@ -233,9 +246,11 @@ struct PanelAction {
 };
 
 constexpr PanelAction kPanelActions[] = {
+    {PanelButton::New, new_button, After::nothing},
     {PanelButton::Load, load_button, After::nothing},
     {PanelButton::Save, save_button, After::nothing},
     {PanelButton::Exit, exit_button, After::nothing},
+    {PanelButton::Screen, change_screen_mode, After::redraw},
 };
 
 // Only a slot that holds a brush can be chosen; the numbers are redrawn
@@ -335,7 +350,7 @@ void show_map_editor_help() { show_help_page(HelpPage{kHelpLines}); }
 
 void run_map_editor() {
   clear_whole_screen();
-  if (!project.current_cells) return;
+  if (!project.current_cells && start_project() != 0) return;
   visit = Visit{};
   project.cursor_cell_x = project.cursor_cell_y = -1;
   redraw_editor_screen();

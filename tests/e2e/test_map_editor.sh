@@ -5,7 +5,7 @@
 # filled cells, the first save stands under its backup name, and the opened
 # file is untouched.
 #
-# With E2E_SCREENSHOT_DIR set, the editor's picture after the fill is saved
+# With ZORWICK_SCREENS_DIR set, the editor's picture after the fill is saved
 # there as map_editor.png.
 . "$(dirname "$0")/lib.sh"
 
@@ -69,9 +69,9 @@ point_at "$(cell_x 12)" "$(cell_x 9)"
 e2e_key "$win" f
 e2e_wait_for_change "$win" "$E2E_DIR/before_fill.ppm"
 
-if [ -n "${E2E_SCREENSHOT_DIR:-}" ]; then
+if [ -n "${ZORWICK_SCREENS_DIR:-}" ]; then
   e2e_snapshot "$win" "$E2E_DIR/shot.ppm"
-  pnmtopng "$E2E_DIR/shot.ppm" >"$E2E_SCREENSHOT_DIR/map_editor.png" 2>/dev/null ||
+  pnmtopng "$E2E_DIR/shot.ppm" >"$ZORWICK_SCREENS_DIR/map_editor.png" 2>/dev/null ||
     e2e_fail "could not write the screenshot"
 fi
 

@@ -75,12 +75,27 @@ TEST_F(MapEditor, EscAsksBeforeQuittingAndCancelKeepsEditing) {
   EXPECT_EQ(harness.steps_left(), 1u);
 }
 
-TEST_F(MapEditor, WithoutAProjectItClearsTheScreenAndReturnsUnpolled) {
+TEST_F(MapEditor, WithoutAProjectItAsksForOneAndReturnsWhenTheUserGivesUp) {
   project.current_cells = nullptr;
-  clear_to_color(screen, 9);
+  harness.answer_alert(2);  // LOAD
+  harness.cancel_file_select();
   run_map_editor();  // any poll would fail: the script is empty
-  EXPECT_TRUE(harness.area_is(0, 0, 320, 200, 0));
+  ASSERT_EQ(harness.alerts.size(), 1u);
+  EXPECT_EQ(harness.alerts[0].s1, "Do you want to start a new");
   EXPECT_EQ(harness.polls(), 0);
+}
+
+TEST_F(MapEditor, WithoutAProjectItEditsTheOneItIsGiven) {
+  InScratchDir dir;
+  map_test::set_map_file_name(dir / "given.fmp");
+  cell(3, 2) = block_cell(8);
+  ASSERT_EQ(save_map(), 0);
+  reset_project();
+  harness.answer_alert(2);
+  harness.answer_file_select(dir / "given.fmp");
+  run_then_quit();
+  EXPECT_TRUE(cell_is(3, 2, block_colour(8)));
+  EXPECT_TRUE(text_at(6, 185, "NEW", false, 7));
 }
 
 TEST_F(MapEditor, ADisplaySwitchRedrawsTheWholeScreen) {
@@ -102,6 +117,54 @@ TEST_F(MapEditor, ExitAsksAndQuitsOnOk) {
   ASSERT_EQ(harness.alerts.size(), 1u);
   EXPECT_EQ(harness.alerts[0], alert_call("This will exit Zorwick", "Unsaved data will be lost!",
                                           nullptr, "&OK", "&Cancel", 'o', 'c'));
+}
+
+TEST_F(MapEditor, NewAsksFirstThenStartsAnotherProject) {
+  InScratchDir dir;
+  map_test::set_map_file_name(dir / "next.fmp");
+  cell(0, 0) = block_cell(6);
+  ASSERT_EQ(save_map(), 0);
+  cell(0, 0) = block_cell(0);
+
+  harness.click(10, 188);
+  harness.answer_alert(2);  // Cancel: the project stays
+  harness.click(10, 188);
+  harness.answer_alert(1);
+  harness.answer_alert(2);  // LOAD, in the new-project question
+  harness.answer_file_select(dir / "next.fmp");
+  run_then_quit();
+
+  ASSERT_GE(harness.alerts.size(), 3u);
+  EXPECT_EQ(harness.alerts[0],
+            alert_call("This will erase the current project!", "Unsaved data will be lost!",
+                       nullptr, "&OK", "&Cancel", 'o', 'c'));
+  EXPECT_EQ(harness.alerts[2].s1, "Do you want to start a new");
+  EXPECT_EQ(cell(0, 0), block_cell(6));
+  EXPECT_TRUE(cell_is(0, 0, block_colour(6)));
+}
+
+TEST_F(MapEditor, IOpensTheAuthorDialogAndRedrawsAfterIt) {
+  harness.press(KEY_I);
+  harness.answer_dialog([](DIALOG* d) {
+    rectfill(screen, 0, 0, 319, 199, 3);  // the dialog's picture
+    return harness::find_dialog_object(d, "&Done");
+  });
+  run_then_quit();
+  ASSERT_EQ(harness.dialogs.size(), 1u);
+  EXPECT_TRUE(cell_is(2, 2, block_colour(pattern_block(2, 2))));
+  EXPECT_TRUE(text_at(6, 185, "NEW", false, 7));
+}
+
+TEST_F(MapEditor, ScreenChangesTheModeAndRedrawsInTheNewLayout) {
+  harness.click(180, 188);
+  harness.answer_alert(1);
+  harness.answer_mode_select(640, 480, 16);
+  run_then_quit();
+  EXPECT_EQ(project.panel_height, 32);
+  EXPECT_EQ(project.screen_depth, 8);  // the project keeps its depth
+  ASSERT_EQ(screen->w, 640);
+  EXPECT_TRUE(text_at(22, 480 - 27, "NEW"));
+  EXPECT_TRUE(cell_is(19, 13, block_colour(pattern_block(19, 13))));
 }
 
 // --- scrolling -----------------------------------------------------------------
