@@ -10,6 +10,7 @@
 
 #include "blocks/tile_draw.h"
 #include "editor_fixture.h"
+#include "mapedit/panel.h"
 #include "model/project.h"
 #include "model/records.h"
 #include "platform/bitmap.h"
@@ -255,6 +256,18 @@ TEST_P(MapCursor, OverThePanelTheBoxShowsNoDigitsAndNoCross) {
                               std::min(8, c.y_row), kPaper));
   // The panel rows keep their pixels: the cross is never drawn there.
   EXPECT_TRUE(harness.area_is(0, c.g.sh - project.panel_height, 48, project.panel_height, 0));
+}
+
+// A full redraw covers the cross and the panel's "0000": both come back for
+// the cell under the mouse even though the mouse has not moved.
+TEST_P(MapCursor, AFullRedrawShowsThePositionAndTheCrossAgain) {
+  project.grid_on = -1;
+  point_at_cell(2, 3);
+  clear_bitmap(screen);
+  draw_map_counters("0000", "0000");
+  draw_map_view();
+  EXPECT_TRUE(counters_show("0007", "0005"));
+  EXPECT_TRUE(cross_at(2, 3));
 }
 
 INSTANTIATE_TEST_SUITE_P(
