@@ -3,7 +3,6 @@
 #include <allegro.h>
 
 #include <algorithm>
-#include <span>
 
 #include "app/author_dialog.h"
 #include "app/new_project.h"
@@ -56,7 +55,7 @@ enum class After {
   wait,                 // wait for the key's release
   view_and_wait,        // draw the map view, then wait for the key's release
   redraw,               // mouse hidden around the action, then the whole screen redrawn
-  discard_and_redraw,   // the same, with the undo copy dropped first
+  discard_and_redraw,   // the same, the undo copy dropped after the action
   discard_redraw_wait,  // that, then wait for the key's release
 };
 
@@ -95,9 +94,7 @@ void reveal_anims_while_held() {
 }
 
 void ask_to_quit() {
-  if (platform::alert("Sure you want to quit?", "Unsaved data will be lost!", nullptr, "&OK",
-                      "&Cancel", 'o', 'c') == 1)
-    visit.quit = true;
+  if (confirmed("Sure you want to quit?")) visit.quit = true;
 }
 
 struct HotKey {
