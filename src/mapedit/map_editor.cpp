@@ -9,6 +9,9 @@
 #include "app/screen_mode.h"
 #include "app/startup.h"
 #include "app/ui_draw.h"
+#include "blocks/block_editor.h"
+#include "mapedit/block_picker.h"
+#include "mapedit/current_block_keys.h"
 #include "mapedit/fill.h"
 #include "mapedit/map_dump.h"
 #include "mapedit/map_view.h"
@@ -21,6 +24,7 @@
 namespace {
 
 constexpr int kLeftButton = 1;
+constexpr int kRightButton = 2;
 
 // How one visit of the editor is going: quit ends it at the end of the pass
 // (ESC, EXIT); ended leaves at once, after a new project, a load or a save
@@ -104,11 +108,17 @@ struct HotKey {
 };
 
 // Tested in this order on every pass.
+// , . and / wait for their own key's release.
 constexpr HotKey kHotKeys[] = {
+    {KEY_COMMA, previous_block_or_anim, After::nothing},
+    {KEY_STOP, next_block_or_anim, After::nothing},
+    {KEY_SLASH, [] { show_current_block(KEY_SLASH); }, After::nothing},
     {KEY_F1, show_map_editor_help, After::nothing},
+    {KEY_2, run_block_editor, After::discard_and_redraw},
     {KEY_I, edit_author_info, After::redraw},
     {KEY_G, toggle_grid, After::wait},
     {KEY_R, reveal_anims_while_held, After::nothing},
+    {KEY_P, [] { pick_block_under_pointer(mouse_x, mouse_y); }, After::wait},
     {KEY_ESC, ask_to_quit, After::nothing},
 };
 
@@ -246,6 +256,7 @@ constexpr PanelAction kPanelActions[] = {
     {PanelButton::New, new_button, After::nothing},
     {PanelButton::Load, load_button, After::nothing},
     {PanelButton::Save, save_button, After::nothing},
+    {PanelButton::BlockEditor, run_block_editor, After::discard_and_redraw},
     {PanelButton::Exit, exit_button, After::nothing},
     {PanelButton::Screen, change_screen_mode, After::redraw},
 };
@@ -268,6 +279,15 @@ void click_panel(int x, int y) {
 }
 
 // --- the mouse -----------------------------------------------------------------
+
+// The block picker takes the whole screen; the editor redraws itself after it.
+void right_button() {
+  show_mouse(nullptr);
+  run_block_picker();
+  if (mouse_b & kRightButton) platform::wait_mouse_release(kRightButton);
+  redraw_editor_screen();
+  show_mouse(screen);
+}
 
 // A press over the map starts a stroke, which is one undo step; a press on
 // the panel is a button click.
@@ -334,6 +354,7 @@ void pass() {
     void (*action)() = shift ? k.with_shift : k.without_shift;
     if (key[k.scancode] && action) action();
   }
+  if (mouse_b & kRightButton) right_button();
   if (mouse_b & kLeftButton) {
     left_button();
     if (visit.ended) return;

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "editor_fixture.h"
@@ -320,6 +321,56 @@ TEST_F(Strokes, BrushNumbersChooseOnlySlotsThatHoldABrush) {
   EXPECT_TRUE(text_at(235, 185, "2", true, 7));
   EXPECT_EQ(layer_rows()[0], "5111111111111111");
 }
+
+TEST_F(Strokes, TheRightButtonsPickerChoosesTheBlockToPaintWith) {
+  harness.click(100, 100, 2);
+  harness.click(3 * 16 + 8, 8);  // block 3 on the picker's first page
+  harness.drag_cells({{5, 5}}, 16, 16);
+  run_then_quit();
+  EXPECT_EQ(project.current_block, 3);
+  EXPECT_EQ(cell(5, 5), block_cell(3));
+  EXPECT_TRUE(cell_is(4, 5, block_colour(1)));  // the editor's own picture is back
+}
+
+TEST_F(Strokes, PTakesTheBlockUnderThePointerAndFullStopTheNextOne) {
+  harness.move(2 * 16 + 8, 2 * 16 + 8).press(KEY_P);
+  int picked = -1;
+  harness.at_poll([&] { picked = project.current_block; });
+  harness.press(KEY_STOP);
+  harness.drag_cells({{0, 0}}, 16, 16);
+  run_then_quit();
+  EXPECT_EQ(picked, 2);
+  EXPECT_EQ(cell(0, 0), block_cell(3));
+}
+
+struct BlockEditorCase {
+  const char* name;
+  std::function<void(harness::ScriptedBackend&)> open;
+};
+
+class LeavingTheBlockEditor : public Strokes,
+                              public ::testing::WithParamInterface<BlockEditorCase> {};
+
+// The block editor may renumber the blocks, so an undo copy made before it
+// would bring back cells of the old numbering: there is none afterwards.
+TEST_P(LeavingTheBlockEditor, DropsTheUndoCopyAndRedraws) {
+  harness.drag_cells({{0, 0}}, 16, 16);
+  GetParam().open(harness);
+  harness.press(KEY_1);  // leaves the block editor
+  harness.press_shift(KEY_Z);
+  run_then_quit();
+  EXPECT_EQ(cell(0, 0), block_cell(4));
+  EXPECT_FALSE(project.undo_cells);
+  EXPECT_TRUE(cell_is(0, 0, block_colour(4)));
+  EXPECT_TRUE(text_at(6, 185, "NEW", false, 7));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, LeavingTheBlockEditor,
+    ::testing::Values(BlockEditorCase{"key_2", [](harness::ScriptedBackend& h) { h.press(KEY_2); }},
+                      BlockEditorCase{"blks_button",
+                                      [](harness::ScriptedBackend& h) { h.click(80, 188); }}),
+    harness::case_name);
 
 // --- keys that show things ---------------------------------------------------------
 
