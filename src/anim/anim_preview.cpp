@@ -5,6 +5,8 @@
 #include "anim/anim_draw.h"
 #include "anim/anim_engine.h"
 #include "app/ui_draw.h"
+#include "mapedit/map_view.h"
+#include "mapedit/panel.h"
 #include "model/project.h"
 #include "platform/platform.h"
 
@@ -40,7 +42,8 @@ bool retrace_and_keys() {
 void run_anim_preview() {
   reset_anims();
   if (!project.anim_area || project.anim_count == 0) {
-    // TODO(wiring): redraw_editor_screen() once the map editor's panel lands.
+    HiddenMouse hidden;
+    redraw_editor_screen();
     return;
   }
 
@@ -49,7 +52,7 @@ void run_anim_preview() {
     ScreenAcquire hold;
     if (screen) clear_bitmap(screen);
   }
-  // TODO(wiring): draw_map_view() once the map view lands, for the still picture.
+  draw_map_view();  // the still picture: anims show their reference blocks
 
   show_mouse(nullptr);  // hidden until the end
   {
@@ -71,7 +74,7 @@ void run_anim_preview() {
   platform::wait_key_release(KEY_ESC);
   release_anim_draw_cache();
 
-  // TODO(wiring): redraw_editor_screen() once the map editor's panel lands.
+  redraw_editor_screen();
   show_mouse(screen);
   reset_anims();
 }

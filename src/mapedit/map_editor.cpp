@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "anim/anim_editor.h"
+#include "anim/anim_preview.h"
 #include "app/author_dialog.h"
 #include "app/new_project.h"
 #include "app/screen_mode.h"
@@ -116,9 +118,11 @@ constexpr HotKey kHotKeys[] = {
     {KEY_F1, show_map_editor_help, After::nothing},
     {KEY_2, run_block_editor, After::discard_and_redraw},
     {KEY_I, edit_author_info, After::redraw},
+    {KEY_3, run_anim_editor, After::discard_and_redraw},
     {KEY_G, toggle_grid, After::wait},
     {KEY_R, reveal_anims_while_held, After::nothing},
     {KEY_P, [] { pick_block_under_pointer(mouse_x, mouse_y); }, After::wait},
+    {KEY_A, run_anim_preview, After::view_and_wait},
     {KEY_ESC, ask_to_quit, After::nothing},
 };
 
@@ -257,6 +261,7 @@ constexpr PanelAction kPanelActions[] = {
     {PanelButton::Load, load_button, After::nothing},
     {PanelButton::Save, save_button, After::nothing},
     {PanelButton::BlockEditor, run_block_editor, After::discard_and_redraw},
+    {PanelButton::AnimEditor, run_anim_editor, After::discard_and_redraw},
     {PanelButton::Exit, exit_button, After::nothing},
     {PanelButton::Screen, change_screen_mode, After::redraw},
 };

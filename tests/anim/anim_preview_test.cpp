@@ -130,8 +130,12 @@ TEST_F(AnimPreview, EscEndsTheWaitButItsTickIsStillPlayedAndDrawn) {
   bool text_shown = false;
   int ticks_at_end = -1;
   bool drawn = false;
-  harness.at_poll(
-      [&] { text_shown = paper_text_at(0, 185, "Left/Right Arrow = Alter Speed, ESC ends"); });
+  bool still_picture = false;
+  harness.at_poll([&] {
+    text_shown = paper_text_at(0, 185, "Left/Right Arrow = Alter Speed, ESC ends");
+    // Before the first tick: the map view, the anim by its reference block.
+    still_picture = cell_shows(0, 0, 0) && cell_shows(2 * 16, 3 * 16, 9);
+  });
   harness.idle().key_down(KEY_ESC);  // polls 2 and 3: ESC is seen on the third retrace
   harness.at_poll([&] {              // the wait for ESC's release
     ticks_at_end = frame_index(0);
@@ -141,7 +145,11 @@ TEST_F(AnimPreview, EscEndsTheWaitButItsTickIsStillPlayedAndDrawn) {
   run_anim_preview();
 
   EXPECT_TRUE(text_shown);
+  EXPECT_TRUE(still_picture);
   EXPECT_EQ(ticks_at_end, 3);
+  // The editor's screen is back: its panel, and the anim by its reference.
+  EXPECT_TRUE(area_is(0, 186, 2, 6, kPaper));
+  EXPECT_TRUE(cell_shows(2 * 16, 3 * 16, 9));
   EXPECT_TRUE(drawn);
   EXPECT_EQ(harness.vsyncs, 3);
   EXPECT_EQ(harness.steps_left(), 0u);
