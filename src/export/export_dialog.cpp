@@ -78,8 +78,9 @@ ExportDialog build_dialog() {
   ExportDialog d{};
   for (int i = 0; i < kObjects; ++i) {
     const DialogObject& o = kExportDialog[i];
-    d[i] = DIALOG{proc_of(o.kind), o.x + dx, o.y + dy, o.w, o.h, black, white, o.key, o.flags,
-                  0, 0, const_cast<char*>(o.text), nullptr, nullptr};
+    d[i] = DIALOG{proc_of(o.kind), o.x + dx, o.y + dy, o.w, o.h, black,
+                  white,           o.key,    o.flags,  0,   0,   const_cast<char*>(o.text),
+                  nullptr,         nullptr};
   }
   d[kPerRowField].dp = project.edit_map_width;
   d[kPerRowField].d1 = kPerRowChars;

@@ -227,7 +227,9 @@ class BrushScreen {
 
 }  // namespace
 
-BrushBuffer allocate_brush(size_t values) { return BrushBuffer(new (std::nothrow) int16_t[values]); }
+BrushBuffer allocate_brush(size_t values) {
+  return BrushBuffer(new (std::nothrow) int16_t[values]);
+}
 
 void run_brush_screen(BrushAllocator alloc) {
   const int sw = project.screen_width, sh = project.screen_height;

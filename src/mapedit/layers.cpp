@@ -10,7 +10,9 @@ bool ok_or_cancel(const char* line1, const char* line2) {
   return platform::alert(line1, line2, nullptr, "&OK", "&Cancel", 'o', 'c') == 1;
 }
 
-void tell(const char* message) { platform::alert(message, nullptr, nullptr, "&OK", nullptr, 'o', 0); }
+void tell(const char* message) {
+  platform::alert(message, nullptr, nullptr, "&OK", nullptr, 'o', 0);
+}
 
 // "Make layer #n?" for the layer number n (1..7).
 bool offer_layer(int n) {

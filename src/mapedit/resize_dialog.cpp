@@ -85,8 +85,9 @@ ResizeDialog build_dialog(int anchor) {
   ResizeDialog d{};
   for (int i = 0; i < kObjects; ++i) {
     const DialogObject& o = kResizeDialog[i];
-    d[i] = DIALOG{proc_of(o.kind), o.x + dx, o.y + dy, o.w, o.h, black, white, o.key, o.flags,
-                  0, 0, const_cast<char*>(o.text), nullptr, nullptr};
+    d[i] = DIALOG{proc_of(o.kind), o.x + dx, o.y + dy, o.w, o.h, black,
+                  white,           o.key,    o.flags,  0,   0,   const_cast<char*>(o.text),
+                  nullptr,         nullptr};
   }
   d[anchor + 1].flags |= D_SELECTED;
   attach_field(d[kWidthField], project.edit_map_width);

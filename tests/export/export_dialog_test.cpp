@@ -67,7 +67,8 @@ struct Picture {
 // A TGA file as netpbm's tgatoppm reads it.
 Picture read_tga(const fs::path& tga) {
   const fs::path ppm = fs::path(tga).replace_extension(".ppm");
-  const std::string command = "tgatoppm '" + tga.string() + "' > '" + ppm.string() + "' 2>/dev/null";
+  const std::string command =
+      "tgatoppm '" + tga.string() + "' > '" + ppm.string() + "' 2>/dev/null";
   Picture p;
   if (std::system(command.c_str()) != 0) return p;
   std::ifstream in(ppm, std::ios::binary);
@@ -78,7 +79,8 @@ Picture read_tga(const fs::path& tga) {
   if (magic != "P6" || max != 255) return Picture{};
   std::vector<unsigned char> bytes(static_cast<size_t>(p.w) * p.h * 3);
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  for (size_t i = 0; i + 2 < bytes.size(); i += 3) p.pixels.push_back({bytes[i], bytes[i + 1], bytes[i + 2]});
+  for (size_t i = 0; i + 2 < bytes.size(); i += 3)
+    p.pixels.push_back({bytes[i], bytes[i + 1], bytes[i + 2]});
   return p;
 }
 
@@ -287,8 +289,9 @@ class SheetCases : public ExportDialog, public ::testing::WithParamInterface<She
     if (depth == 8) {
       PALETTE pal{};
       for (int k = 0; k < 64; ++k)
-        pal[k] = RGB{static_cast<unsigned char>(k % 4 * 21), static_cast<unsigned char>(k / 4 % 4 * 21),
-                     static_cast<unsigned char>(k / 16 * 21), 0};
+        pal[k] =
+            RGB{static_cast<unsigned char>(k % 4 * 21), static_cast<unsigned char>(k / 4 % 4 * 21),
+                static_cast<unsigned char>(k / 16 * 21), 0};
       pal[200] = RGB{63, 63, 63, 0};
       set_palette(pal);
     }

@@ -95,12 +95,19 @@ TEST_F(LayerImage, EveryCellIsDrawnAtItsPlaceAsTheMapViewShowsIt) {
     int x, y, colour;
   };
   const Probe probes[] = {
-      {0, 0, colour(kRed)},    {7, 3, colour(kRed)},     // block 1, both corners
-      {8, 0, colour(kRed)},    {11, 3, colour(kRed)},    // block 2, through the clear half
-      {12, 0, colour(kGreen)}, {15, 3, colour(kGreen)},  // block 2's foreground
-      {16, 0, colour(kBlue)},  {23, 3, colour(kBlue)},   // anim 0: its reference block 3
-      {0, 4, colour(kBlue)},   {8, 4, 0},                // block 3; block 4 draws nothing
-      {15, 7, 0},              {16, 4, colour(kRed)},    {23, 7, colour(kRed)},
+      {0, 0, colour(kRed)},
+      {7, 3, colour(kRed)},  // block 1, both corners
+      {8, 0, colour(kRed)},
+      {11, 3, colour(kRed)},  // block 2, through the clear half
+      {12, 0, colour(kGreen)},
+      {15, 3, colour(kGreen)},  // block 2's foreground
+      {16, 0, colour(kBlue)},
+      {23, 3, colour(kBlue)},  // anim 0: its reference block 3
+      {0, 4, colour(kBlue)},
+      {8, 4, 0},  // block 3; block 4 draws nothing
+      {15, 7, 0},
+      {16, 4, colour(kRed)},
+      {23, 7, colour(kRed)},
   };
   for (const Probe& p : probes)
     EXPECT_EQ(getpixel(image.get(), p.x, p.y), p.colour) << "(" << p.x << ", " << p.y << ")";

@@ -26,7 +26,9 @@ CellBuffer failing_allocator(size_t) { return nullptr; }
 AlertCall offer(const char* line2) {
   return alert_call("This layer doesn't exist,", line2, nullptr, "&OK", "&Cancel", 'o', 'c');
 }
-AlertCall message(const char* text) { return alert_call(text, nullptr, nullptr, "&OK", nullptr, 'o', 0); }
+AlertCall message(const char* text) {
+  return alert_call(text, nullptr, nullptr, "&OK", nullptr, 'o', 0);
+}
 const AlertCall kDeleteQuestion =
     alert_call("Sure you want to delete", "this layer?", nullptr, "&OK", "&Cancel", 'o', 'c');
 
@@ -66,25 +68,79 @@ const AlertCall kNoMemory = message("Not enough memory!");
 const KeyCase kKeyCases[] = {
     {"9 on layer 0 does nothing", 0b1, 0, [] { layer_down(); }, {}, {}, 0, 0b1},
     {"0 on layer 7 does nothing", 0xFF, 7, [] { layer_up(); }, {}, {}, 7, 0xFF},
-    {"8 on layer 0 is refused", 0b11, 0, [] { delete_layer(); }, {message("Can't delete Layer 0!")},
-     {1}, 0, 0b11},
-    {"0 onto an existing layer asks nothing", 0b11, 0, [] { layer_up(); }, {}, {}, 1, 0b11},
-    {"0 offers layer 1, Cancel stays", 0b1, 0, [] { layer_up(); }, {offer("Make layer #1?")}, {2},
-     0, 0b1},
-    {"0 offers layer 1, OK makes it", 0b1, 0, [] { layer_up(); }, {offer("Make layer #1?")}, {1}, 1,
+    {"8 on layer 0 is refused",
+     0b11,
+     0,
+     [] { delete_layer(); },
+     {message("Can't delete Layer 0!")},
+     {1},
+     0,
      0b11},
-    {"0 offers layer 7 from 6", 0x7F, 6, [] { layer_up(); }, {offer("Make layer #7?")}, {1}, 7,
+    {"0 onto an existing layer asks nothing", 0b11, 0, [] { layer_up(); }, {}, {}, 1, 0b11},
+    {"0 offers layer 1, Cancel stays",
+     0b1,
+     0,
+     [] { layer_up(); },
+     {offer("Make layer #1?")},
+     {2},
+     0,
+     0b1},
+    {"0 offers layer 1, OK makes it",
+     0b1,
+     0,
+     [] { layer_up(); },
+     {offer("Make layer #1?")},
+     {1},
+     1,
+     0b11},
+    {"0 offers layer 7 from 6",
+     0x7F,
+     6,
+     [] { layer_up(); },
+     {offer("Make layer #7?")},
+     {1},
+     7,
      0xFF},
-    {"9 offers a missing layer below", 0b1011, 3, [] { layer_down(); }, {offer("Make layer #2?")},
-     {1}, 2, 0b1111},
-    {"0 without memory stays", 0b1, 0, [] { layer_up(failing_allocator); },
-     {offer("Make layer #1?"), kNoMemory}, {1, 1}, 0, 0b1},
-    {"9 without memory stays", 0b1011, 3, [] { layer_down(failing_allocator); },
-     {offer("Make layer #2?"), kNoMemory}, {1, 1}, 3, 0b1011},
-    {"8 answered Cancel keeps the layer", 0b111, 2, [] { delete_layer(); }, {kDeleteQuestion}, {2},
-     2, 0b111},
-    {"8 answered OK deletes and steps down", 0b1111, 2, [] { delete_layer(); }, {kDeleteQuestion},
-     {1}, 1, 0b1011},
+    {"9 offers a missing layer below",
+     0b1011,
+     3,
+     [] { layer_down(); },
+     {offer("Make layer #2?")},
+     {1},
+     2,
+     0b1111},
+    {"0 without memory stays",
+     0b1,
+     0,
+     [] { layer_up(failing_allocator); },
+     {offer("Make layer #1?"), kNoMemory},
+     {1, 1},
+     0,
+     0b1},
+    {"9 without memory stays",
+     0b1011,
+     3,
+     [] { layer_down(failing_allocator); },
+     {offer("Make layer #2?"), kNoMemory},
+     {1, 1},
+     3,
+     0b1011},
+    {"8 answered Cancel keeps the layer",
+     0b111,
+     2,
+     [] { delete_layer(); },
+     {kDeleteQuestion},
+     {2},
+     2,
+     0b111},
+    {"8 answered OK deletes and steps down",
+     0b1111,
+     2,
+     [] { delete_layer(); },
+     {kDeleteQuestion},
+     {1},
+     1,
+     0b1011},
 };
 
 class LayerKeyCases : public LayerKeys, public ::testing::WithParamInterface<KeyCase> {};
@@ -102,8 +158,7 @@ TEST_P(LayerKeyCases, AskWhatTheLayerNeedsAndLandWhereTheAnswerSays) {
   EXPECT_EQ(harness.polls(), 0);  // waiting for the key's release is the map editor's part
 }
 
-INSTANTIATE_TEST_SUITE_P(Layers, LayerKeyCases, ::testing::ValuesIn(kKeyCases),
-                         harness::case_name);
+INSTANTIATE_TEST_SUITE_P(Layers, LayerKeyCases, ::testing::ValuesIn(kKeyCases), harness::case_name);
 
 TEST_F(LayerKeys, ANewLayerIsAllBlockZero) {
   set_layers(0b1, 0);
