@@ -152,6 +152,34 @@ TEST_F(LayerImage, A200By200MapOf32PixelBlocksMakesA6400PixelSquare) {
   EXPECT_EQ(getpixel(image.get(), 3200, 3199), colour(kRed));
 }
 
+// 600 block structures of 128 x 128 pixels: more distinct pictures than the
+// renderer keeps ready-drawn (32 MB of them), so that the later ones take
+// the other way through it. Block n shows graphic n % 64 in its own colour;
+// every 50th has a background outside the store and shows colour 0.
+TEST_F(LayerImage, MoreDistinctBlocksThanAreKeptReadyStillDrawEveryCell) {
+  use_blocks(128, 128);
+  auto colour_of = [](int g) { return Rgb{g * 4, 255 - g * 3, (g * 37) % 256}; };
+  for (int g = 0; g < 64; ++g) paint_graphic(g, colour_of(g));
+  for (int n = 0; n < 600; ++n) set_block(n, n % 64);
+  for (int n = 0; n < 600; n += 50) {
+    BlockRecord bad{};
+    bad.bg_offset = -graphic_size();
+    store_block_record(n, bad);
+  }
+  use_map(40, 20);
+  for (int i = 0; i < 800; ++i) project.current_cells[i] = block_cell(i % 600);
+
+  BitmapPtr image = render_layer_image();
+  ASSERT_TRUE(image);
+  for (int i = 0; i < 800; ++i) {
+    const int n = i % 600;
+    const int expected = n % 50 == 0 ? 0 : colour(colour_of(n % 64));
+    const int x = i % 40 * 128, y = i / 40 * 128;
+    ASSERT_EQ(getpixel(image.get(), x, y), expected) << "cell " << i;
+    ASSERT_EQ(getpixel(image.get(), x + 127, y + 127), expected) << "cell " << i;
+  }
+}
+
 TEST_F(LayerImage, NoPictureWithoutALayerOrWhenItWouldBeTooHuge) {
   use_blocks(128, 128);
   EXPECT_FALSE(render_layer_image()) << "no layer";
