@@ -1,7 +1,7 @@
 // Fuzzes load_map with arbitrary files. Besides the sanitizers' checks, a
 // file that loads must go through what the editor does with a project (every
 // cell drawn, the anims reset) and through our writer: what we write we must
-// read back, and writing that again must give the same bytes.
+// read back, and writing it again must give the same bytes.
 #include <allegro.h>
 #include <stdlib.h>
 
@@ -75,6 +75,35 @@ uint32_t touch_everything() {
   return sum;
 }
 
+// The settings a load keeps when the file lacks their chunk start from the
+// same values for every input, so that an input's outcome is its own.
+void start_afresh() {
+  static_cast<EditorState&>(project) = EditorState{};
+  project.screen_depth = 8;
+  project.block_count = project.graphic_count = 0;
+  project.error_code = ERR_NONE;
+}
+
+// The screen-size rule may change the EDHD screen fields once, on the first
+// load of a file we wrote: the input may have held EDHD before MPHD, or
+// another MPHD after it. Everything else must come back byte for byte.
+bool same_but_screen_size(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size()) return false;
+  size_t edhd = 0;
+  for (size_t at = 12; at + 8 <= a.size();) {
+    const uint32_t size = uint32_t{a[at + 4]} << 24 | uint32_t{a[at + 5]} << 16 |
+                          uint32_t{a[at + 6]} << 8 | a[at + 7];
+    if (std::memcmp(&a[at], "EDHD", 4) == 0) edhd = at + 8;
+    at += 8 + size;
+  }
+  for (size_t i = 0; i < a.size(); ++i) {
+    const bool screen_field =
+        edhd && ((i >= edhd + 12 && i < edhd + 16) || i == edhd + 26 || i == edhd + 27);
+    if (a[i] != b[i] && !screen_field) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -89,20 +118,23 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input = scratch + "/input.fmp";
   if (!write_file(input, data, size)) fail("cannot write the input");
+  start_afresh();
   use_name(input);
   if (load_map() == 0) {
     volatile uint32_t sink = touch_everything();
     (void)sink;
     reset_anims();
     if (can_save()) {
-      const std::string first = scratch + "/first.fmp";
-      const std::string second = scratch + "/second.fmp";
-      use_name(first);
-      if (save_map() != 0) fail("a loaded project does not save");
-      if (load_map() != 0) fail("our own file does not load");
-      use_name(second);
-      if (save_map() != 0) fail("a reloaded project does not save");
-      if (read_file(first) != read_file(second)) fail("a file written twice differs");
+      std::vector<uint8_t> written[3];
+      for (int round = 0; round < 3; ++round) {
+        const std::string path = scratch + "/round" + std::to_string(round) + ".fmp";
+        use_name(path);
+        if (save_map() != 0) fail("a loaded project does not save");
+        if (load_map() != 0) fail("our own file does not load");
+        written[round] = read_file(path);
+      }
+      if (!same_but_screen_size(written[0], written[1])) fail("a rewritten file differs");
+      if (written[1] != written[2]) fail("a file written a third time differs");
     }
   } else if (project.error_code == ERR_NONE) {
     fail("a failed load without an error code");

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "blocks/tile_draw.h"
 #include "model/project.h"
 #include "platform/platform.h"
 
@@ -102,19 +103,19 @@ void print_error_report() {
   std::printf("Zorwick returned error %d\n%s\n", code, message);
 }
 
-int set_mode_with_fallback(int depth, int w, int h) {
+int set_mode_with_fallback(int depth, int w, int h, int card) {
   platform::set_color_depth(depth);
-  if (platform::set_gfx_mode(GFX_AUTODETECT, w, h, 0, 0) == 0) return 0;
+  if (platform::set_gfx_mode(card, w, h, 0, 0) == 0) return 0;
   for (int fallback : kFallbackDepths) {
     platform::set_color_depth(fallback);
-    if (platform::set_gfx_mode(GFX_AUTODETECT, w, h, 0, 0) == 0) return 0;
+    if (platform::set_gfx_mode(card, w, h, 0, 0) == 0) return 0;
   }
   return -1;
 }
 
-void set_project_screen_mode() {
-  if (set_mode_with_fallback(project.screen_depth, project.screen_width, project.screen_height) !=
-      0)
+void set_project_screen_mode(int card) {
+  if (set_mode_with_fallback(project.screen_depth, project.screen_width, project.screen_height,
+                             card) != 0)
     no_screen_exit();
 }
 
@@ -140,6 +141,7 @@ int run_zorwick(int argc, char** argv, const StartupSteps& steps) {
   steps.run_map_editor();
 
   platform::remove_display_switch_callback(on_display_switch_in);
+  release_tile_draw_buffers();  // bitmaps must go before Allegro does
   platform::shutdown_system();
   reset_project();
   print_error_report();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 namespace {
 
 using map_test::Bytes;
+using map_test::Chunk;
 using map_test::MapFile;
 
 class MapReader : public ::testing::Test {
@@ -142,12 +144,28 @@ TEST_F(MapReader, MapsSmallerThanA640x480ScreenAreEditedOn320x240) {
   }
 }
 
+// The rule looks at the map size when EDHD is read: with EDHD first the map
+// counts as 0 x 0, and a later MPHD does not apply it again.
 TEST_F(MapReader, TheScreenSizeRuleSeesOnlyAHeaderReadBeforeIt) {
-  MapFile m;
-  m.chunks = {{"EDHD", map_test::editor_header(640, 480, 32)},
-              {"MPHD", map_test::map_header(100, 100, 16, 16, 16, 0, 0)}};
-  ASSERT_EQ(load(m.pack()), 0);
-  EXPECT_EQ(project.screen_width, 320);
+  const Bytes big = map_test::map_header(100, 100, 16, 16, 16, 0, 0);
+  const Bytes small = map_test::map_header(10, 10, 16, 16, 16, 0, 0);
+  const Bytes editor = map_test::editor_header(640, 480, 32);
+  struct Case {
+    std::vector<Chunk> chunks;
+    int want_w;
+  };
+  const Case cases[] = {
+      {{{"EDHD", editor}, {"MPHD", big}}, 320},
+      {{{"MPHD", big}, {"EDHD", editor}}, 640},
+      {{{"MPHD", big}, {"EDHD", editor}, {"MPHD", small}}, 640},
+      {{{"MPHD", small}, {"EDHD", editor}, {"MPHD", big}}, 320},
+  };
+  for (const Case& c : cases) {
+    MapFile m;
+    m.chunks = c.chunks;
+    ASSERT_EQ(load(m.pack()), 0);
+    EXPECT_EQ(project.screen_width, c.want_w) << m.ids().size() << " chunks, " << m.ids()[0];
+  }
 }
 
 TEST_F(MapReader, EditorHeaderFieldsAreCopiedButTheCurrentAnimIsNot) {
@@ -434,6 +452,34 @@ TEST_F(MapReader, AtMost2048Anims) {
       EXPECT_EQ(project.anim_count, 2048);
     }
   }
+}
+
+// The example map and the fuzzer's seeds are files of our writer; they must
+// load, and the example must be the project it is described as.
+TEST_F(MapReader, OurExampleMapAndSeedsLoad) {
+  const std::filesystem::path source = ZORWICK_SOURCE_DIR;
+  map_test::set_map_file_name((source / "examples/demo.fmp").string());
+  ASSERT_EQ(load_map(), 0);
+  EXPECT_EQ(project.map_width, 100);
+  EXPECT_EQ(project.map_height, 60);
+  EXPECT_EQ(project.block_width, 16);
+  EXPECT_EQ(project.map_depth, 16);
+  EXPECT_EQ(project.screen_width, 640);
+  EXPECT_EQ(project.screen_height, 480);
+  EXPECT_EQ(project.panel_height, 32);
+  EXPECT_TRUE(project.layers[0] && project.layers[1]);
+  EXPECT_TRUE(project.brushes[1]);
+  EXPECT_GE(project.anim_count, 3);
+  EXPECT_STRNE(project.author_name, "");
+  EXPECT_FALSE(std::filesystem::exists(source / "examples/demo.BAK"));
+
+  int seeds = 0;
+  for (const auto& seed : std::filesystem::directory_iterator(source / "fuzz/seeds/map_file")) {
+    map_test::set_map_file_name(seed.path().string());
+    EXPECT_EQ(load_map(), 0) << seed.path();
+    ++seeds;
+  }
+  EXPECT_GT(seeds, 0);
 }
 
 }  // namespace

@@ -1,0 +1,299 @@
+#include "app/new_project.h"
+
+#include <allegro.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+
+#include "app/screen_mode.h"
+#include "app/startup.h"
+#include "app/ui_draw.h"
+#include "model/map_file.h"
+#include "model/records.h"
+#include "platform/platform.h"
+
+namespace {
+
+// --- the map parameter dialog -------------------------------------------------
+
+// The dialog is laid out on a 320 x 200 frame and shown centred on the screen.
+constexpr int kFrameHalfWidth = 160;
+constexpr int kFrameHalfHeight = 100;
+
+constexpr int kSizeFieldChars = 4;
+using SizeText = std::array<char, kSizeFieldChars + 1>;
+
+// The four edited texts, by the index the dialog table refers to them with.
+enum SizeField { kBlockWidth, kBlockHeight, kMapWidth, kMapHeight, kSizeFields, kNoField = -1 };
+constexpr const char* kSizePresets[kSizeFields] = {"16", "16", "100", "100"};
+
+struct DialogObject {
+  DIALOG_PROC proc;
+  int x, y, w, h;
+  int key;
+  int flags;
+  int max_chars;  // edit fields: the most characters they accept
+  const char* text;
+  int field;  // edit fields: the SizeField they edit; kNoField otherwise
+};
+
+constexpr int kOkObject = 5;
+constexpr int kCancelObject = 6;
+
+constexpr DialogObject kMapParameterDialog[] = {
+    {d_box_proc, 0, 0, 319, 199, 0, 0, 0, nullptr, kNoField},
+    {d_box_proc, 252, 30, 54, 11, 0, 0, 0, nullptr, kNoField},
+    {d_box_proc, 252, 42, 54, 11, 0, 0, 0, nullptr, kNoField},
+    {d_box_proc, 252, 54, 54, 11, 0, 0, 0, nullptr, kNoField},
+    {d_box_proc, 252, 66, 54, 11, 0, 0, 0, nullptr, kNoField},
+    {d_button_proc, 16, 176, 64, 16, 'o', D_EXIT, 0, "&OK", kNoField},
+    {d_button_proc, 240, 176, 64, 16, 'c', D_EXIT, 0, "&Cancel", kNoField},
+    {d_text_proc, 12, 12, 288, 8, 0, 0, 0, "Please define parameters for your map", kNoField},
+    {d_text_proc, 16, 32, 96, 8, 0, 0, 0, "Block Width (in pixels)", kNoField},
+    {d_text_proc, 16, 44, 96, 8, 0, 0, 0, "Block Height (in pixels)", kNoField},
+    {d_text_proc, 16, 56, 96, 8, 0, 0, 0, "Map Width (in blocks)", kNoField},
+    {d_text_proc, 16, 68, 96, 8, 0, 0, 0, "Map Height (in blocks)", kNoField},
+    {d_text_proc, 16, 80, 60, 8, 0, 0, 0, "Colour depth = screen depth", kNoField},
+    {d_edit_proc, 256, 32, 49, 8, 0, 0, kSizeFieldChars, nullptr, kBlockWidth},
+    {d_edit_proc, 256, 44, 49, 8, 0, 0, kSizeFieldChars, nullptr, kBlockHeight},
+    {d_edit_proc, 256, 56, 49, 8, 0, 0, kSizeFieldChars, nullptr, kMapWidth},
+    {d_edit_proc, 256, 68, 49, 8, 0, 0, kSizeFieldChars, nullptr, kMapHeight},
+    {d_text_proc, 16, 96, 60, 8, 0, 0, 0, "V1.01 Please read the 'readme.txt'", kNoField},
+    {d_text_proc, 16, 106, 60, 8, 0, 0, 0, "Get the latest version from:", kNoField},
+    {d_text_proc, 56, 120, 60, 8, 0, 0, 0, "http://zorwick.example.org/", kNoField},
+    {d_text_proc, 72, 130, 60, 8, 0, 0, 0, "download/index.html", kNoField},
+    {d_text_proc, 16, 146, 60, 8, 0, 0, 0, "zorwick@example.org", kNoField},
+};
+constexpr int kDialogObjects = sizeof kMapParameterDialog / sizeof kMapParameterDialog[0];
+static_assert(kMapParameterDialog[kOkObject].key == 'o');
+static_assert(kMapParameterDialog[kCancelObject].key == 'c');
+
+// The four texts: the block sizes are the dialog's own, the map sizes are the
+// buffers the resize and export dialogs share.
+struct SizeTexts {
+  SizeText block_width{};
+  SizeText block_height{};
+
+  char* field(int f) {
+    switch (f) {
+      case kBlockWidth:
+        return block_width.data();
+      case kBlockHeight:
+        return block_height.data();
+      case kMapWidth:
+        return project.edit_map_width;
+      default:
+        return project.edit_map_height;
+    }
+  }
+};
+static_assert(sizeof project.edit_map_width == kSizeFieldChars + 1);
+static_assert(sizeof project.edit_map_height == kSizeFieldChars + 1);
+
+// Shows the dialog with every text at its preset; the object that closed it,
+// -1 for ESC.
+int run_map_parameter_dialog(SizeTexts& texts) {
+  for (int f = 0; f < kSizeFields; ++f) std::strcpy(texts.field(f), kSizePresets[f]);
+
+  const int left = project.screen_width / 2 - kFrameHalfWidth;
+  const int top = project.screen_height / 2 - kFrameHalfHeight;
+  const int ink = makecol(0, 0, 0);
+  const int paper = makecol(255, 255, 255);
+  std::array<DIALOG, kDialogObjects + 1> dialog{};
+  for (int i = 0; i < kDialogObjects; ++i) {
+    const DialogObject& o = kMapParameterDialog[i];
+    DIALOG& d = dialog[i];
+    d.proc = o.proc;
+    d.x = o.x + left;
+    d.y = o.y + top;
+    d.w = o.w;
+    d.h = o.h;
+    d.fg = ink;
+    d.bg = paper;
+    d.key = o.key;
+    d.flags = o.flags;
+    d.d1 = o.max_chars;
+    if (o.field != kNoField) {
+      d.dp = texts.field(o.field);
+      d.d2 = static_cast<int>(std::strlen(texts.field(o.field)));
+    } else {
+      d.dp = const_cast<char*>(o.text);  // Allegro's text procs only read it
+    }
+    // A text is drawn whole whatever its width, but the GUI hides the pointer
+    // only over an object's own area: one narrower than its text would be
+    // drawn under the pointer and lose the pixels the pointer then restores.
+    if (o.proc == d_text_proc) d.w = std::max(d.w, text_length(font, o.text));
+  }
+  const int closed_by = platform::do_dialog(dialog.data(), -1);
+  // Whatever the edit fields did, each text ends inside its buffer.
+  for (int f = 0; f < kSizeFields; ++f) texts.field(f)[kSizeFieldChars] = '\0';
+  return closed_by;
+}
+
+// --- the size checks ------------------------------------------------------------
+
+struct SizeCheck {
+  int MapSizes::*size;
+  bool too_big;  // false: fails below the limit; true: fails above it
+  int limit;
+  const char* message;
+};
+
+constexpr SizeCheck kSizeChecks[] = {
+    {&MapSizes::map_width, false, 16, "Map width too small (min 16)"},
+    {&MapSizes::map_height, false, 8, "Map height too small (min 8)"},
+    {&MapSizes::block_width, false, 8, "Block width too small (min 8)"},
+    {&MapSizes::block_height, false, 8, "Block height too small (min 8)"},
+    {&MapSizes::map_width, true, 8000, "Map width too big (max 8000)"},
+    {&MapSizes::map_height, true, 8000, "Map height too big (max 8000)"},
+    {&MapSizes::block_width, true, 128, "Block width too big (max 128)"},
+    {&MapSizes::block_height, true, 128, "Block height too big (max 128)"},
+};
+
+// --- the rest of the procedure -----------------------------------------------------
+
+void clear_whole_screen(int colour) {
+  if (!screen) return;
+  ScreenAcquire hold;
+  clear_to_color(screen, colour);
+}
+
+void tell(const char* message) {
+  platform::alert(message, nullptr, nullptr, "&OK", nullptr, 'o', 0);
+}
+
+int load_project() {
+  if (platform::file_select_ex("Load a zorwick file:", project.map_file_name, "FMP",
+                               sizeof project.map_file_name, OLD_FILESEL_WIDTH,
+                               OLD_FILESEL_HEIGHT) == 0)
+    return -1;
+  if (load_map() != 0) return -1;
+  set_project_screen_mode();
+  if (project.screen_depth == 8 && project.colour_map) {
+    colour_map_to_palette(project.colour_map.get());
+    set_palette(project.palette);
+  }
+  set_gui_colours();
+  return 0;
+}
+
+template <typename Buffer>
+Buffer zeroed(size_t count) {
+  using Element = typename Buffer::element_type;
+  return Buffer(new (std::nothrow) Element[count]());
+}
+
+}  // namespace
+
+int size_field_value(const char* text) {
+  for (const char* p = text; *p; ++p)
+    if (*p < '0' || *p > '9') return 0;
+  return parse_decimal(text);
+}
+
+std::vector<const char*> map_size_errors(const MapSizes& sizes) {
+  std::vector<const char*> errors;
+  for (const SizeCheck& check : kSizeChecks) {
+    const int value = sizes.*check.size;
+    if (check.too_big ? value > check.limit : value < check.limit) errors.push_back(check.message);
+  }
+  return errors;
+}
+
+ProjectMemory system_memory() { return {zeroed<ByteBuffer>, zeroed<CellBuffer>}; }
+
+int create_empty_project(const ProjectMemory& memory) {
+  ByteBuffer colour_map = memory.bytes(kColourMapSize);
+  if (!colour_map) {
+    project.error_code = ERR_NO_MEMORY;
+    return -1;
+  }
+  std::memset(colour_map.get() + 3 * 255, 255, 3);
+  project.colour_map = std::move(colour_map);
+  colour_map_to_palette(project.colour_map.get());
+  set_palette(project.palette);
+
+  // The rest is installed only once all of it exists, so that a failure
+  // leaves no half-made project behind for the editor to open.
+  ByteBuffer graphics = memory.bytes(kGraphicsStoreSize);
+  ByteBuffer blocks = graphics ? memory.bytes(kBlockArraySize) : nullptr;
+  ByteBuffer anim_area = blocks ? memory.bytes(kAnimAreaSize) : nullptr;
+  CellBuffer layer = anim_area
+                         ? memory.cells(static_cast<size_t>(project.map_width) * project.map_height)
+                         : nullptr;
+  if (!layer) {
+    project.error_code = ERR_NO_MEMORY;
+    return -1;
+  }
+  anim_area[kAnimTopSlot] = kAnimEndMarker;
+  project.graphics = std::move(graphics);
+  project.blocks = std::move(blocks);
+  project.anim_area = std::move(anim_area);
+  project.layers[0] = std::move(layer);
+  project.current_cells = project.layers[0].get();
+  project.current_layer = 0;
+
+  project.graphic_count = 1;
+  project.block_count = 1;
+  project.block_strip_first = 0;
+  project.graphic_strip_first = 0;
+  project.current_block = 0;
+  project.current_anim = -1;
+  return 0;
+}
+
+void fit_view_to_map() {
+  const int columns = project.block_width > 0 ? project.screen_width / project.block_width : 0;
+  const int rows = project.block_height > 0
+                       ? (project.screen_height - project.panel_height) / project.block_height
+                       : 0;
+  const int last_x = project.map_width - columns > 0 ? project.map_width - columns : 0;
+  const int last_y = project.map_height - rows > 0 ? project.map_height - rows : 0;
+  if (project.view_x < 0) project.view_x = 0;
+  if (project.view_x > last_x) project.view_x = static_cast<int16_t>(last_x);
+  if (project.view_y < 0) project.view_y = 0;
+  if (project.view_y > last_y) project.view_y = static_cast<int16_t>(last_y);
+}
+
+int start_project() {
+  set_gui_colours();
+  clear_whole_screen(makecol(255, 255, 255));
+  for (;;) {
+    if (platform::alert("Do you want to start a new", "project, or load an old one?", nullptr,
+                        "&NEW", "&LOAD", 'n', 'l') == 2)
+      return load_project();
+
+    select_screen_mode(true);
+    project.map_depth = project.screen_depth;
+    set_ui_colours();
+
+    // Only OK goes on: ESC leaves the dialog as Cancel does, before anything
+    // of the open project is touched.
+    SizeTexts texts;
+    if (run_map_parameter_dialog(texts) != kOkObject) return -1;
+
+    reset_project();
+    const MapSizes sizes{
+        size_field_value(texts.field(kBlockWidth)), size_field_value(texts.field(kBlockHeight)),
+        size_field_value(texts.field(kMapWidth)), size_field_value(texts.field(kMapHeight))};
+    project.map_depth = project.screen_depth;
+    set_ui_colours();
+    set_gui_colours();
+    clear_whole_screen(0);
+
+    const std::vector<const char*> errors = map_size_errors(sizes);
+    for (const char* message : errors) tell(message);
+    if (!errors.empty()) continue;
+
+    // Stored only now that they are known to fit the fields and the buffers.
+    project.block_width = static_cast<int16_t>(sizes.block_width);
+    project.block_height = static_cast<int16_t>(sizes.block_height);
+    project.map_width = static_cast<int16_t>(sizes.map_width);
+    project.map_height = static_cast<int16_t>(sizes.map_height);
+    if (create_empty_project() != 0) return -1;
+    fit_view_to_map();
+    return 0;
+  }
+}

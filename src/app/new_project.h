@@ -1,0 +1,55 @@
+// Getting a project when the editor has none, or on NEW: the NEW/LOAD
+// question, the screen mode, the map parameter dialog, its checks, and the
+// creation of an empty project.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+#include "model/project.h"
+
+// 0 when a project is open (new or loaded); -1 when the user gave up
+// (cancelled the file selector or the parameter dialog) or the load or the
+// creation failed, with error_code 1, 3, 4 or 5. Cancelling the dialog
+// returns before the old project is touched.
+int start_project();
+
+// --- the rules start_project applies ----------------------------------------
+
+struct MapSizes {
+  int block_width;
+  int block_height;
+  int map_width;
+  int map_height;
+};
+
+// The number a size field holds: its decimal value when every character is a
+// digit, otherwise 0. An empty field is 0 as well, so any text that is not a
+// plain number fails the "too small" check of its field instead of passing
+// as whatever its character codes add up to.
+int size_field_value(const char* text);
+
+// The messages of the size checks that fail, in the order they are checked.
+std::vector<const char*> map_size_errors(const MapSizes& sizes);
+
+// Where a new project's buffers come from. Each source gives a zeroed buffer
+// of that many elements, or nullptr when memory has run out.
+struct ProjectMemory {
+  std::function<ByteBuffer(size_t bytes)> bytes;
+  std::function<CellBuffer(size_t cells)> cells;
+};
+ProjectMemory system_memory();
+
+// Creates the empty project for the map and block sizes already in `project`
+// (which the caller has reset): the colour map, black with a white last
+// entry, put in force as the palette; the graphics store, the block array,
+// the anim area with only its end marker, and layer 0, all zeroed, layer 0
+// becoming current_cells. 0 on success; -1 with error_code 4 when a buffer
+// cannot be had, leaving no layer open.
+int create_empty_project(const ProjectMemory& memory = system_memory());
+
+// Brings view_x and view_y back to where the map editor's own scrolling keeps
+// them: 0 up to map_width - columns (map_height - rows), and 0 when the map is
+// smaller than the view.
+void fit_view_to_map();

@@ -1,0 +1,64 @@
+#include "app/screen_mode.h"
+
+#include <allegro.h>
+
+#include "app/startup.h"
+#include "model/project.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int kWidePanelFromWidth = 640;
+constexpr int kNarrowPanelHeight = 16;
+constexpr int kWidePanelHeight = 32;
+
+// The depths stored pixels can be in. The selector offers no others, but a
+// depth without a pixel size would leave every graphic zero bytes long.
+bool known_depth(int depth) { return bytes_per_pixel(depth) > 0; }
+
+void refuse_small_resolution() {
+  platform::alert("Minimum resolution 320*200", nullptr, nullptr, "&OK", nullptr, 'o', 0);
+}
+
+}  // namespace
+
+int panel_height_for_width(int screen_width) {
+  return screen_width >= kWidePanelFromWidth ? kWidePanelHeight : kNarrowPanelHeight;
+}
+
+void select_screen_mode(bool take_depth) {
+  int card = GFX_AUTODETECT;
+  int w = project.screen_width;
+  int h = project.screen_height;
+  int depth = project.screen_depth;
+  for (;;) {
+    if (platform::gfx_mode_select_ex(&card, &w, &h, &depth) == 0) return;
+    // One alert for each dimension that is too small; the selector then
+    // opens again on what was just chosen.
+    if (w < kMinScreenWidth) refuse_small_resolution();
+    if (h < kMinScreenHeight) refuse_small_resolution();
+    if (w >= kMinScreenWidth && h >= kMinScreenHeight) break;
+  }
+
+  project.screen_height = static_cast<int16_t>(h);
+  project.screen_width = static_cast<int16_t>(w);
+  project.panel_height = static_cast<int16_t>(panel_height_for_width(w));
+  if (take_depth && known_depth(depth))
+    project.map_depth = project.screen_depth = static_cast<int16_t>(depth);
+
+  set_project_screen_mode(card);
+
+  if (project.screen_depth == 8 && project.colour_map) {
+    colour_map_to_palette(project.colour_map.get());
+    set_palette(project.palette);
+  }
+  set_ui_colours();
+  text_mode(project.ui_paper_colour);
+  set_gui_colours();
+}
+
+void change_screen_mode() {
+  if (platform::alert("WARNING: Best to save your map", "before doing this. Only",
+                      "click OK after saving!", "&OK", "&Cancel", 'o', 'c') == 1)
+    select_screen_mode(false);
+}

@@ -1,0 +1,23 @@
+// Choosing the screen mode: resolution (and, for a new project, colour depth)
+// through Allegro's mode selector, and the SCREEN button's guarded change.
+#pragma once
+
+// The smallest screen the editor can lay itself out on.
+inline constexpr int kMinScreenWidth = 320;
+inline constexpr int kMinScreenHeight = 200;
+
+// The editor panel is 16 pixels high, or 32 on screens wider than 639.
+int panel_height_for_width(int screen_width);
+
+// Offers the mode selector preset to the project's screen size and depth
+// until the user picks at least 320 x 200 or cancels. On a pick: stores the
+// size (and, with take_depth, the depth as screen_depth and map_depth), sets
+// the mode through the fallback chain (ending the program with "Can't set
+// screen" when nothing works), and restores the palette and the editor and
+// dialog colours. On cancel nothing changes. The screen's contents are lost;
+// the caller redraws.
+void select_screen_mode(bool take_depth);
+
+// The SCREEN button: a warning to save first; on OK a new resolution with the
+// project's own depth.
+void change_screen_mode();
