@@ -231,6 +231,8 @@ BrushBuffer allocate_brush(size_t values) {
   return BrushBuffer(new (std::nothrow) int16_t[values]);
 }
 
+void run_brush_screen() { run_brush_screen(allocate_brush); }
+
 void run_brush_screen(BrushAllocator alloc) {
   const int sw = project.screen_width, sh = project.screen_height;
   if (!screen || sw <= 0 || sh <= 0 || project.block_width <= 0 || project.block_height <= 0)

@@ -18,4 +18,6 @@ BrushBuffer allocate_brush(size_t values);
 // current on entry; never an empty slot (0 then). The grab is limited to
 // cells inside the map, and a press on a cell beyond the map's edge grabs
 // nothing. When a brush cannot be allocated the grab ends with its slot empty.
-void run_brush_screen(BrushAllocator alloc = allocate_brush);
+void run_brush_screen();
+// The same with the allocator brushes come from.
+void run_brush_screen(BrushAllocator alloc);

@@ -31,6 +31,10 @@ void layer_down(GridAllocator alloc) { report(move_layer_down(offer_layer, alloc
 
 void layer_up(GridAllocator alloc) { report(move_layer_up(offer_layer, alloc)); }
 
+void layer_down() { layer_down(allocate_grid); }
+
+void layer_up() { layer_up(allocate_grid); }
+
 void delete_layer() {
   if (project.current_layer <= 0) {
     tell("Can't delete Layer 0!");

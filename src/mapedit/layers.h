@@ -7,8 +7,12 @@
 
 #include "mapedit/layer_ops.h"
 
-// A layer that cannot be made says "Not enough memory!" and the current
-// layer stays where it was. Tests hand in an allocator that fails.
-void layer_down(GridAllocator alloc = allocate_grid);  // nothing on layer 0
-void layer_up(GridAllocator alloc = allocate_grid);    // nothing on layer 7
+void layer_down();    // nothing on layer 0
+void layer_up();      // nothing on layer 7
 void delete_layer();  // refused on layer 0; asks first on the others
+
+// The same two steps with the allocator new layers come from (tests hand in
+// one that fails). A layer that cannot be made says "Not enough memory!" and
+// the current layer stays where it was.
+void layer_down(GridAllocator alloc);
+void layer_up(GridAllocator alloc);

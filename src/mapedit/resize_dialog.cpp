@@ -101,6 +101,8 @@ void refuse(const char* message) {
 
 }  // namespace
 
+void resize_map() { resize_map(allocate_grid); }
+
 void resize_map(GridAllocator alloc) {
   write_size_text(project.map_width, project.edit_map_width);
   write_size_text(project.map_height, project.edit_map_height);
