@@ -195,13 +195,21 @@ class BrushScreen {
 
   // While the left button is down: the rectangle from the anchor (the
   // pressed cell) to the cell under the pointer is outlined and copied into
-  // the slot on every pass.
+  // the slot on every pass. The slot always holds the rectangle last
+  // outlined: a release seen together with a move (both can land between
+  // two passes) ends the grab without moving the rectangle.
   void grab(int slot, Cell anchor) {
     if (!project.current_cells || !in_map(anchor)) return;
     Cell end = anchor, last_mouse = anchor;
     for (;;) {
+      if (!grab_brush(slot, sorted(anchor, end), alloc_)) {
+        platform::wait_mouse_release(1);
+        return;
+      }
+      restore_ = slot;
       draw_outline(sorted(anchor, end));
       platform::wait_retrace();
+      if (!(mouse_b & 1)) return;
       const Cell m = mouse_cell();
       if (!(m == last_mouse) && row_grabbable(m.y)) {
         const Cell c = clamp_to_map(m);
@@ -211,12 +219,6 @@ class BrushScreen {
         }
       }
       last_mouse = m;
-      if (!grab_brush(slot, sorted(anchor, end), alloc_)) {
-        platform::wait_mouse_release(1);
-        return;
-      }
-      restore_ = slot;
-      if (!(mouse_b & 1)) return;
     }
   }
 

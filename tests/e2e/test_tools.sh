@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The map editor's tools on the example map, through the real program: layer
-# 1 is deleted and made anew (empty), a 3 x 2 brush is grabbed from layer 0
+# 1 is deleted and made anew (empty), a 7 x 3 brush is grabbed from layer 0
 # and stamped on layer 1, the map is resized to 110 x 70 with the old map
 # anchored bottom right, all five export files are written through the real
 # dialog and file selector, and the map is saved. The files and the saved
@@ -16,7 +16,7 @@ e2e_require_tools pnmtopng tgatoppm python3
 # without any.
 out=$(mktemp -d "${TMPDIR:-/tmp}/zorwick_tools_XXXXXX")
 case "$out" in *.*) e2e_fail "no folder without a full stop for the export" ;; esac
-trap 'status=$?; rm -rf "$out"; (exit "$status"); e2e_cleanup' EXIT
+trap 'status=$?; rm -rf "$out"; set +e; (exit "$status"); e2e_cleanup' EXIT
 
 # Allegro polls the mouse, so a click is held long enough for a poll to see it.
 held_click() {
@@ -97,16 +97,30 @@ wait_still "$win"
 # The example map: 100 x 60 blocks of 16 x 16, the view at row 30, and the
 # wide panel from y = 448.
 
-# BRUSHES (top row of box 4), slot 1, a drag from screen cell (2, 2) to
-# (4, 3): map cells (2..4, 32..33) of layer 0. Then Done.
+# BRUSHES (top row of box 4), slot 1, a drag from screen cell (8, 6) to
+# (14, 8), over coins and bricks: map cells (8..14, 36..38) of layer 0. The
+# outline is looked at while the button is still down. Then Done.
 click_and_settle "$win" 250 455
 e2e_snapshot "$win" "$E2E_DIR/brushes.ppm"
 [ "$(e2e_pixel "$E2E_DIR/brushes.ppm" 5 470)" = "0 0 0" ] || e2e_fail "no brush screen panel"
 held_click "$win" 397 455
-e2e_drag "$win" 1 40 40 56 56 72 56
-sleep 0.3
-e2e_snapshot "$win" "$E2E_DIR/brushes_grab.ppm"
-keep_picture "$E2E_DIR/brushes_grab.ppm" brushes 0 0 640 480
+e2e_focus "$win"
+timeout 5 xdotool mousemove --window "$win" 136 104 mousedown 1 || e2e_fail "could not press"
+sleep 0.15
+timeout 5 xdotool mousemove --window "$win" 184 120 || e2e_fail "could not drag"
+sleep 0.15
+# The top-left pixel of cell (14, 8): the pointer hides none of the outline.
+timeout 5 xdotool mousemove --window "$win" 224 128 || e2e_fail "could not drag"
+# The outline around cells 8..14 by 6..8: at its top-left corner paper, then
+# ink one pixel in; at its bottom-right corner ink, then paper one pixel in.
+e2e_wait_until 10 "the grab's outline" \
+  eval 'e2e_snapshot "$win" "$E2E_DIR/grab.ppm" &&
+        [ "$(e2e_pixel "$E2E_DIR/grab.ppm" 128 100)" = "255 255 255" ] &&
+        [ "$(e2e_pixel "$E2E_DIR/grab.ppm" 129 101)" = "0 0 0" ] &&
+        [ "$(e2e_pixel "$E2E_DIR/grab.ppm" 239 143)" = "0 0 0" ] &&
+        [ "$(e2e_pixel "$E2E_DIR/grab.ppm" 238 142)" = "255 255 255" ]'
+keep_picture "$E2E_DIR/grab.ppm" brushes 0 0 640 480
+timeout 5 xdotool mouseup 1 || e2e_fail "could not release"
 click_and_settle "$win" 620 470
 
 # Layer 1 of the example exists: 0 goes up to it, 8 deletes it (OK), and 0
@@ -118,7 +132,7 @@ keys_and_settle "$win" 0
 keys_and_settle "$win" o
 
 # The brush, current since the grab, stamped with its corner on screen cell
-# (10, 5): map cells (10..12, 35..36) of layer 1.
+# (10, 5): map cells (10..16, 35..37) of layer 1.
 click_and_settle "$win" 168 88
 
 # RESIZE (bottom row of box 4): anchor 9, 110 x 70, "&Resize". The dialog's
@@ -197,8 +211,8 @@ def cells(layer):
 
 body, lyr1 = cells(saved["BODY"]), cells(saved["LYR1"])
 # Anchor 9 moved every old cell 10 right and 10 down.
-brush = [body[(32 + 10 + i) * width + 2 + 10 + j] for i in range(2) for j in range(3)]
-stamp = [lyr1[(35 + 10 + i) * width + 10 + 10 + j] for i in range(2) for j in range(3)]
+brush = [body[(36 + 10 + i) * width + 8 + 10 + j] for i in range(3) for j in range(7)]
+stamp = [lyr1[(35 + 10 + i) * width + 10 + 10 + j] for i in range(3) for j in range(7)]
 if not any(brush):
     fail("the grabbed cells are all block 0: the test proves nothing")
 if stamp != brush:

@@ -160,6 +160,20 @@ TEST_P(GrabCases, TheSlotHoldsTheRectangleFromTheAnchorToTheLastCell) {
 
 INSTANTIATE_TEST_SUITE_P(Brushes, GrabCases, ::testing::ValuesIn(kGrabCases), harness::case_name);
 
+// Between two passes of the grab the button can go up and the pointer move
+// on; the brush is the rectangle that was outlined when the button went up.
+TEST_F(BrushScreen, AReleaseSeenWithAMoveKeepsTheRectangleLastOutlined) {
+  open();
+  pick(3);
+  harness.move(3 * 16 + 8, 2 * 16 + 8)
+      .mouse_down()
+      .move(5 * 16 + 8, 4 * 16 + 8)
+      .release_at(9 * 16 + 8, 9 * 16 + 8);
+  done();
+  run_brush_screen();
+  EXPECT_TRUE(holds_map_rect(3, 5, 3, 3, 3));
+}
+
 TEST_F(BrushScreen, LeavingAfterOnlyChoosingASlotRestoresTheEntryBrush) {
   give_brush(2, 64);
   project.current_brush = 2;
