@@ -229,7 +229,10 @@ ImportResult cut_picture(BITMAP* picture, const RGB* palette, ImportMode mode,
                          const ImportProgress& progress) {
   ImportResult result;
   const int size = graphic_size();
+  // The block buffer is sized by the stored depth; the pixels are written in
+  // screen_depth's layout, so the two must agree.
   if (!picture || !palette || !project.graphics || size <= 0 ||
+      bytes_per_pixel(project.screen_depth) != bytes_per_pixel(project.map_depth) ||
       (mode == ImportMode::kNewBlocks && !project.blocks)) {
     result.stop = ImportStop::kNoProject;
     return result;

@@ -1,0 +1,182 @@
+// The block picker's two pages: what each shows, and which clicks pick,
+// scroll or leave.
+#include "mapedit/block_picker.h"
+
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "model/project.h"
+#include "model/records.h"
+#include "platform/bitmap.h"
+#include "support/harness.h"
+
+namespace {
+
+constexpr int kPaper = 255;
+constexpr int kInk = 0;
+constexpr int kRight = 2;
+
+// Centre of cell c of the block page, and of the anim page.
+harness::Point block_cell_at(int c) { return {c % 20 * 16 + 8, c / 20 * 16 + 8}; }
+harness::Point anim_cell_at(int c) { return {c % 20 * 16 + 8, 18 + c / 20 * 16 + 8}; }
+
+// An 8-bit project on a 320 x 200 screen with 16 x 16 blocks: the block page
+// has 20 x 11 cells from the top, the anim page 20 x 10 from y = 18. Block n
+// shows graphic n, filled with colour 30 + n; anim i's reference block is
+// 10 + i.
+class BlockPicker : public harness::ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    harness.use_screen(320, 200, 8);
+    project.block_width = project.block_height = 16;
+    project.map_depth = project.screen_depth = 8;
+    project.ui_paper_colour = kPaper;
+    project.ui_ink_colour = kInk;
+    project.graphics = std::make_unique<uint8_t[]>(kGraphicsStoreSize);
+    project.blocks = std::make_unique<uint8_t[]>(kBlockArraySize);
+    set_block_count(30);
+    project.anim_area = std::make_unique<uint8_t[]>(kAnimAreaSize);
+    set_anim_count(5);
+    project.current_block = 7;
+    project.current_anim = -1;
+    project.current_brush = 3;
+  }
+  static void set_block_count(int n) {
+    project.block_count = project.graphic_count = static_cast<int16_t>(n);
+    for (int k = 0; k < n; ++k) {
+      std::memset(project.graphics.get() + k * graphic_size(), colour_of(k), graphic_size());
+      BlockRecord b{};
+      b.bg_offset = k * graphic_size();
+      store_block_record(k, b);
+    }
+  }
+  // Anims without frames below the marker. anim_count is left stale on
+  // purpose: the picker counts them itself.
+  static void set_anim_count(int n) {
+    std::memset(project.anim_area.get(), 0, kAnimAreaSize);
+    const int32_t marker = -kAnimRecordSize * (n + 1);
+    for (int i = 0; i < n; ++i) {
+      AnimRecord a{};
+      a.first_frame = a.current_frame = a.end_frame = marker - 4 * i;
+      store_anim_record(i, a);
+      store_frame_entry(a.first_frame - 4, block_cell(10 + i));
+    }
+    project.anim_area[anim_record_offset(n)] = kAnimEndMarker;
+    project.anim_count = 0;
+  }
+  static int colour_of(int block) { return (30 + block) & 0xFF; }
+
+  static bool text_at(int x, int y, const char* text, int fg, int bg) {
+    const int w = static_cast<int>(std::strlen(text)) * 8;
+    BitmapPtr expected(create_bitmap(w, 8));
+    textout_ex(expected.get(), font, text, 0, 0, fg, bg);
+    for (int j = 0; j < 8; ++j)
+      for (int i = 0; i < w; ++i)
+        if (getpixel(screen, x + i, y + j) != getpixel(expected.get(), i, j)) return false;
+    return true;
+  }
+};
+
+// One scenario: the scripted clicks after the right button that opened the
+// picker is released, and what is current afterwards.
+struct PickCase {
+  const char* name;
+  int blocks, anims;
+  std::function<void(harness::ScriptedBackend&)> script;
+  int block, anim, brush, block_first, anim_first;
+  bool right_still_down;  // left by the right button, whose release the caller waits for
+};
+
+void PrintTo(const PickCase& c, std::ostream* os) { *os << c.name; }
+
+void click_at(harness::ScriptedBackend& h, harness::Point p, int button = 1) {
+  h.click(p.x, p.y, button);
+}
+
+const PickCase kPickCases[] = {
+    {"a block is picked", 30, 5, [](auto& h) { click_at(h, block_cell_at(5)); }, 5, -1, 0, 0, 0,
+     false},
+    {"right then an anim keeps the block", 30, 5,
+     [](auto& h) {
+       h.click(100, 100, kRight);
+       click_at(h, anim_cell_at(2));
+     },
+     7, 2, 0, 0, 0, false},
+    {"right without anims leaves", 30, 0, [](auto& h) { h.mouse_down(kRight); }, 7, -1, 3, 0, 0,
+     true},
+    {"right twice leaves", 30, 5, [](auto& h) { h.click(100, 100, kRight).mouse_down(kRight); }, 7,
+     -1, 3, 0, 0, true},
+    {"the band above the anim strip picks nothing", 30, 5,
+     [](auto& h) { h.click(100, 100, kRight).click(8, 5).click(8, 17).mouse_down(kRight); }, 7, -1,
+     3, 0, 0, true},
+    {"after the end marker nothing, then a block", 30, 5,
+     [](auto& h) {
+       click_at(h, block_cell_at(35));
+       click_at(h, block_cell_at(2));
+     },
+     2, -1, 0, 0, 0, false},
+    {"the last cell scrolls on and cell 1 shows the first item", 300, 5,
+     [](auto& h) {
+       click_at(h, block_cell_at(219));
+       click_at(h, block_cell_at(1));
+     },
+     217, -1, 0, 217, 0, false},
+    {"the anim strip scrolls with its own position", 30, 250,
+     [](auto& h) {
+       h.click(100, 100, kRight);
+       click_at(h, anim_cell_at(199));
+       click_at(h, anim_cell_at(3));
+     },
+     7, 199, 0, 0, 197, false},
+};
+
+class BlockPickerClicks : public BlockPicker, public ::testing::WithParamInterface<PickCase> {};
+
+TEST_P(BlockPickerClicks, PickScrollOrLeave) {
+  const PickCase& c = GetParam();
+  set_block_count(c.blocks);
+  set_anim_count(c.anims);
+  harness.mouse_down(kRight).mouse_up();
+  c.script(harness);
+  run_block_picker();
+  EXPECT_EQ(harness.steps_left(), 0u) << "the picker ended where the script did";
+  EXPECT_EQ(mouse_b, c.right_still_down ? kRight : 0);
+  EXPECT_EQ(project.current_block, c.block);
+  EXPECT_EQ(project.current_anim, c.anim);
+  EXPECT_EQ(project.current_brush, c.brush);
+  EXPECT_EQ(project.block_strip_first, c.block_first);
+  EXPECT_EQ(project.anim_strip_first, c.anim_first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, BlockPickerClicks, ::testing::ValuesIn(kPickCases),
+                         harness::case_name);
+
+TEST_F(BlockPicker, PagesShowTheirTitlesAndItems) {
+  clear_to_color(screen, 9);
+  harness.mouse_down(kRight)
+      .at_poll([this] {
+        EXPECT_TRUE(text_at(160 - 48, 188, "Still Blocks", kPaper, kInk));
+        EXPECT_TRUE(harness.area_is(0, 0, 16, 16, colour_of(0)));
+        EXPECT_TRUE(harness.area_is(29 % 20 * 16, 16, 16, 16, colour_of(29)));
+        EXPECT_TRUE(harness.area_is(0, 184, 100, 4, 0)) << "the rest is cleared";
+      })
+      .mouse_up()
+      .click(100, 100, kRight)
+      .at_poll([this] {
+        EXPECT_TRUE(text_at(160 - 60, 188, "Animated Blocks", kPaper, kInk));
+        EXPECT_TRUE(harness.area_is(0, 0, 320, 18, 0)) << "nothing above the anim strip";
+        for (int i = 0; i < 5; ++i)
+          EXPECT_TRUE(harness.area_is(i * 16, 18, 16, 16, colour_of(10 + i))) << "anim " << i;
+      })
+      .mouse_up()
+      .mouse_down(kRight);
+  run_block_picker();
+  EXPECT_EQ(harness.steps_left(), 0u);
+}
+
+}  // namespace
