@@ -2,43 +2,381 @@
 
 #include <allegro.h>
 
+#include <algorithm>
+
+#include "app/author_dialog.h"
+#include "app/new_project.h"
+#include "app/screen_mode.h"
+#include "app/startup.h"
+#include "app/ui_draw.h"
+#include "blocks/block_editor.h"
+#include "mapedit/block_picker.h"
+#include "mapedit/current_block_keys.h"
+#include "mapedit/fill.h"
+#include "mapedit/map_dump.h"
+#include "mapedit/map_view.h"
+#include "mapedit/paint.h"
+#include "mapedit/panel.h"
+#include "model/map_file.h"
 #include "model/project.h"
 #include "platform/platform.h"
 
 namespace {
 
-void clear_screen() {
-  acquire_screen();
+constexpr int kLeftButton = 1;
+constexpr int kRightButton = 2;
+
+// How one visit of the editor is going: quit ends it at the end of the pass
+// (ESC, EXIT); ended leaves at once, after a new project, a load or a save
+// has failed.
+struct Visit {
+  bool quit = false;
+  bool ended = false;
+};
+Visit visit;
+
+void clear_whole_screen() {
+  if (!screen) return;
+  ScreenAcquire hold;
   clear_bitmap(screen);
-  release_screen();
 }
 
-// ESC: the first button quits.
-bool confirm_quit() {
-  return platform::alert("Sure you want to quit?", "Unsaved data will be lost!", nullptr, "&OK",
-                         "&Cancel", 'o', 'c') == 1;
+void redraw_hidden() {
+  show_mouse(nullptr);
+  redraw_editor_screen();
+  show_mouse(screen);
+}
+
+bool confirmed(const char* line1) {
+  return platform::alert(line1, "Unsaved data will be lost!", nullptr, "&OK", "&Cancel", 'o',
+                         'c') == 1;
+}
+
+// --- what the actions leave to do afterwards --------------------------------
+
+enum class After {
+  nothing,              // the action does everything itself
+  wait,                 // wait for the key's release
+  view_and_wait,        // draw the map view, then wait for the key's release
+  redraw,               // mouse hidden around the action, then the whole screen redrawn
+  discard_and_redraw,   // the same, the undo copy dropped after the action
+  discard_redraw_wait,  // that, then wait for the key's release
+};
+
+void run_action(void (*action)(), After after, int scancode) {
+  const bool hides = after == After::redraw || after == After::discard_and_redraw ||
+                     after == After::discard_redraw_wait;
+  if (hides) show_mouse(nullptr);
+  action();
+  if (visit.ended) return;
+  if (after == After::discard_and_redraw || after == After::discard_redraw_wait)
+    discard_undo_copy();
+  if (hides) redraw_hidden();
+  if (after == After::view_and_wait) draw_map_view();
+  if (scancode && (after == After::wait || after == After::view_and_wait ||
+                   after == After::discard_redraw_wait))
+    platform::wait_key_release(scancode);
+}
+
+// --- hotkeys ---------------------------------------------------------------
+
+void toggle_grid() {
+  project.grid_on = project.grid_on ? 0 : -1;
+  draw_map_view();
+  project.cursor_cell_x = project.cursor_cell_y = -1;
+  project.shown_map_x = project.shown_map_y = -1;
+  update_map_cursor();
+}
+
+// The "A" marks stay on the anim cells while R is held.
+void reveal_anims_while_held() {
+  project.reveal_anims = 1;
+  draw_map_view();
+  platform::wait_key_release(KEY_R);
+  project.reveal_anims = 0;
+  draw_map_view();
+}
+
+void ask_to_quit() {
+  if (confirmed("Sure you want to quit?")) visit.quit = true;
+}
+
+struct HotKey {
+  int scancode;
+  void (*action)();
+  After after;
+};
+
+// Tested in this order on every pass.
+// , . and / wait for their own key's release.
+constexpr HotKey kHotKeys[] = {
+    {KEY_COMMA, previous_block_or_anim, After::nothing},
+    {KEY_STOP, next_block_or_anim, After::nothing},
+    {KEY_SLASH, [] { show_current_block(KEY_SLASH); }, After::nothing},
+    {KEY_F1, show_map_editor_help, After::nothing},
+    {KEY_2, run_block_editor, After::discard_and_redraw},
+    {KEY_I, edit_author_info, After::redraw},
+    {KEY_G, toggle_grid, After::wait},
+    {KEY_R, reveal_anims_while_held, After::nothing},
+    {KEY_P, [] { pick_block_under_pointer(mouse_x, mouse_y); }, After::wait},
+    {KEY_ESC, ask_to_quit, After::nothing},
+};
+
+// --- keys whose meaning depends on Shift ------------------------------------
+
+// The view moves by one block, or one screenful with Shift, and never past
+// the map's right and bottom edges; a map smaller than the view keeps it at 0.
+int furthest_view_x() { return std::max(0, project.map_width - view_columns()); }
+int furthest_view_y() { return std::max(0, project.map_height - view_rows()); }
+
+void set_view(int x, int y, int scancode) {
+  project.view_x = static_cast<int16_t>(x);
+  project.view_y = static_cast<int16_t>(y);
+  draw_map_view();
+  platform::wait_key_release(scancode);
+}
+
+void step_left() {
+  if (project.view_x > 0) set_view(project.view_x - 1, project.view_y, KEY_LEFT);
+}
+void step_right() {
+  if (project.view_x < project.map_width - view_columns())
+    set_view(project.view_x + 1, project.view_y, KEY_RIGHT);
+}
+void step_up() {
+  if (project.view_y > 0) set_view(project.view_x, project.view_y - 1, KEY_UP);
+}
+void step_down() {
+  if (project.view_y < project.map_height - view_rows())
+    set_view(project.view_x, project.view_y + 1, KEY_DOWN);
+}
+void page_left() {
+  set_view(std::max(0, project.view_x - view_columns()), project.view_y, KEY_LEFT);
+}
+void page_right() {
+  set_view(std::max(0, std::min(project.view_x + view_columns(), furthest_view_x())),
+           project.view_y, KEY_RIGHT);
+}
+void page_up() { set_view(project.view_x, std::max(0, project.view_y - view_rows()), KEY_UP); }
+void page_down() {
+  set_view(project.view_x, std::max(0, std::min(project.view_y + view_rows(), furthest_view_y())),
+           KEY_DOWN);
+}
+
+void fill_under_mouse(bool scatter) {
+  if (project.block_width <= 0 || project.block_height <= 0) return;
+  show_mouse(nullptr);
+  make_undo_copy();
+  fill_area(project.view_x + mouse_x / project.block_width,
+            project.view_y + mouse_y / project.block_height, scatter);
+  redraw_editor_screen();
+  show_mouse(screen);
+  platform::wait_key_release(KEY_F);
+}
+void fill_plain() { fill_under_mouse(false); }
+void fill_scattered() { fill_under_mouse(true); }
+
+void undo_key() {
+  show_mouse(nullptr);
+  if (undo_last_change()) redraw_editor_screen();
+  show_mouse(screen);
+  platform::wait_key_release(KEY_Z);
+}
+
+void screen_dump_key() {
+  dump_screen();
+  platform::wait_key_release(KEY_D);
+}
+
+struct ShiftKey {
+  int scancode;
+  void (*with_shift)();     // nullptr: nothing
+  void (*without_shift)();  // nullptr: nothing
+};
+
+constexpr ShiftKey kShiftKeys[] = {
+    {KEY_LEFT, page_left, step_left},  {KEY_RIGHT, page_right, step_right},
+    {KEY_UP, page_up, step_up},        {KEY_DOWN, page_down, step_down},
+    {KEY_D, nullptr, screen_dump_key}, {KEY_F, fill_scattered, fill_plain},
+    {KEY_Z, undo_key, nullptr},
+};
+
+// --- panel buttons ------------------------------------------------------------
+
+void new_button() {
+  if (!confirmed("This will erase the current project!")) return;
+  if (start_project() != 0) {
+    visit.ended = true;
+    return;
+  }
+  redraw_editor_screen();
+}
+
+void load_button() {
+  if (!confirmed("This will erase the current project!")) return;
+  if (!platform::file_select_ex("Load a zorwick file:", project.map_file_name, "FMP",
+                                sizeof project.map_file_name, OLD_FILESEL_WIDTH,
+                                OLD_FILESEL_HEIGHT))
+    return;
+  if (load_map() != 0) {
+    visit.ended = true;
+    return;
+  }
+  set_project_screen_mode();
+  if (project.screen_depth == 8 && project.colour_map) {
+    colour_map_to_palette(project.colour_map.get());
+    set_palette(project.palette);
+  }
+  set_gui_colours();
+  redraw_editor_screen();
+}
+
+void save_button() {
+  if (platform::file_select_ex("Save a zorwick file:", project.map_file_name, "FMP",
+                               sizeof project.map_file_name, OLD_FILESEL_WIDTH,
+                               OLD_FILESEL_HEIGHT) &&
+      save_map() == -1) {
+    visit.ended = true;
+    return;
+  }
+  redraw_editor_screen();
+}
+
+void exit_button() {
+  if (confirmed("This will exit Zorwick")) visit.quit = true;
+}
+
+struct PanelAction {
+  PanelButton button;
+  void (*action)();
+  After after;
+};
+
+constexpr PanelAction kPanelActions[] = {
+    {PanelButton::New, new_button, After::nothing},
+    {PanelButton::Load, load_button, After::nothing},
+    {PanelButton::Save, save_button, After::nothing},
+    {PanelButton::BlockEditor, run_block_editor, After::discard_and_redraw},
+    {PanelButton::Exit, exit_button, After::nothing},
+    {PanelButton::Screen, change_screen_mode, After::redraw},
+};
+
+// Only a slot that holds a brush can be chosen; the numbers are redrawn
+// either way.
+void choose_brush(int k) {
+  if (k >= 1 && k <= kBrushSlots && project.brushes[k]) project.current_brush = k;
+  draw_brush_numbers();
+}
+
+void click_panel(int x, int y) {
+  const PanelHit hit = panel_button_at(x, y);
+  if (hit.button == PanelButton::Brush) {
+    choose_brush(hit.brush);
+    return;
+  }
+  for (const PanelAction& a : kPanelActions)
+    if (a.button == hit.button) run_action(a.action, a.after, 0);
+}
+
+// --- the mouse -----------------------------------------------------------------
+
+// The block picker takes the whole screen; the editor redraws itself after it.
+void right_button() {
+  show_mouse(nullptr);
+  run_block_picker();
+  if (mouse_b & kRightButton) platform::wait_mouse_release(kRightButton);
+  redraw_editor_screen();
+  show_mouse(screen);
+}
+
+// A press over the map starts a stroke, which is one undo step; a press on
+// the panel is a button click.
+void left_button() {
+  show_mouse(nullptr);
+  int x = mouse_x, y = mouse_y;
+  if (y < project.screen_height - project.panel_height) {
+    project.last_paint_cell = -1;
+    make_undo_copy();
+    while (mouse_b & kLeftButton) {
+      show_mouse(nullptr);
+      paint_at(x, y);
+      show_mouse(screen);
+      platform::poll_input();
+      x = mouse_x;
+      y = mouse_y;
+      platform::vsync();
+    }
+    project.last_paint_cell = -1;
+  } else {
+    click_panel(x, y);
+    if (visit.ended) return;
+  }
+  show_mouse(screen);
+  // A stroke ends with the button up already; a click waits for it.
+  if (mouse_b & kLeftButton) platform::wait_mouse_release(kLeftButton);
+}
+
+// --- help page -------------------------------------------------------------------
+
+constexpr HelpLine kHelpLines[] = {
+    {34, 10, "Hotkeys for Map Editor screen"},
+    {16, 20, "i = Edit author information"},
+    {16, 30, "g = Toggle grid on/off"},
+    {16, 40, "p = Pick block under cursor"},
+    {16, 50, "r = Reveal animated blocks"},
+    {16, 60, "d = Dump screen to SCRNDUMP.TGA"},
+    {16, 70, "a = Animation preview"},
+    {16, 80, "f = Fill         : Shift+Z = Undo"},
+    {16, 90, "2 = Block editor : 3 = Anim editor"},
+    {16, 100, ", = (comma) Previous anim/still blk"},
+    {16, 110, ". = (fullstop) Next anim/still blk"},
+    {16, 120, "/ = (fwd slash) Show current block"},
+    {16, 130, "F1 = Show this help page"},
+    {16, 140, "ESC = Quit Zorwick"},
+    {16, 150, "Arrow keys = Move 1 block"},
+    {16, 160, "SHIFT + Arrow keys = Move 1 screen"},
+};
+
+// --- one pass of the loop ------------------------------------------------------------
+
+void pass() {
+  if (project.display_switched) {
+    project.display_switched = 0;
+    redraw_hidden();
+  }
+  for (const HotKey& h : kHotKeys) {
+    if (!key[h.scancode]) continue;
+    run_action(h.action, h.after, h.scancode);
+    if (visit.ended) return;
+  }
+  const bool shift = key_shifts & KB_SHIFT_FLAG;
+  for (const ShiftKey& k : kShiftKeys) {
+    void (*action)() = shift ? k.with_shift : k.without_shift;
+    if (key[k.scancode] && action) action();
+  }
+  if (mouse_b & kRightButton) right_button();
+  if (mouse_b & kLeftButton) {
+    left_button();
+    if (visit.ended) return;
+  }
+  update_map_cursor();
 }
 
 }  // namespace
 
-// For now the editor only opens on an existing project, redraws after a
-// display switch and quits on a confirmed ESC; the map view, the panel and
-// the tools come with their own screens.
-void run_map_editor() {
-  clear_screen();
-  if (!project.current_cells) return;
-  show_mouse(screen);
-  project.cursor_cell_x = project.cursor_cell_y = -1;
-  bool quit = false;
+void show_map_editor_help() { show_help_page(HelpPage{kHelpLines}); }
 
-  while (!quit) {
+void run_map_editor() {
+  clear_whole_screen();
+  if (!project.current_cells && start_project() != 0) return;
+  visit = Visit{};
+  project.cursor_cell_x = project.cursor_cell_y = -1;
+  redraw_editor_screen();
+  show_mouse(screen);
+
+  while (!visit.quit) {
     platform::poll_input();
-    if (project.display_switched) {
-      project.display_switched = 0;
-      show_mouse(nullptr);
-      clear_screen();
-      show_mouse(screen);
-    }
-    if (key[KEY_ESC] && confirm_quit()) quit = true;
+    pass();
+    if (visit.ended) return;
   }
 }

@@ -1,0 +1,143 @@
+// Cost of one full map view redraw on a 1920 x 1080 screen of 16 x 16 blocks
+// (120 x 65 cells from a map of 64 different block structures, a third of them
+// with masked foregrounds, and a few anim cells) at 16 and 32 bits, against
+// one full-screen blit of a picture of the same size in the same run. The
+// ratio is printed, since absolute times on these machines are noisy.
+#include <allegro.h>
+#include <benchmark/benchmark.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "blocks/tile_draw.h"
+#include "mapedit/map_view.h"
+#include "model/project.h"
+#include "model/records.h"
+#include "platform/bitmap.h"
+
+namespace {
+
+constexpr int kDepths[] = {16, 32};
+constexpr int kScreenW = 1920, kScreenH = 1080;
+constexpr int kBlock = 16;
+constexpr int kMapW = 300, kMapH = 200;
+constexpr int kBlockKinds = 64;
+
+struct Scene {
+  BitmapPtr screen_bitmap;
+  BitmapPtr picture;  // what the baseline blits
+};
+
+Scene make_scene(int depth) {
+  Scene s;
+  reset_project();
+  project.block_width = project.block_height = kBlock;
+  project.map_depth = project.screen_depth = static_cast<int16_t>(depth);
+  project.screen_width = kScreenW;
+  project.screen_height = kScreenH;
+  project.panel_height = 32;
+  project.map_width = kMapW;
+  project.map_height = kMapH;
+  project.view_x = 40;
+  project.view_y = 30;
+  set_color_depth(depth);
+  set_ui_colours();
+  s.screen_bitmap.reset(create_bitmap(kScreenW, kScreenH));
+  s.picture.reset(create_bitmap(kScreenW, kScreenH));
+  screen = s.screen_bitmap.get();
+
+  std::mt19937 rng(static_cast<unsigned>(depth));
+  project.graphics = std::make_unique<uint8_t[]>(kGraphicsStoreSize);
+  const int size = graphic_size();
+  for (int i = 0; i < (kBlockKinds + 8) * size; ++i)
+    project.graphics[i] = static_cast<uint8_t>(rng());
+  project.blocks = std::make_unique<uint8_t[]>(kBlockArraySize);
+  for (int n = 0; n < kBlockKinds; ++n) {
+    BlockRecord r{};
+    r.bg_offset = n * size;
+    if (n % 3 == 0) r.fg1_offset = (kBlockKinds + n % 8) * size;
+    store_block_record(n, r);
+  }
+  project.block_count = kBlockKinds;
+  project.graphic_count = kBlockKinds + 8;
+
+  project.anim_area = std::make_unique<uint8_t[]>(kAnimAreaSize);
+  AnimRecord a{};
+  a.type = ANIM_LOOPF;
+  a.first_frame = a.current_frame = -36;
+  a.end_frame = -32;
+  store_frame_entry(-40, block_cell(5));
+  store_frame_entry(-36, block_cell(6));
+  store_anim_record(0, a);
+  project.anim_area[anim_record_offset(1)] = kAnimEndMarker;
+
+  project.layers[0] = std::make_unique<int16_t[]>(kMapW * kMapH);
+  project.current_cells = project.layers[0].get();
+  for (int i = 0; i < kMapW * kMapH; ++i)
+    project.current_cells[i] =
+        rng() % 50 == 0 ? anim_cell(0) : block_cell(static_cast<int>(rng() % kBlockKinds));
+  for (int y = 0; y < kScreenH; ++y)
+    for (int x = 0; x < kScreenW; ++x)
+      putpixel(s.picture.get(), x, y, makecol(rng() % 256, rng() % 256, rng() % 256));
+  return s;
+}
+
+void bm_draw_map_view(benchmark::State& state, int depth) {
+  Scene s = make_scene(depth);
+  for (auto _ : state) draw_map_view();
+  benchmark::DoNotOptimize(getpixel(screen, 1, 1));
+  screen = nullptr;
+}
+
+void bm_full_screen_blit(benchmark::State& state, int depth) {
+  Scene s = make_scene(depth);
+  for (auto _ : state) blit(s.picture.get(), screen, 0, 0, 0, 0, kScreenW, kScreenH);
+  benchmark::DoNotOptimize(getpixel(screen, 1, 1));
+  screen = nullptr;
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> ns_per_iteration;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+        ns_per_iteration[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) return 2;
+  for (int depth : kDepths) {
+    const std::string d = std::to_string(depth);
+    benchmark::RegisterBenchmark(("draw_map_view/" + d).c_str(), bm_draw_map_view, depth)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("full_screen_blit/" + d).c_str(), bm_full_screen_blit, depth)
+        ->Unit(benchmark::kMicrosecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  std::printf("\nMap view of 1920 x 1080 with 16 x 16 blocks against one full-screen blit:\n");
+  for (int depth : kDepths) {
+    const std::string d = std::to_string(depth);
+    const auto draw = reporter.ns_per_iteration.find("draw_map_view/" + d);
+    const auto base = reporter.ns_per_iteration.find("full_screen_blit/" + d);
+    if (draw == reporter.ns_per_iteration.end() || base == reporter.ns_per_iteration.end())
+      continue;
+    std::printf("  depth %2d: %8.1f us vs %8.1f us  ratio %.2fx (target <= 5x)\n", depth,
+                draw->second, base->second, draw->second / base->second);
+  }
+  release_tile_draw_buffers();
+  reset_project();
+  return 0;
+}

@@ -1,0 +1,290 @@
+#include "mapedit/map_view.h"
+
+#include <allegro.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "app/ui_draw.h"
+#include "blocks/tile_draw.h"
+#include "mapedit/panel.h"
+#include "model/project.h"
+#include "model/records.h"
+#include "platform/bitmap.h"
+
+namespace {
+
+// What the view shows where there is no map cell.
+constexpr int kOffMapColour = 0;
+
+bool geometry_usable() { return project.block_width > 0 && project.block_height > 0; }
+
+int map_area_height() { return project.screen_height - project.panel_height; }
+
+bool on_map(int mx, int my) {
+  return mx >= 0 && my >= 0 && mx < project.map_width && my < project.map_height;
+}
+
+int16_t map_cell(int mx, int my) {
+  return project.current_cells[static_cast<size_t>(my) * static_cast<size_t>(project.map_width) +
+                               static_cast<size_t>(mx)];
+}
+
+// A screen row whose cells lie wholly above the panel.
+bool row_above_panel(int row) {
+  return row * project.block_height <= map_area_height() - project.block_height;
+}
+
+// The pictures of the cells one map view redraw meets, each block structure
+// converted and composed once instead of once per cell: a map repeats a few
+// blocks many times over. A picture is the background drawn opaque with the
+// foregrounds masked over it, exactly what drawing the structure onto the
+// screen leaves there, so copying it gives the same pixels. Only structures
+// whose background is a whole graphic are kept (a bad background draws
+// nothing and lets the old screen show through), and only up to a memory
+// budget; the rest are drawn directly.
+class CellPictures {
+ public:
+  explicit CellPictures(int depth) : depth_(depth), slot_(65536, kUnknown) {}
+
+  // The picture for a cell value, or nullptr when it is drawn directly.
+  BITMAP* picture(int16_t cell) {
+    int16_t& slot = slot_[static_cast<uint16_t>(cell)];
+    if (slot == kUnknown) slot = make(cell);
+    return slot >= 0 ? pictures_[static_cast<size_t>(slot)].get() : nullptr;
+  }
+
+ private:
+  static constexpr int16_t kUnknown = -1;
+  static constexpr int16_t kDirect = -2;
+  static constexpr size_t kBudgetBytes = size_t{16} << 20;
+
+  int16_t make(int16_t cell) {
+    const BlockRecord block = cell_static_block(cell);
+    const int bw = project.block_width, bh = project.block_height;
+    const size_t bytes = static_cast<size_t>(bw) * bh * static_cast<size_t>((depth_ + 7) / 8);
+    if (!graphic_pixels(block.bg_offset) || used_ + bytes > kBudgetBytes) return kDirect;
+    BitmapPtr b(create_bitmap_ex(depth_, bw, bh));
+    if (!b) return kDirect;
+    draw_block_structure_held(block, b.get(), 0, 0);
+    used_ += bytes;
+    pictures_.push_back(std::move(b));
+    return static_cast<int16_t>(pictures_.size() - 1);
+  }
+
+  int depth_;
+  size_t used_ = 0;
+  std::vector<int16_t> slot_;  // by cell value: a picture index, or one of the marks
+  std::vector<BitmapPtr> pictures_;
+};
+
+// One line of the cell cross. Each end is (x + dx, y + dy), where dx counts
+// from the cell's right edge (x + bw) when from_right is set, and dy from its
+// bottom edge (y + bh) when from_bottom is set.
+struct CrossLine {
+  bool x1_from_right;
+  int dx1;
+  bool y1_from_bottom;
+  int dy1;
+  bool x2_from_right;
+  int dx2;
+  bool y2_from_bottom;
+  int dy2;
+  bool ink;
+};
+
+// A paper X across the cell, each diagonal edged with ink one pixel to either
+// side: the ink lines go first, then the paper diagonals over them.
+constexpr CrossLine kCross[] = {
+    {false, 0, false, 0, true, -1, true, -1, false},
+    {false, 0, true, -1, true, -1, false, 0, false},
+    {false, 1, false, 0, true, -1, true, -2, true},
+    {false, 1, true, -1, true, -1, false, 1, true},
+    {false, 0, false, 1, true, -2, true, -1, true},
+    {false, 0, true, -2, true, -2, false, 0, true},
+    {false, 0, false, 0, true, -1, true, -1, false},
+    {false, 0, true, -1, true, -1, false, 0, false},
+};
+
+void draw_cross(int x, int y) {
+  const int bw = project.block_width, bh = project.block_height;
+  auto at = [](int base, int size, bool from_far, int d) {
+    return base + (from_far ? size : 0) + d;
+  };
+  ScreenAcquire hold;
+  for (const CrossLine& l : kCross) {
+    line(screen, at(x, bw, l.x1_from_right, l.dx1), at(y, bh, l.y1_from_bottom, l.dy1),
+         at(x, bw, l.x2_from_right, l.dx2), at(y, bh, l.y2_from_bottom, l.dy2),
+         l.ink ? project.ui_ink_colour : project.ui_paper_colour);
+  }
+}
+
+// Erases the cross at the old screen cell and draws it at (cx, cy); nothing
+// at all while the grid is off. The cross never goes over the panel.
+void move_cell_cursor(int cx, int cy) {
+  if (!project.grid_on) return;
+  if (cx == project.cursor_cell_x && cy == project.cursor_cell_y) return;
+  if (project.cursor_cell_x >= 0 && project.cursor_cell_y >= 0 &&
+      row_above_panel(project.cursor_cell_y))
+    draw_view_cell(project.cursor_cell_x, project.cursor_cell_y);
+  project.cursor_cell_x = static_cast<int16_t>(cx);
+  project.cursor_cell_y = static_cast<int16_t>(cy);
+  if (!row_above_panel(cy)) return;
+  draw_cross(cx * project.block_width, cy * project.block_height);
+}
+
+// One screen cell of a map view row: its map cell (when it has one) and the
+// composed picture to copy, if any; cells without a picture are drawn
+// directly.
+struct RowCell {
+  bool on_map;
+  int16_t cell;
+  BITMAP* picture;
+};
+
+// A row of cells may be written line by line straight into the screen when
+// the screen is linear and the row lies wholly inside it and its clipping
+// rectangle; anything else goes through blit, which clips.
+bool row_lines_writable(int y, int width, int height) {
+  return is_linear_bitmap(screen) && width <= screen->w && y + height <= screen->h &&
+         screen->cl <= 0 && screen->cr >= width && screen->ct <= y && screen->cb >= y + height;
+}
+
+// Copies one line of a cell. Block lines are short (32 bytes for 16 pixels at
+// 16 bits), so they are copied in fixed 16- or 8-byte pieces that compile to
+// plain moves instead of a library call each.
+void copy_line(uint8_t* dest, const uint8_t* src, size_t bytes) {
+  if (bytes % 16 == 0) {
+    for (size_t i = 0; i < bytes; i += 16) std::memcpy(dest + i, src + i, 16);
+  } else if (bytes % 8 == 0) {
+    for (size_t i = 0; i < bytes; i += 8) std::memcpy(dest + i, src + i, 8);
+  } else {
+    std::memcpy(dest, src, bytes);
+  }
+}
+
+// Each screen line of the row is selected once and the cells' lines copied
+// into it: one bank selection per line instead of one per cell and line,
+// which is what a redraw of thousands of small blocks spends its time on.
+void write_row_lines(const std::vector<RowCell>& cells, int y) {
+  const int bw = project.block_width, bh = project.block_height;
+  const size_t line_bytes =
+      static_cast<size_t>(bw) * static_cast<size_t>((bitmap_color_depth(screen) + 7) / 8);
+  bmp_select(screen);
+  for (int py = 0; py < bh; ++py) {
+    auto* line = reinterpret_cast<uint8_t*>(bmp_write_line(screen, y + py));
+    for (size_t c = 0; c < cells.size(); ++c) {
+      uint8_t* dest = line + c * line_bytes;
+      if (cells[c].picture)
+        copy_line(dest, cells[c].picture->line[py], line_bytes);
+      else if (!cells[c].on_map)
+        std::memset(dest, kOffMapColour, line_bytes);
+    }
+  }
+  bmp_unwrite_line(screen);
+}
+
+void blit_row(const std::vector<RowCell>& cells, int y) {
+  const int bw = project.block_width, bh = project.block_height;
+  for (size_t c = 0; c < cells.size(); ++c) {
+    const int x = static_cast<int>(c) * bw;
+    if (cells[c].picture)
+      blit(cells[c].picture, screen, 0, 0, x, y, bw, bh);
+    else if (!cells[c].on_map)
+      rectfill(screen, x, y, x + bw - 1, y + bh - 1, kOffMapColour);
+  }
+}
+
+}  // namespace
+
+int view_columns() {
+  if (!geometry_usable()) return 0;
+  return std::max(0, project.screen_width / project.block_width);
+}
+
+int view_rows() {
+  if (!geometry_usable()) return 0;
+  return std::max(0, map_area_height() / project.block_height);
+}
+
+void draw_view_cell(int column, int row) {
+  if (!screen || !project.current_cells || !geometry_usable()) return;
+  const int bw = project.block_width, bh = project.block_height;
+  const int x = column * bw, y = row * bh;
+  const int mx = project.view_x + column, my = project.view_y + row;
+  if (on_map(mx, my)) {
+    draw_block_structure(cell_static_block(map_cell(mx, my)), screen, x, y);
+  } else {
+    ScreenAcquire hold;
+    rectfill(screen, x, y, x + bw - 1, y + bh - 1, kOffMapColour);
+  }
+}
+
+void draw_map_view() {
+  if (!project.current_cells || !screen || !geometry_usable()) return;
+  show_mouse(nullptr);
+  const int bw = project.block_width, bh = project.block_height;
+  const int columns = view_columns(), rows = view_rows();
+  CellPictures pictures(bitmap_color_depth(screen));
+  std::vector<RowCell> row_cells(static_cast<size_t>(columns));
+
+  for (int row = 0; row < rows; ++row) {
+    const int y = row * bh;
+    const int my = project.view_y + row;
+    ScreenAcquire hold;
+    for (int column = 0; column < columns; ++column) {
+      RowCell& rc = row_cells[static_cast<size_t>(column)];
+      const int mx = project.view_x + column;
+      rc.on_map = on_map(mx, my);
+      rc.cell = rc.on_map ? map_cell(mx, my) : 0;
+      rc.picture = rc.on_map ? pictures.picture(rc.cell) : nullptr;
+    }
+    if (row_lines_writable(y, columns * bw, bh))
+      write_row_lines(row_cells, y);
+    else
+      blit_row(row_cells, y);
+    for (int column = 0; column < columns; ++column) {
+      const RowCell& rc = row_cells[static_cast<size_t>(column)];
+      if (rc.on_map && !rc.picture)
+        draw_block_structure_held(cell_static_block(rc.cell), screen, column * bw, y);
+    }
+    if (project.reveal_anims) {
+      text_mode(project.ui_paper_colour);
+      for (int column = 0; column < columns; ++column) {
+        const RowCell& rc = row_cells[static_cast<size_t>(column)];
+        if (rc.on_map && cell_is_anim(rc.cell))
+          draw_text(column * bw + bw / 2 - 4, y + bh / 2 - 4, "A");
+      }
+    }
+  }
+
+  // The new picture has covered the cross and the counters may show another
+  // position: both are drawn afresh wherever the mouse is.
+  project.cursor_cell_x = project.cursor_cell_y = -1;
+  project.shown_map_x = project.shown_map_y = -1;
+  update_map_cursor();
+  show_mouse(screen);
+}
+
+void update_map_cursor() {
+  if (!screen || !geometry_usable()) return;
+  const int bw = project.block_width, bh = project.block_height;
+  const int mx = project.view_x + mouse_x / bw;
+  const int my = project.view_y + mouse_y / bh;
+  if (mx == project.shown_map_x && my == project.shown_map_y) return;
+
+  show_mouse(nullptr);
+  move_cell_cursor(mouse_x / bw, mouse_y / bh);
+  text_mode(project.ui_paper_colour);
+  if (mouse_y < map_area_height())
+    draw_map_counters(four_digits(mx).data(), four_digits(my).data());
+  else
+    draw_map_counters(nullptr, nullptr);
+  project.shown_map_x = static_cast<int16_t>(mx);
+  project.shown_map_y = static_cast<int16_t>(my);
+  show_mouse(screen);
+}

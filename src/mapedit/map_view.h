@@ -1,0 +1,26 @@
+// The map view: the part of the current layer shown in whole blocks above
+// the panel, from map cell (view_x, view_y) at the screen's top-left corner;
+// and the map cursor, the cross over the cell under the mouse (while the grid
+// is on) with the map coordinates in the panel's counters.
+//
+// Screen cells that show no map cell (the map is narrower or shorter than the
+// view) are filled with colour 0; nothing is ever read from outside the map.
+#pragma once
+
+// Whole blocks across the screen and between the top and the panel.
+int view_columns();
+int view_rows();
+
+// Draws every whole screen cell of the map area, then the cursor afresh.
+// Does nothing without a current layer.
+void draw_map_view();
+
+// Draws what the map view shows at screen cell (column, row): the picture of
+// its map cell (an anim cell shows its reference block), or colour 0 when the
+// cell lies outside the map.
+void draw_view_cell(int column, int row);
+
+// Follows the mouse: when it has moved to another map cell, moves the cross
+// and rewrites the counters (the digits only while the mouse is above the
+// panel).
+void update_map_cursor();

@@ -1,0 +1,91 @@
+#include "mapedit/paint.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+#include "mapedit/fill.h"
+#include "mapedit/map_view.h"
+#include "model/project.h"
+#include "model/records.h"
+
+namespace {
+
+// Cells of the undo copy in undo_cells, counted when it was made: the copy
+// is only ever exchanged with a layer of exactly that many cells.
+size_t undo_cell_count = 0;
+
+bool undo_copy_fits() {
+  return project.undo_cells && undo_cell_count == layer_cell_count() && undo_cell_count > 0;
+}
+
+// A 16-bit cell names blocks 0..1023 and anims 0..2047; a selection beyond
+// them would wrap round into some other block or anim.
+bool selection_fits_a_cell() {
+  if (project.current_anim >= 0) return project.current_anim < kMaxAnims;
+  return project.current_block >= 0 && project.current_block <= kMaxCellBlock;
+}
+
+bool brush_selected() { return project.current_brush >= 1 && project.current_brush <= kBrushSlots; }
+
+}  // namespace
+
+void paint_at(int px, int py) {
+  if (!project.current_cells) return;
+  const int bw = project.block_width, bh = project.block_height;
+  if (bw <= 0 || bh <= 0 || px < 0 || py < 0) return;
+
+  const int column = px / bw, row = py / bh;
+  if (row * bh + bh > project.screen_height - project.panel_height) return;
+  const int mx = project.view_x + column, my = project.view_y + row;
+  if (mx < 0 || my < 0 || mx >= project.map_width || my >= project.map_height) return;
+  const int32_t index = my * project.map_width + mx;
+  if (index == project.last_paint_cell) return;
+  project.last_paint_cell = index;
+
+  update_map_cursor();
+  show_mouse(nullptr);
+
+  if (brush_selected()) {
+    const int brush = project.current_brush;
+    if (brush_stamp_fits(brush, column, row)) {
+      const CellRect covered = stamp_brush_cells(brush, mx, my);
+      for (int y = covered.y; y < covered.y + covered.height; ++y)
+        for (int x = covered.x; x < covered.x + covered.width; ++x)
+          draw_view_cell(x - project.view_x, y - project.view_y);
+    }
+  } else if (selection_fits_a_cell()) {
+    project.current_cells[index] = paint_cell_value();
+    draw_view_cell(column, row);
+  }
+
+  update_map_cursor();
+  show_mouse(nullptr);
+}
+
+void make_undo_copy() {
+  if (!project.current_cells) return;
+  const size_t cells = layer_cell_count();
+  if (cells == 0) return;
+  if (!undo_copy_fits()) {
+    discard_undo_copy();
+    project.undo_cells.reset(new (std::nothrow) int16_t[cells]);
+    if (!project.undo_cells) return;
+    undo_cell_count = cells;
+  }
+  std::copy_n(project.current_cells, cells, project.undo_cells.get());
+}
+
+bool undo_last_change() {
+  if (!project.current_cells || !undo_copy_fits()) return false;
+  std::swap_ranges(project.current_cells, project.current_cells + undo_cell_count,
+                   project.undo_cells.get());
+  return true;
+}
+
+void discard_undo_copy() {
+  project.undo_cells.reset();
+  project.undo_swap.reset();
+  undo_cell_count = 0;
+}

@@ -1,0 +1,48 @@
+// The map editor's panel: the strip of panel_height pixels along the bottom
+// of the screen with the ten text buttons, the eight brush numbers, the
+// current layer's digit and the X/Y counters; the full redraw of the map
+// editor's screen; and the click areas the map editor turns into actions.
+//
+// A 32-pixel panel has the wide layout, anything lower the narrow one.
+#pragma once
+
+// Which of the panel's buttons a click names.
+enum class PanelButton {
+  None,
+  New,
+  Exit,
+  Load,
+  Save,
+  BlockEditor,
+  AnimEditor,
+  Brushes,
+  Resize,
+  Screen,
+  Export,
+  Brush,  // a brush number; PanelHit::brush says which
+};
+
+struct PanelHit {
+  PanelButton button = PanelButton::None;
+  int brush = 0;  // 1..8 when button is Brush
+};
+
+// The button under a click at (x, y). Clicks above the panel, in the gaps
+// between the click areas, on the counters or on the layer digit name None.
+PanelHit panel_button_at(int x, int y);
+
+// The whole panel in its layout: boxes, labels, the counters showing "0000",
+// the brush numbers, the divider and the layer digit.
+void draw_panel();
+
+// Only the eight brush digits (and their boxes in the wide layout, the line
+// under the top row in the narrow one); the digit of current_brush reversed.
+void draw_brush_numbers();
+
+// The counters box in the panel's right-hand corner with its "X" and "Y";
+// the two digit texts beside them unless they are null.
+void draw_map_counters(const char* x_digits, const char* y_digits);
+
+// Everything the map editor shows, from scratch: the screen cleared, the
+// palette set from the colour map, the panel and the map view.
+void redraw_editor_screen();

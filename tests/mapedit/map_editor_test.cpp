@@ -1,0 +1,497 @@
+// The map editor's loop under the scripted harness: keys, buttons, painting,
+// undo, dumps, loading and saving.
+#include "mapedit/map_editor.h"
+
+#include <allegro.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "editor_fixture.h"
+#include "model/map_file.h"
+#include "model/map_file_fixture.h"
+#include "model/project.h"
+#include "model/records.h"
+#include "platform/bitmap.h"
+
+namespace {
+
+using editor_test::EditorTest;
+using editor_test::Geometry;
+using editor_test::Rows;
+using editor_test::set_brush;
+using harness::alert_call;
+
+class MapEditor : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    open({});
+  }
+  // Ends the script with a confirmed ESC and runs the editor.
+  void run_then_quit() {
+    harness.press(KEY_ESC);
+    harness.answer_alert(1);
+    run_map_editor();
+  }
+  // The top-left screen cell shows the map cell at the view position.
+  bool view_shows_its_position() const {
+    return cell_is(0, 0, block_colour(pattern_block(project.view_x, project.view_y)));
+  }
+  const harness::AlertCall quit_question = alert_call(
+      "Sure you want to quit?", "Unsaved data will be lost!", nullptr, "&OK", "&Cancel", 'o', 'c');
+};
+
+// Runs a test inside a scratch directory, where the dumps go.
+class InScratchDir {
+ public:
+  InScratchDir() : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir_.path());
+  }
+  ~InScratchDir() { std::filesystem::current_path(old_); }
+  std::string operator/(const std::string& name) const { return dir_ / name; }
+
+ private:
+  map_test::ScratchDir dir_;
+  std::filesystem::path old_;
+};
+
+// --- the loop itself ---------------------------------------------------------
+
+TEST_F(MapEditor, EscAsksBeforeQuittingAndCancelKeepsEditing) {
+  harness.idle(3).press(KEY_ESC).idle(2).press(KEY_ESC);
+  harness.answer_alert(2);
+  harness.answer_alert(1);
+  run_map_editor();
+  ASSERT_EQ(harness.alerts.size(), 2u);
+  EXPECT_EQ(harness.alerts[0], quit_question);
+  EXPECT_EQ(harness.alerts[1], quit_question);
+  // It returned on the second ESC's poll: the release after it was never read.
+  EXPECT_EQ(harness.polls(), 3 + 2 + 2 + 1);
+  EXPECT_EQ(harness.steps_left(), 1u);
+}
+
+TEST_F(MapEditor, WithoutAProjectItAsksForOneAndReturnsWhenTheUserGivesUp) {
+  project.current_cells = nullptr;
+  harness.answer_alert(2);  // LOAD
+  harness.cancel_file_select();
+  run_map_editor();  // any poll would fail: the script is empty
+  ASSERT_EQ(harness.alerts.size(), 1u);
+  EXPECT_EQ(harness.alerts[0].s1, "Do you want to start a new");
+  EXPECT_EQ(harness.polls(), 0);
+}
+
+TEST_F(MapEditor, WithoutAProjectItEditsTheOneItIsGiven) {
+  InScratchDir dir;
+  map_test::set_map_file_name(dir / "given.fmp");
+  cell(3, 2) = block_cell(8);
+  ASSERT_EQ(save_map(), 0);
+  reset_project();
+  harness.answer_alert(2);
+  harness.answer_file_select(dir / "given.fmp");
+  run_then_quit();
+  EXPECT_TRUE(cell_is(3, 2, block_colour(8)));
+  EXPECT_TRUE(text_at(6, 185, "NEW", false, 7));
+}
+
+TEST_F(MapEditor, ADisplaySwitchRedrawsTheWholeScreen) {
+  harness.idle().at_poll([] {
+    rectfill(screen, 10, 10, 40, 190, 5);  // what another program left behind
+    project.display_switched = 1;
+  });
+  harness.idle();
+  run_then_quit();
+  EXPECT_EQ(project.display_switched, 0);
+  EXPECT_TRUE(cell_is(1, 1, block_colour(pattern_block(1, 1))));
+  EXPECT_TRUE(text_at(6, 185, "NEW", false, 7));
+}
+
+TEST_F(MapEditor, ExitAsksAndQuitsOnOk) {
+  harness.click(10, 195);
+  harness.answer_alert(1);
+  run_map_editor();
+  ASSERT_EQ(harness.alerts.size(), 1u);
+  EXPECT_EQ(harness.alerts[0], alert_call("This will exit Zorwick", "Unsaved data will be lost!",
+                                          nullptr, "&OK", "&Cancel", 'o', 'c'));
+}
+
+TEST_F(MapEditor, NewAsksFirstThenStartsAnotherProject) {
+  InScratchDir dir;
+  map_test::set_map_file_name(dir / "next.fmp");
+  cell(0, 0) = block_cell(6);
+  ASSERT_EQ(save_map(), 0);
+  cell(0, 0) = block_cell(0);
+
+  harness.click(10, 188);
+  harness.answer_alert(2);  // Cancel: the project stays
+  harness.click(10, 188);
+  harness.answer_alert(1);
+  harness.answer_alert(2);  // LOAD, in the new-project question
+  harness.answer_file_select(dir / "next.fmp");
+  run_then_quit();
+
+  ASSERT_GE(harness.alerts.size(), 3u);
+  EXPECT_EQ(harness.alerts[0],
+            alert_call("This will erase the current project!", "Unsaved data will be lost!",
+                       nullptr, "&OK", "&Cancel", 'o', 'c'));
+  EXPECT_EQ(harness.alerts[2].s1, "Do you want to start a new");
+  EXPECT_EQ(cell(0, 0), block_cell(6));
+  EXPECT_TRUE(cell_is(0, 0, block_colour(6)));
+}
+
+TEST_F(MapEditor, IOpensTheAuthorDialogAndRedrawsAfterIt) {
+  harness.press(KEY_I);
+  harness.answer_dialog([](DIALOG* d) {
+    rectfill(screen, 0, 0, 319, 199, 3);  // the dialog's picture
+    return harness::find_dialog_object(d, "&Done");
+  });
+  run_then_quit();
+  ASSERT_EQ(harness.dialogs.size(), 1u);
+  EXPECT_TRUE(cell_is(2, 2, block_colour(pattern_block(2, 2))));
+  EXPECT_TRUE(text_at(6, 185, "NEW", false, 7));
+}
+
+TEST_F(MapEditor, ScreenChangesTheModeAndRedrawsInTheNewLayout) {
+  harness.click(180, 188);
+  harness.answer_alert(1);
+  harness.answer_mode_select(640, 480, 16);
+  run_then_quit();
+  EXPECT_EQ(project.panel_height, 32);
+  EXPECT_EQ(project.screen_depth, 8);  // the project keeps its depth
+  ASSERT_EQ(screen->w, 640);
+  EXPECT_TRUE(text_at(22, 480 - 27, "NEW"));
+  EXPECT_TRUE(cell_is(19, 13, block_colour(pattern_block(19, 13))));
+}
+
+// --- scrolling -----------------------------------------------------------------
+
+struct ArrowCase {
+  const char* name;
+  int scancode;
+  int dx, dy;
+};
+
+class Arrows : public MapEditor, public ::testing::WithParamInterface<ArrowCase> {};
+
+TEST_P(Arrows, MoveOneBlockPerPressHoweverLongTheKeyIsHeld) {
+  project.view_x = project.view_y = 5;
+  harness.hold(GetParam().scancode, 40).press(GetParam().scancode);
+  run_then_quit();
+  EXPECT_EQ(project.view_x, 5 + 2 * GetParam().dx);
+  EXPECT_EQ(project.view_y, 5 + 2 * GetParam().dy);
+  EXPECT_TRUE(view_shows_its_position());
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, Arrows,
+                         ::testing::Values(ArrowCase{"left", KEY_LEFT, -1, 0},
+                                           ArrowCase{"right", KEY_RIGHT, 1, 0},
+                                           ArrowCase{"up", KEY_UP, 0, -1},
+                                           ArrowCase{"down", KEY_DOWN, 0, 1}),
+                         harness::case_name);
+
+struct ScrollCase {
+  const char* name;
+  int map_w, map_h;
+  int scancode;
+  bool shift;
+  int from_x, from_y;
+  int to_x, to_y;
+};
+
+class Scrolling : public MapEditor, public ::testing::WithParamInterface<ScrollCase> {};
+
+// A 20 x 11 view: a screenful is 20 columns or 11 rows, and the view stops
+// where the map's last column or row is at its edge.
+TEST_P(Scrolling, StopsAtTheMapsEdges) {
+  const ScrollCase& c = GetParam();
+  set_map_size(c.map_w, c.map_h);
+  project.view_x = static_cast<int16_t>(c.from_x);
+  project.view_y = static_cast<int16_t>(c.from_y);
+  harness.press(c.scancode, c.shift ? KB_SHIFT_FLAG : 0);
+  run_then_quit();
+  EXPECT_EQ(project.view_x, c.to_x);
+  EXPECT_EQ(project.view_y, c.to_y);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Scrolling,
+    ::testing::Values(ScrollCase{"shift_right", 100, 100, KEY_RIGHT, true, 70, 0, 80, 0},
+                      ScrollCase{"shift_right_at_the_edge", 100, 100, KEY_RIGHT, true, 80, 0, 80,
+                                 0},
+                      ScrollCase{"shift_left", 100, 100, KEY_LEFT, true, 25, 0, 5, 0},
+                      ScrollCase{"shift_left_clamps_at_0", 100, 100, KEY_LEFT, true, 5, 0, 0, 0},
+                      ScrollCase{"shift_down", 100, 100, KEY_DOWN, true, 0, 50, 0, 61},
+                      ScrollCase{"shift_down_clamps", 100, 100, KEY_DOWN, true, 0, 85, 0, 89},
+                      ScrollCase{"shift_up_clamps_at_0", 100, 100, KEY_UP, true, 0, 3, 0, 0},
+                      ScrollCase{"right_at_the_edge", 100, 100, KEY_RIGHT, false, 80, 0, 80, 0},
+                      ScrollCase{"down_at_the_edge", 100, 100, KEY_DOWN, false, 0, 89, 0, 89},
+                      ScrollCase{"left_at_0", 100, 100, KEY_LEFT, false, 0, 0, 0, 0},
+                      // A map smaller than the view keeps the view at 0.
+                      ScrollCase{"shift_right_small_map", 16, 8, KEY_RIGHT, true, 0, 0, 0, 0},
+                      ScrollCase{"shift_down_small_map", 16, 8, KEY_DOWN, true, 0, 0, 0, 0},
+                      ScrollCase{"right_small_map", 16, 8, KEY_RIGHT, false, 0, 0, 0, 0}),
+    harness::case_name);
+
+// --- painting and undo -----------------------------------------------------------
+
+class Strokes : public MapEditor {
+ protected:
+  void SetUp() override {
+    MapEditor::SetUp();
+    set_layer({
+        "1111111111111111",
+        "1111111111111111",
+        "1122221111111111",
+        "1122221111111111",
+        "1111111111111111",
+        "1111111111111111",
+        "1111111111111111",
+        "1111111111111111",
+    });
+    project.current_block = 4;
+  }
+};
+
+TEST_F(Strokes, AStrokeIsOneUndoStepAndASecondUndoRedoes) {
+  const Rows before = layer_rows();
+  harness.drag_cells({{1, 0}, {2, 0}, {2, 1}, {9, 1}}, 16, 16);
+  Rows painted;
+  harness.at_poll([&] { painted = layer_rows(); });
+  harness.press_shift(KEY_Z);
+  Rows undone;
+  harness.at_poll([&] { undone = layer_rows(); });
+  harness.at_poll([&] { EXPECT_TRUE(cell_is(2, 1, block_colour(1))); });
+  harness.press_shift(KEY_Z);
+  run_then_quit();
+
+  EXPECT_EQ(painted[0], "1441111111111111");
+  EXPECT_EQ(painted[1], "1141111114111111");
+  EXPECT_EQ(undone, before);
+  EXPECT_EQ(layer_rows(), painted);
+  EXPECT_TRUE(cell_is(2, 1, block_colour(4)));
+}
+
+TEST_F(Strokes, UndoBeforeAnyPaintOrAfterALoadDoesNothing) {
+  InScratchDir dir;
+  map_test::set_map_file_name(dir / "saved.fmp");
+  cell(5, 5) = block_cell(9);
+  ASSERT_EQ(save_map(), 0);
+  const Rows saved = layer_rows();
+  cell(5, 5) = block_cell(1);
+
+  harness.press_shift(KEY_Z);
+  harness.drag_cells({{0, 0}}, 16, 16);
+  // LOAD replaces the project, and with it the undo copy.
+  harness.click(40, 188);
+  harness.answer_alert(1);
+  harness.answer_file_select(dir / "saved.fmp");
+  harness.press_shift(KEY_Z);
+  run_then_quit();
+
+  EXPECT_EQ(layer_rows(), saved);
+  EXPECT_FALSE(project.undo_cells);
+}
+
+TEST_F(Strokes, FUndoesLikeAStroke) {
+  harness.move(3 * 16 + 4, 2 * 16 + 4).press(KEY_F);
+  Rows filled;
+  harness.at_poll([&] { filled = layer_rows(); });
+  harness.press_shift(KEY_Z);
+  run_then_quit();
+  EXPECT_EQ(filled[2], "1144441111111111");
+  EXPECT_EQ(filled[3], "1144441111111111");
+  EXPECT_EQ(layer_rows()[2], "1122221111111111");
+}
+
+TEST_F(Strokes, BrushNumbersChooseOnlySlotsThatHoldABrush) {
+  set_brush(2, 1, 1, "5");
+  harness.click(245, 188);  // brush 3: empty
+  int after_empty = -1;
+  harness.at_poll([&] { after_empty = project.current_brush; });
+  harness.click(236, 188);  // brush 2
+  harness.drag_cells({{0, 0}}, 16, 16);
+  run_then_quit();
+  EXPECT_EQ(after_empty, 0);
+  EXPECT_EQ(project.current_brush, 2);
+  EXPECT_TRUE(text_at(235, 185, "2", true, 7));
+  EXPECT_EQ(layer_rows()[0], "5111111111111111");
+}
+
+TEST_F(Strokes, TheRightButtonsPickerChoosesTheBlockToPaintWith) {
+  harness.click(100, 100, 2);
+  harness.click(3 * 16 + 8, 8);  // block 3 on the picker's first page
+  harness.drag_cells({{5, 5}}, 16, 16);
+  run_then_quit();
+  EXPECT_EQ(project.current_block, 3);
+  EXPECT_EQ(cell(5, 5), block_cell(3));
+  EXPECT_TRUE(cell_is(4, 5, block_colour(1)));  // the editor's own picture is back
+}
+
+TEST_F(Strokes, PTakesTheBlockUnderThePointerAndFullStopTheNextOne) {
+  harness.move(2 * 16 + 8, 2 * 16 + 8).press(KEY_P);
+  int picked = -1;
+  harness.at_poll([&] { picked = project.current_block; });
+  harness.press(KEY_STOP);
+  harness.drag_cells({{0, 0}}, 16, 16);
+  run_then_quit();
+  EXPECT_EQ(picked, 2);
+  EXPECT_EQ(cell(0, 0), block_cell(3));
+}
+
+struct BlockEditorCase {
+  const char* name;
+  std::function<void(harness::ScriptedBackend&)> open;
+};
+
+class LeavingTheBlockEditor : public Strokes,
+                              public ::testing::WithParamInterface<BlockEditorCase> {};
+
+// The block editor may renumber the blocks, so an undo copy made before it
+// would bring back cells of the old numbering: there is none afterwards.
+TEST_P(LeavingTheBlockEditor, DropsTheUndoCopyAndRedraws) {
+  harness.drag_cells({{0, 0}}, 16, 16);
+  GetParam().open(harness);
+  harness.press(KEY_1);  // leaves the block editor
+  harness.press_shift(KEY_Z);
+  run_then_quit();
+  EXPECT_EQ(cell(0, 0), block_cell(4));
+  EXPECT_FALSE(project.undo_cells);
+  EXPECT_TRUE(cell_is(0, 0, block_colour(4)));
+  EXPECT_TRUE(text_at(6, 185, "NEW", false, 7));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, LeavingTheBlockEditor,
+    ::testing::Values(BlockEditorCase{"key_2", [](harness::ScriptedBackend& h) { h.press(KEY_2); }},
+                      BlockEditorCase{"blks_button",
+                                      [](harness::ScriptedBackend& h) { h.click(80, 188); }}),
+    harness::case_name);
+
+// --- keys that show things ---------------------------------------------------------
+
+TEST_F(MapEditor, GridTogglesTheCrossUnderTheMouse) {
+  harness.move(5 * 16 + 3, 2 * 16 + 3).press(KEY_G);
+  bool cross = false;
+  harness.at_poll([&] { cross = harness.pixel(5 * 16, 2 * 16) == kPaper; });
+  harness.press(KEY_G);
+  run_then_quit();
+  EXPECT_TRUE(cross);
+  EXPECT_EQ(project.grid_on, 0);
+  EXPECT_TRUE(cell_is(5, 2, block_colour(pattern_block(5, 2))));
+}
+
+TEST_F(MapEditor, RShowsTheAnimLetterWhileHeld) {
+  editor_test::add_anim(3, {4});
+  cell(1, 1) = anim_cell(0);
+  bool shown = false;
+  harness.key_down(KEY_R).at_poll([&] { shown = text_at(16 + 4, 16 + 4, "A"); }).key_up(KEY_R);
+  run_then_quit();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(project.reveal_anims, 0);
+  EXPECT_TRUE(cell_is(1, 1, block_colour(3)));
+}
+
+TEST_F(MapEditor, HelpPageShowsWhileF1IsHeldAndTheScreenComesBack) {
+  BitmapPtr before;
+  harness.idle().at_poll([&] { before = copy_of_screen(); });
+  bool shown = false;
+  harness.key_down(KEY_F1)
+      .at_poll([&] {
+        shown = text_at(10 + 34, 10 + 10, "Hotkeys for Map Editor screen") &&
+                text_at(10 + 16, 10 + 160, "SHIFT + Arrow keys = Move 1 screen");
+      })
+      .key_up(KEY_F1);
+  run_then_quit();
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(unchanged(before.get(), 0, 0, 320, 184));
+}
+
+TEST_F(MapEditor, DumpWritesTheMapAreaWithoutThePanel) {
+  InScratchDir dir;
+  open({640, 480, 32, 32, 40, 30});
+  BitmapPtr shown;
+  harness.idle().at_poll([&] { shown = copy_of_screen(); });
+  harness.press(KEY_D);
+  run_then_quit();
+
+  PALETTE pal;
+  BitmapPtr dump(load_bitmap("scrndump.tga", pal));
+  ASSERT_TRUE(dump);
+  EXPECT_EQ(dump->w, 640);
+  EXPECT_EQ(dump->h, 448);
+  for (int y = 0; y < 448; y += 7)
+    for (int x = 0; x < 640; x += 5)
+      ASSERT_EQ(getpixel(dump.get(), x, y), getpixel(shown.get(), x, y)) << x << ", " << y;
+}
+
+// --- load and save ------------------------------------------------------------------
+
+TEST_F(MapEditor, SaveWritesUnderTheChosenNameAndGoesOn) {
+  InScratchDir dir;
+  cell(0, 0) = block_cell(9);
+  harness.click(40, 195);
+  harness.answer_file_select(dir / "mine.fmp");
+  harness.click(40, 195);
+  harness.cancel_file_select();
+  run_then_quit();
+
+  ASSERT_EQ(harness.file_selects.size(), 2u);
+  EXPECT_EQ(harness.file_selects[0].message, "Save a zorwick file:");
+  EXPECT_EQ(harness.file_selects[0].ext, "FMP");
+  EXPECT_EQ(harness.file_selects[0].size, static_cast<int>(sizeof project.map_file_name));
+  reset_project();
+  map_test::set_map_file_name(dir / "mine.fmp");
+  ASSERT_EQ(load_map(), 0);
+  EXPECT_EQ(cell(0, 0), block_cell(9));
+}
+
+TEST_F(MapEditor, AFailedSaveEndsTheEditorWithItsError) {
+  InScratchDir dir;
+  harness.click(40, 195);
+  harness.answer_file_select(dir / "no-such-folder/mine.fmp");
+  run_map_editor();  // returns without ESC
+  EXPECT_EQ(project.error_code, ERR_OPEN);
+}
+
+TEST_F(MapEditor, AFailedLoadEndsTheEditorWithItsError) {
+  InScratchDir dir;
+  map_test::write_file(dir / "junk.fmp", {'n', 'o', 't', ' ', 'a', ' ', 'm', 'a', 'p'});
+  harness.click(40, 188);
+  harness.answer_alert(1);
+  harness.answer_file_select(dir / "junk.fmp");
+  run_map_editor();
+  EXPECT_EQ(project.error_code, ERR_BAD_MAP);
+}
+
+TEST_F(MapEditor, LoadAsksFirstAndShowsTheLoadedMap) {
+  InScratchDir dir;
+  map_test::set_map_file_name(dir / "other.fmp");
+  cell(0, 0) = block_cell(7);
+  ASSERT_EQ(save_map(), 0);
+  cell(0, 0) = block_cell(0);
+
+  harness.click(40, 188);
+  harness.answer_alert(2);  // Cancel: nothing happens
+  harness.click(40, 188);
+  harness.answer_alert(1);
+  harness.answer_file_select(dir / "other.fmp");
+  run_then_quit();
+
+  const auto erase = alert_call("This will erase the current project!",
+                                "Unsaved data will be lost!", nullptr, "&OK", "&Cancel", 'o', 'c');
+  EXPECT_EQ(harness.alerts[0], erase);
+  EXPECT_EQ(harness.alerts[1], erase);
+  ASSERT_EQ(harness.file_selects.size(), 1u);
+  EXPECT_EQ(harness.file_selects[0].message, "Load a zorwick file:");
+  EXPECT_EQ(cell(0, 0), block_cell(7));
+  EXPECT_TRUE(cell_is(0, 0, block_colour(7)));
+  ASSERT_FALSE(harness.mode_sets.empty());
+  EXPECT_EQ(harness.mode_sets.back(), (harness::ModeSet{GFX_AUTODETECT, 320, 200, 8, true}));
+}
+
+}  // namespace
