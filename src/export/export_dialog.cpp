@@ -8,6 +8,7 @@
 
 #include "export/export_files.h"
 #include "export/graphics_sheet.h"
+#include "mapedit/panel.h"
 #include "model/project.h"
 #include "platform/platform.h"
 
@@ -126,4 +127,5 @@ void export_project() {
   keep_ticks(dialog);
   if (closed == kExportButton && !export_ticked(parse_blocks_per_row(project.edit_map_width)))
     platform::alert(kExportWarning, nullptr, nullptr, "&OK", nullptr, 'o', 0);
+  redraw_editor_screen();
 }

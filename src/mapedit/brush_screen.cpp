@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/ui_draw.h"
+#include "mapedit/panel.h"
 #include "model/project.h"
 #include "model/records.h"
 #include "platform/bitmap.h"
@@ -155,7 +156,7 @@ class BrushScreen {
       : saved_(saved), alloc_(alloc), restore_(project.current_brush) {}
 
   void run() {
-    draw_panel();
+    show_bar();
     platform::wait_mouse_release(1);
     bool done = false;
     while (!done) {
@@ -167,7 +168,13 @@ class BrushScreen {
         grab(slot, {x / project.block_width, y / project.block_height});
       const int sw = project.screen_width, sh = project.screen_height;
       if (y > sh - project.panel_height && x > sw - kDoneLeft) done = true;
-      if (const int number = brush_number_at(x, y)) project.current_brush = number;
+      if (const int number = brush_number_at(x, y)) {
+        project.current_brush = static_cast<int16_t>(number);
+        // The pointer stands on the number; drawn under it, the digit would
+        // be spoilt by what the pointer puts back when it moves on.
+        HiddenMouse hidden;
+        draw_brush_numbers();
+      }
       restore_map_area();
     }
     // An empty slot is never left selected: painting would have no brush.
@@ -176,14 +183,19 @@ class BrushScreen {
   }
 
  private:
-  void draw_panel() {
+  // Saves the screen, then covers the panel with the screen's own bar: the
+  // hint, "Done" and the brush numbers.
+  void show_bar() {
     const int sw = project.screen_width, sh = project.screen_height;
     HiddenMouse hidden;
-    ScreenAcquire hold;
-    blit(screen, saved_, 0, 0, 0, 0, sw, sh);
-    rectfill(screen, 0, sh - project.panel_height, sw - 1, sh - 1, project.ui_ink_colour);
-    draw_button_bar(kDoneBox);
-    draw_text_highlighted(8, sh - kButtonLabelRise, "Click number, then grab it");
+    {
+      ScreenAcquire hold;
+      blit(screen, saved_, 0, 0, 0, 0, sw, sh);
+      rectfill(screen, 0, sh - project.panel_height, sw - 1, sh - 1, project.ui_ink_colour);
+      draw_button_bar(kDoneBox);
+      draw_text_highlighted(8, sh - kButtonLabelRise, "Click number, then grab it");
+    }
+    draw_brush_numbers();
   }
 
   void restore_map_area() {

@@ -10,13 +10,17 @@
 #include "app/startup.h"
 #include "app/ui_draw.h"
 #include "blocks/block_editor.h"
+#include "export/export_dialog.h"
 #include "mapedit/block_picker.h"
+#include "mapedit/brush_screen.h"
 #include "mapedit/current_block_keys.h"
 #include "mapedit/fill.h"
+#include "mapedit/layers.h"
 #include "mapedit/map_dump.h"
 #include "mapedit/map_view.h"
 #include "mapedit/paint.h"
 #include "mapedit/panel.h"
+#include "mapedit/resize_dialog.h"
 #include "model/map_file.h"
 #include "model/project.h"
 #include "platform/platform.h"
@@ -116,6 +120,9 @@ constexpr HotKey kHotKeys[] = {
     {KEY_F1, show_map_editor_help, After::nothing},
     {KEY_2, run_block_editor, After::discard_and_redraw},
     {KEY_I, edit_author_info, After::redraw},
+    {KEY_8, delete_layer, After::discard_redraw_wait},
+    {KEY_9, layer_down, After::discard_redraw_wait},
+    {KEY_0, layer_up, After::discard_redraw_wait},
     {KEY_G, toggle_grid, After::wait},
     {KEY_R, reveal_anims_while_held, After::nothing},
     {KEY_P, [] { pick_block_under_pointer(mouse_x, mouse_y); }, After::wait},
@@ -259,6 +266,9 @@ constexpr PanelAction kPanelActions[] = {
     {PanelButton::BlockEditor, run_block_editor, After::discard_and_redraw},
     {PanelButton::Exit, exit_button, After::nothing},
     {PanelButton::Screen, change_screen_mode, After::redraw},
+    {PanelButton::Brushes, run_brush_screen, After::redraw},
+    {PanelButton::Resize, resize_map, After::nothing},
+    {PanelButton::Export, export_project, After::nothing},
 };
 
 // Only a slot that holds a brush can be chosen; the numbers are redrawn

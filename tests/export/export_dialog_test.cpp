@@ -6,6 +6,7 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -114,7 +115,11 @@ class ExportDialog : public harness::ScreenTest {
     project.graphic_count = static_cast<int16_t>(graphics);
     project.blocks = std::make_unique<uint8_t[]>(kBlockArraySize);
     project.block_count = 2;
+    // A new project's colour map: black, with a white last entry.
     project.colour_map = std::make_unique<uint8_t[]>(kColourMapSize);
+    std::fill_n(project.colour_map.get() + kColourMapSize - 3, 3, uint8_t{255});
+    colour_map_to_palette(project.colour_map.get());
+    set_palette(project.palette);
     project.anim_area = std::make_unique<uint8_t[]>(kAnimAreaSize);
     project.anim_area[kAnimTopSlot] = kAnimEndMarker;
     project.map_width = 16;
@@ -247,10 +252,13 @@ INSTANTIATE_TEST_SUITE_P(Export, ExportCases, ::testing::ValuesIn(kExportCases),
                          harness::case_name);
 
 TEST_F(ExportDialog, CancelAsksForNoNameAndWritesNothing) {
+  clear_to_color(screen, 9);
   harness.answer_dialog(answer({CMA, ABD, GFX, MAR, TGA}, "20", kCancel));
   export_project();
   EXPECT_TRUE(harness.file_selects.empty());
   EXPECT_TRUE(harness.alerts.empty());
+  // The map editor's screen is back: the panel's first box in paper.
+  EXPECT_EQ(harness.pixel(1, 198), project.ui_paper_colour);
 }
 
 // The sheet, read back by another program: every graphic at its place,

@@ -281,10 +281,13 @@ TEST_F(BrushScreen, TheGrabIsOutlinedAndTheMapRestoredAfterwards) {
       {48, 48, kBackdrop},
   };
   std::vector<Probe> seen;
+  int digit_1 = -1, digit_3 = -1;  // the corners of the panel's "1" and "3"
   open();
   pick(1);
   harness.move(24, 24).mouse_down().move(40, 40).at_poll([&] {
     for (const Probe& p : outline) seen.push_back({p.x, p.y, harness.pixel(p.x, p.y)});
+    digit_1 = harness.pixel(226, 185);
+    digit_3 = harness.pixel(244, 185);
   });
   harness.mouse_up();
   done();
@@ -296,6 +299,9 @@ TEST_F(BrushScreen, TheGrabIsOutlinedAndTheMapRestoredAfterwards) {
         << "(" << outline[i].x << ", " << outline[i].y << ")";
   EXPECT_TRUE(holds_map_rect(1, 3, 2, 2, 2));
   EXPECT_TRUE(harness.area_is(0, 0, 320, 184, kBackdrop));
+  // The numbers show slot 1 chosen: its digit reversed, the others not.
+  EXPECT_EQ(digit_1, kInk);
+  EXPECT_EQ(digit_3, kPaper);
   // The panel shows the screen's own bar: ink, with the paper "Done" box.
   EXPECT_EQ(harness.pixel(2, 198), kInk);
   EXPECT_TRUE(harness.area_is(272, 185, 48, 2, kPaper));

@@ -5,6 +5,7 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,11 @@ class ResizeDialog : public harness::ScreenTest {
   void SetUp() override {
     ScreenTest::SetUp();
     harness.use_screen(320, 200, 8);
+    // A new project's colour map: black, with a white last entry.
+    project.colour_map = std::make_unique<uint8_t[]>(kColourMapSize);
+    std::fill_n(project.colour_map.get() + kColourMapSize - 3, 3, uint8_t{255});
+    colour_map_to_palette(project.colour_map.get());
+    set_palette(project.palette);
     project.map_width = 20;
     project.map_height = 10;
     for (int n : {0, 1, 4}) {
@@ -217,6 +223,7 @@ TEST_F(ResizeDialog, AResizeRebuildsEveryLayerAndForgetsTheUndoCopy) {
 }
 
 TEST_F(ResizeDialog, CancelChangesNothingWhateverWasTyped) {
+  clear_to_color(screen, 9);
   harness.answer_dialog([](DIALOG* d) {
     harness::type_into(d[kWidthField], "0040");
     return kCancel;
@@ -227,6 +234,8 @@ TEST_F(ResizeDialog, CancelChangesNothingWhateverWasTyped) {
   EXPECT_EQ(project.layers[1].get(), layer1);
   EXPECT_TRUE(project.undo_cells);
   EXPECT_TRUE(harness.alerts.empty());
+  // The map editor's screen is back: the panel's first box in paper.
+  EXPECT_EQ(harness.pixel(1, 198), project.ui_paper_colour);
 }
 
 TEST_F(ResizeDialog, WithoutMemoryTheMapStaysAsItWas) {
