@@ -194,6 +194,9 @@ FillResult fill_area(int x, int y, bool scatter, size_t span_limit) {
   FillResult result;
   if (!project.current_cells || project.map_width <= 0 || project.map_height <= 0) return result;
   if (x < 0 || x >= project.map_width || y < 0 || y >= project.map_height) return result;
+  const int k = project.current_brush;
+  const bool plain = k < 1 || k > kBrushSlots;
+  if (plain && !selection_fits_a_cell()) return result;
 
   FillJob job;
   job.cells = project.current_cells;
@@ -229,6 +232,11 @@ FillResult fill_area(int x, int y, bool scatter, size_t span_limit) {
   replace_marks(job, x, y, scatter);
   result.filled = true;
   return result;
+}
+
+bool selection_fits_a_cell() {
+  if (project.current_anim >= 0) return project.current_anim < kMaxAnims;
+  return project.current_block >= 0 && project.current_block <= kMaxCellBlock;
 }
 
 int16_t paint_cell_value() {

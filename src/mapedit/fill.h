@@ -29,6 +29,11 @@ FillResult fill_area(int x, int y, bool scatter, size_t span_limit = kNoSpanLimi
 // current_anim when it is 0 or more, else the block current_block.
 int16_t paint_cell_value();
 
+// True when the single block or anim selected can be written into a 16-bit
+// cell: blocks 0..1023, anims 0..2047. Anything beyond would wrap round into
+// another block or anim, so painting and filling write nothing then.
+bool selection_fits_a_cell();
+
 // A rectangle of map cells.
 struct CellRect {
   int x = 0;

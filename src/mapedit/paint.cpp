@@ -20,13 +20,6 @@ bool undo_copy_fits() {
   return project.undo_cells && undo_cell_count == layer_cell_count() && undo_cell_count > 0;
 }
 
-// A 16-bit cell names blocks 0..1023 and anims 0..2047; a selection beyond
-// them would wrap round into some other block or anim.
-bool selection_fits_a_cell() {
-  if (project.current_anim >= 0) return project.current_anim < kMaxAnims;
-  return project.current_block >= 0 && project.current_block <= kMaxCellBlock;
-}
-
 bool brush_selected() { return project.current_brush >= 1 && project.current_brush <= kBrushSlots; }
 
 }  // namespace

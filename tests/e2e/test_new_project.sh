@@ -10,10 +10,13 @@
 e2e_require_tools pnmtopng
 
 # Allegro's GUI reads the mouse button by polling, so a click is held long
-# enough for a poll to see it.
+# enough for a poll to see it. Allegro also drops the first motion into its
+# window, so the pointer arrives in two moves: the second is the one it sees.
 held_click() {
   local win=$1 x=$2 y=$3
   e2e_focus "$win"
+  timeout 5 xdotool mousemove --window "$win" $((x + 2)) $((y + 2)) || e2e_fail "could not move the pointer"
+  sleep 0.1
   timeout 5 xdotool mousemove --window "$win" "$x" "$y" || e2e_fail "could not move the pointer"
   sleep 0.1
   timeout 5 xdotool mousedown 1 || e2e_fail "could not press the button"

@@ -145,6 +145,19 @@ TEST_F(FillTest, WithoutACurrentLayerNothingHappens) {
   EXPECT_FALSE(fill_area(0, 0, false).filled);
 }
 
+TEST_F(FillTest, ASelectionNoCellCanNameFillsNothing) {
+  struct Case {
+    int block, anim;
+  };
+  for (const Case c : {Case{1024, -1}, Case{2047, -1}, Case{0, 2048}}) {
+    set_layer({"0000", "0000"});
+    project.current_block = static_cast<int16_t>(c.block);
+    project.current_anim = static_cast<int16_t>(c.anim);
+    EXPECT_FALSE(fill_area(1, 1, false).filled) << c.block << " " << c.anim;
+    EXPECT_EQ(layer_rows(), (Rows{"0000", "0000"})) << c.block << " " << c.anim;
+  }
+}
+
 TEST_F(FillTest, PatternTilesTheBrushFromTheStartCellAndWritesItsZeroCells) {
   // Column 7 is a wall the region stops at.
   set_layer(Rows(8, "77777779"));
