@@ -3,8 +3,11 @@
 #include <allegro.h>
 
 #include "app/ui_draw.h"
+#include "mapedit/layer_image.h"
+#include "mapedit/panel.h"
 #include "model/project.h"
 #include "platform/bitmap.h"
+#include "platform/platform.h"
 
 void dump_screen() {
   if (!screen) return;
@@ -16,4 +19,20 @@ void dump_screen() {
   ScreenAcquire hold;
   BitmapPtr map_area(create_sub_bitmap(screen, 0, 0, w, h));
   if (map_area) save_tga(kDumpFileName, map_area.get(), pal);
+}
+
+void dump_map() {
+  if (!screen) return;
+  HiddenMouse hidden;
+  PALETTE pal;
+  get_palette(pal);
+  {
+    ScreenAcquire hold;
+    draw_text(8, 8, "This may take a long time...");
+  }
+  if (BitmapPtr image = render_layer_image())
+    save_tga(kDumpFileName, image.get(), pal);
+  else
+    platform::alert("Map too huge", nullptr, nullptr, "&OK", nullptr, 'o', 0);
+  redraw_editor_screen();
 }

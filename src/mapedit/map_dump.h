@@ -8,3 +8,8 @@ inline constexpr const char* kDumpFileName = "scrndump.tga";
 // The map area of the screen as it stands (the panel left out), with the
 // current palette. A file that cannot be written is not reported.
 void dump_screen();
+
+// The whole current layer as one picture (render_layer_image), with the
+// current palette; "Map too huge" when the picture cannot be made. Redraws
+// the editor screen afterwards.
+void dump_map();

@@ -12,13 +12,17 @@
 #include "app/startup.h"
 #include "app/ui_draw.h"
 #include "blocks/block_editor.h"
+#include "export/export_dialog.h"
 #include "mapedit/block_picker.h"
+#include "mapedit/brush_screen.h"
 #include "mapedit/current_block_keys.h"
 #include "mapedit/fill.h"
+#include "mapedit/layers.h"
 #include "mapedit/map_dump.h"
 #include "mapedit/map_view.h"
 #include "mapedit/paint.h"
 #include "mapedit/panel.h"
+#include "mapedit/resize_dialog.h"
 #include "model/map_file.h"
 #include "model/project.h"
 #include "platform/platform.h"
@@ -119,6 +123,9 @@ constexpr HotKey kHotKeys[] = {
     {KEY_2, run_block_editor, After::discard_and_redraw},
     {KEY_I, edit_author_info, After::redraw},
     {KEY_3, run_anim_editor, After::discard_and_redraw},
+    {KEY_8, delete_layer, After::discard_redraw_wait},
+    {KEY_9, layer_down, After::discard_redraw_wait},
+    {KEY_0, layer_up, After::discard_redraw_wait},
     {KEY_G, toggle_grid, After::wait},
     {KEY_R, reveal_anims_while_held, After::nothing},
     {KEY_P, [] { pick_block_under_pointer(mouse_x, mouse_y); }, After::wait},
@@ -192,6 +199,11 @@ void screen_dump_key() {
   platform::wait_key_release(KEY_D);
 }
 
+void map_dump_key() {
+  dump_map();
+  platform::wait_key_release(KEY_D);
+}
+
 struct ShiftKey {
   int scancode;
   void (*with_shift)();     // nullptr: nothing
@@ -201,7 +213,7 @@ struct ShiftKey {
 constexpr ShiftKey kShiftKeys[] = {
     {KEY_LEFT, page_left, step_left},  {KEY_RIGHT, page_right, step_right},
     {KEY_UP, page_up, step_up},        {KEY_DOWN, page_down, step_down},
-    {KEY_D, nullptr, screen_dump_key}, {KEY_F, fill_scattered, fill_plain},
+    {KEY_D, map_dump_key, screen_dump_key}, {KEY_F, fill_scattered, fill_plain},
     {KEY_Z, undo_key, nullptr},
 };
 
@@ -264,6 +276,9 @@ constexpr PanelAction kPanelActions[] = {
     {PanelButton::AnimEditor, run_anim_editor, After::discard_and_redraw},
     {PanelButton::Exit, exit_button, After::nothing},
     {PanelButton::Screen, change_screen_mode, After::redraw},
+    {PanelButton::Brushes, run_brush_screen, After::redraw},
+    {PanelButton::Resize, resize_map, After::nothing},
+    {PanelButton::Export, export_project, After::nothing},
 };
 
 // Only a slot that holds a brush can be chosen; the numbers are redrawn

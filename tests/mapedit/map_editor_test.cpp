@@ -429,6 +429,26 @@ TEST_F(MapEditor, DumpWritesTheMapAreaWithoutThePanel) {
       ASSERT_EQ(getpixel(dump.get(), x, y), getpixel(shown.get(), x, y)) << x << ", " << y;
 }
 
+TEST_F(MapEditor, ShiftDDumpsTheWholeLayerAndRedrawsTheEditor) {
+  InScratchDir dir;
+  open({320, 200, 16, 16, 40, 30});
+  harness.press_shift(KEY_D);
+  run_then_quit();
+
+  EXPECT_TRUE(harness.alerts.size() == 1u);  // only the quit question
+  PALETTE pal;
+  BitmapPtr dump(load_bitmap("scrndump.tga", pal));
+  ASSERT_TRUE(dump);
+  EXPECT_EQ(dump->w, 40 * 16);
+  EXPECT_EQ(dump->h, 30 * 16);
+  for (int y = 0; y < 30; y += 3)
+    for (int x = 0; x < 40; x += 3)
+      ASSERT_EQ(getpixel(dump.get(), x * 16 + 8, y * 16 + 8), block_colour(pattern_block(x, y)))
+          << x << ", " << y;
+  // The "This may take a long time..." line is gone again.
+  EXPECT_TRUE(cell_is(0, 0, block_colour(pattern_block(0, 0))));
+}
+
 // --- load and save ------------------------------------------------------------------
 
 TEST_F(MapEditor, SaveWritesUnderTheChosenNameAndGoesOn) {

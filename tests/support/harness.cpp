@@ -126,6 +126,15 @@ InputScript& InputScript::mouse_up() {
   return *this;
 }
 
+InputScript& InputScript::release_at(int x, int y) {
+  InputState s = tail_;
+  s.x = x;
+  s.y = y;
+  s.buttons = 0;
+  push(s);
+  return *this;
+}
+
 InputScript& InputScript::click(int x, int y, int button) {
   InputState s = tail_;
   s.x = x;

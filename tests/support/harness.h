@@ -86,6 +86,9 @@ class InputScript {
   InputScript& move(int x, int y);
   InputScript& mouse_down(int button = 1);
   InputScript& mouse_up();
+  // The buttons go up and the pointer moves there in the same poll, as when
+  // both happen between two polls of the screen.
+  InputScript& release_at(int x, int y);
   // Moves there with the button down for one poll, then up for one poll
   // (button: 1 left, 2 right, 4 middle, as mouse_b's bits).
   InputScript& click(int x, int y, int button = 1);
