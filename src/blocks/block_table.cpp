@@ -28,7 +28,7 @@ void for_each_cell_span(F&& f) {
   }
 }
 
-// Byte length of the part of the anim area below the end marker: the frame
+// Byte length of the anim area below the end marker: the frame
 // lists, their reference entries and the free space beneath them.
 size_t anim_words_end() {
   if (!project.anim_area) return 0;

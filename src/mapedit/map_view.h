@@ -1,4 +1,4 @@
-// The map view: the part of the current layer shown in whole blocks above
+// The map view: the current layer as far as it is shown in whole blocks above
 // the panel, from map cell (view_x, view_y) at the screen's top-left corner;
 // and the map cursor, the cross over the cell under the mouse (while the grid
 // is on) with the map coordinates in the panel's counters.
