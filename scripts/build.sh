@@ -9,7 +9,9 @@ flavour=${1:-plain}
 jobs=$(nproc 2>/dev/null || echo 2)
 case "$flavour" in
   plain) dir=build; extra=() ;;
-  asan)  dir=build-asan; extra=(-DZORWICK_SANITIZE=ON -DZORWICK_BENCH=OFF) ;;
+  # -O1 keeps the sanitizers' reports readable and the build quick.
+  asan)  dir=build-asan; extra=(-DZORWICK_SANITIZE=ON -DZORWICK_BENCH=OFF
+                                -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g") ;;
   fuzz)  dir=build-fuzz; extra=(-DZORWICK_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++) ;;
   *) echo "unknown flavour $flavour" >&2; exit 2 ;;
 esac
