@@ -163,6 +163,32 @@ retype "$win" 120 "$out/lvl"
 e2e_key "$win" Return
 e2e_wait_until 20 "the export files" test -s "$out/lvl.TGA"
 
+# The block picker (right button) and the author dialog (i), for the guide's
+# pictures only: each is left again as it was (the picker by the right button
+# twice more, through the anim page; the dialog by Done).
+if [ -n "${ZORWICK_SCREENS_DIR:-}" ]; then
+  right_and_settle() {
+    pointer_aside "$win"
+    wait_still "$win"
+    e2e_snapshot "$win" "$E2E_DIR/before_right.ppm"
+    e2e_focus "$win"
+    timeout 5 xdotool mousedown 3 || e2e_fail "could not press the right button"
+    sleep 0.15
+    timeout 5 xdotool mouseup 3 || e2e_fail "could not release the right button"
+    e2e_wait_for_change "$win" "$E2E_DIR/before_right.ppm" 20
+    wait_still "$win"
+  }
+  right_and_settle
+  e2e_snapshot "$win" "$E2E_DIR/picker.ppm"
+  keep_picture "$E2E_DIR/picker.ppm" block_picker 0 0 640 480
+  right_and_settle
+  right_and_settle
+  keys_and_settle "$win" i
+  e2e_snapshot "$win" "$E2E_DIR/author.ppm"
+  keep_picture "$E2E_DIR/author.ppm" author 160 178 320 125
+  click_and_settle "$win" 443 283
+fi
+
 # SAVE (bottom row of box 2) under a new name, then quit.
 click_and_settle "$win" 100 470
 retype "$win" 120 "$out/saved.fmp"
