@@ -219,9 +219,48 @@ constexpr ShiftKey kShiftKeys[] = {
 
 // --- panel buttons ------------------------------------------------------------
 
+// What NEW may change before the user gives up: the mode and the depth the
+// screen-mode choice takes, and the editor colours that follow the depth.
+struct ScreenSettings {
+  int16_t screen_depth, map_depth, screen_width, screen_height, panel_height;
+  int32_t paper, ink;
+};
+
+ScreenSettings current_screen_settings() {
+  return {project.screen_depth,  project.map_depth,       project.screen_width,
+          project.screen_height, project.panel_height,    project.ui_paper_colour,
+          project.ui_ink_colour};
+}
+
+void restore_screen_settings(const ScreenSettings& s) {
+  const bool mode_changed = s.screen_depth != project.screen_depth ||
+                            s.screen_width != project.screen_width ||
+                            s.screen_height != project.screen_height;
+  project.screen_depth = s.screen_depth;
+  project.map_depth = s.map_depth;
+  project.screen_width = s.screen_width;
+  project.screen_height = s.screen_height;
+  project.panel_height = s.panel_height;
+  if (mode_changed) set_project_screen_mode();
+  project.ui_paper_colour = s.paper;
+  project.ui_ink_colour = s.ink;
+  text_mode(project.ui_paper_colour);
+  set_gui_colours();
+}
+
 void new_button() {
   if (!confirmed("This will erase the current project!")) return;
+  const ScreenSettings before = current_screen_settings();
   if (start_project() != 0) {
+    // Giving up in the question, the file selector or the parameter dialog
+    // comes before anything is reset: the project is still whole, so the
+    // editor goes on with it, in the mode it had, rather than ending the
+    // program and losing it unsaved.
+    if (project.error_code == 0 && project.current_cells) {
+      restore_screen_settings(before);
+      redraw_editor_screen();
+      return;
+    }
     visit.ended = true;
     return;
   }

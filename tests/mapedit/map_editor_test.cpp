@@ -514,4 +514,45 @@ TEST_F(MapEditor, LoadAsksFirstAndShowsTheLoadedMap) {
   EXPECT_EQ(harness.mode_sets.back(), (harness::ModeSet{GFX_AUTODETECT, 320, 200, 8, true}));
 }
 
+TEST_F(MapEditor, GivingUpANewProjectKeepsEditingTheOpenOneInItsMode) {
+  struct Case {
+    const char* name;
+    void (*answers)(harness::ScriptedBackend&);
+  };
+  const Case cases[] = {
+      {"cancel in the parameter dialog after a 24-bit mode",
+       [](harness::ScriptedBackend& h) {
+         h.answer_alert(1);  // NEW
+         h.answer_mode_select(640, 480, 24);
+         h.answer_dialog([](DIALOG*) { return 6; });  // &Cancel
+       }},
+      {"cancel in the file selector of LOAD",
+       [](harness::ScriptedBackend& h) {
+         h.answer_alert(2);  // LOAD
+         h.cancel_file_select();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open({});
+    harness.alerts.clear();
+    harness.click(10, 188);  // NEW
+    harness.answer_alert(1);  // yes, erase
+    c.answers(harness);
+    harness.idle();
+    run_then_quit();
+
+    // The editor went on to the quit question with the project untouched.
+    EXPECT_EQ(harness.alerts.back(), quit_question);
+    EXPECT_EQ(cell(3, 2), block_cell(pattern_block(3, 2)));
+    EXPECT_EQ(project.screen_depth, 8);
+    EXPECT_EQ(project.map_depth, 8);
+    EXPECT_EQ(project.screen_width, 320);
+    EXPECT_EQ(project.panel_height, 16);
+    EXPECT_EQ(bitmap_color_depth(screen), 8);
+    EXPECT_EQ(screen->w, 320);
+    EXPECT_TRUE(cell_is(0, 0, block_colour(pattern_block(0, 0))));
+  }
+}
+
 }  // namespace
