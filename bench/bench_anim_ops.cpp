@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "anim/anim_engine.h"
 #include "anim/anim_list.h"
+#include "bench_support.h"
 #include "model/project.h"
 #include "model/records.h"
 
@@ -105,20 +105,8 @@ void BM_NewThenCut(benchmark::State& state) {
 }
 BENCHMARK(BM_NewThenCut)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> times;
-};
-
-void print_ratio(const RatioReporter& rep, const char* what, const char* base) {
-  const auto w = rep.times.find(what);
-  const auto b = rep.times.find(base);
-  if (w == rep.times.end() || b == rep.times.end() || b->second <= 0) return;
-  std::printf("%s / %s = %.2f\n", what, base, w->second / b->second);
+void print_over_baseline(const bench::RatioReporter& rep, const char* what, const char* base) {
+  if (const auto ratio = rep.ratio(what, base)) std::printf("%s / %s = %.2f\n", what, base, *ratio);
 }
 
 }  // namespace
@@ -126,10 +114,10 @@ void print_ratio(const RatioReporter& rep, const char* what, const char* base) {
 int main(int argc, char** argv) {
   if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) return 2;
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  print_ratio(reporter, "BM_StepAnims", "BM_RecordLoadStoreBaseline");
-  print_ratio(reporter, "BM_NewThenCut", "BM_FillCellsBaseline");
+  print_over_baseline(reporter, "BM_StepAnims", "BM_RecordLoadStoreBaseline");
+  print_over_baseline(reporter, "BM_NewThenCut", "BM_FillCellsBaseline");
   benchmark::Shutdown();
   return 0;
 }

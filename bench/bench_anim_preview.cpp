@@ -8,12 +8,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <random>
 #include <string>
 
 #include "anim/anim_draw.h"
 #include "anim/anim_engine.h"
+#include "bench_support.h"
 #include "blocks/tile_draw.h"
 #include "model/project.h"
 #include "model/records.h"
@@ -128,18 +128,6 @@ void bm_full_screen_blit(benchmark::State& state) {
   screen = nullptr;
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> us_per_iteration;  // by "name_median", "name_mean", ...
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Aggregate)
-        us_per_iteration[r.run_name.function_name + "_" + r.aggregate_name] =
-            r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,18 +138,17 @@ int main(int argc, char** argv) {
                   benchmark::RegisterBenchmark("full_screen_blit", bm_full_screen_blit)})
     b->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  const auto tick = reporter.us_per_iteration.find("preview_tick_median");
-  const auto blit_time = reporter.us_per_iteration.find("full_screen_blit_median");
-  if (tick != reporter.us_per_iteration.end() && blit_time != reporter.us_per_iteration.end())
+  const auto tick = reporter.time("preview_tick_median");
+  const auto blit_time = reporter.time("full_screen_blit_median");
+  if (tick && blit_time)
     std::printf(
         "\npreview tick (%d anims, %d x %d view of anim cells, 16 x 16 at 32 bits)\n"
         "against one full-screen blit, medians of the same run:\n"
         "  %.1f us vs %.1f us  ratio %.2fx (target <= 5x)\n",
-        kAnims, kScreenW, kScreenH, tick->second, blit_time->second,
-        tick->second / blit_time->second);
+        kAnims, kScreenW, kScreenH, *tick, *blit_time, *tick / *blit_time);
   release_tile_draw_buffers();
   reset_project();
   return 0;

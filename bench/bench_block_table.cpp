@@ -5,9 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
+#include "bench_support.h"
 #include "blocks/block_table.h"
 #include "model/project.h"
 #include "model/records.h"
@@ -97,34 +97,19 @@ BENCHMARK(BM_BaselineReadModifyWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertBlock)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CutBlock)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void print_ratios() const {
-    const auto base = times_.find("BM_BaselineReadModifyWrite");
-    if (base == times_.end() || base->second <= 0) return;
-    for (const char* name : {"BM_InsertBlock", "BM_CutBlock"}) {
-      const auto t = times_.find(name);
-      if (t != times_.end())
-        std::printf("%s / baseline: %.2fx (target at most 3x)\n", name, t->second / base->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
+void print_ratios(const bench::RatioReporter& reporter) {
+  for (const char* name : {"BM_InsertBlock", "BM_CutBlock"})
+    if (const auto ratio = reporter.ratio(name, "BM_BaselineReadModifyWrite"))
+      std::printf("%s / baseline: %.2fx (target at most 3x)\n", name, *ratio);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios();
+  print_ratios(reporter);
   reset_project();
   return 0;
 }

@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <string>
 
+#include "bench_support.h"
 #include "mapedit/fill.h"
 #include "model/project.h"
 #include "model/records.h"
@@ -87,49 +87,21 @@ BENCHMARK(BM_std_fill)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->Rep
 BENCHMARK(BM_fill_whole_layer)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_fill_maze)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
-// Keeps each benchmark's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // The fastest repetition stands for each benchmark: on a shared machine
-    // the slower ones measure the neighbours.
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      const std::string name = run.run_name.function_name + "/" + run.run_name.args;
-      const double t = run.GetAdjustedRealTime();
-      const auto it = times.find(name);
-      if (it == times.end() || t < it->second) times[name] = t;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
-void print_ratio(const RatioReporter& r, const char* label, const std::string& a,
-                 const std::string& b, double target) {
-  const auto ia = r.times.find(a);
-  const auto ib = r.times.find(b);
-  if (ia == r.times.end() || ib == r.times.end() || ib->second <= 0) return;
-  const double ratio = ia->second / ib->second;
-  std::printf("%-44s %6.2fx (target <= %.1fx) %s\n", label, ratio, target,
-              ratio <= target ? "ok" : "OVER");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
-  print_ratio(reporter, "whole layer 8000x8000 / std::fill", "BM_fill_whole_layer/8000",
-              "BM_std_fill/8000", 10.0);
-  print_ratio(reporter, "maze 8000x8000 / std::fill", "BM_fill_maze/8000", "BM_std_fill/8000",
-              25.0);
-  print_ratio(reporter, "whole layer: 8000x8000 / 8000x4000", "BM_fill_whole_layer/8000",
-              "BM_fill_whole_layer/4000", 2.4);
-  print_ratio(reporter, "maze: 8000x8000 / 8000x4000", "BM_fill_maze/8000", "BM_fill_maze/4000",
-              2.4);
+  bench::print_ratio(reporter, "whole layer 8000x8000 / std::fill", "BM_fill_whole_layer/8000",
+                     "BM_std_fill/8000", 10.0);
+  bench::print_ratio(reporter, "maze 8000x8000 / std::fill", "BM_fill_maze/8000",
+                     "BM_std_fill/8000", 25.0);
+  bench::print_ratio(reporter, "whole layer: 8000x8000 / 8000x4000", "BM_fill_whole_layer/8000",
+                     "BM_fill_whole_layer/4000", 2.4);
+  bench::print_ratio(reporter, "maze: 8000x8000 / 8000x4000", "BM_fill_maze/8000",
+                     "BM_fill_maze/4000", 2.4);
   reset_project();
   benchmark::Shutdown();
   return 0;

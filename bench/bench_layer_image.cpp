@@ -10,10 +10,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <random>
 #include <string>
 
+#include "bench_support.h"
 #include "blocks/tile_draw.h"
 #include "mapedit/layer_image.h"
 #include "model/project.h"
@@ -96,17 +96,6 @@ void bm_blit_same_pixels(benchmark::State& state) {
   }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ns_per_iteration;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !r.error_occurred)
-        ns_per_iteration[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,16 +106,16 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("blit/8000x8000", bm_blit_same_pixels)
       ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  const auto render = reporter.ns_per_iteration.find("render_layer_image/500x500x16");
-  const auto base = reporter.ns_per_iteration.find("blit/8000x8000");
-  if (render != reporter.ns_per_iteration.end() && base != reporter.ns_per_iteration.end())
+  const auto render = reporter.time("render_layer_image/500x500x16");
+  const auto base = reporter.time("blit/8000x8000");
+  if (render && base)
     std::printf(
         "\nrender_layer_image of 500 x 500 blocks of 16 x 16 at depth 32 against a blit of\n"
         "8000 x 8000 pixels, same run: %.1f ms vs %.1f ms  ratio %.2fx (target <= 5x)\n",
-        render->second, base->second, render->second / base->second);
+        *render, *base, *render / *base);
   release_tile_draw_buffers();
   reset_project();
   return 0;

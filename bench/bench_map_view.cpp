@@ -9,11 +9,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
 
+#include "bench_support.h"
 #include "blocks/tile_draw.h"
 #include "mapedit/map_view.h"
 #include "model/project.h"
@@ -101,17 +101,6 @@ void bm_full_screen_blit(benchmark::State& state, int depth) {
   screen = nullptr;
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ns_per_iteration;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        ns_per_iteration[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,18 +113,17 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMicrosecond);
   }
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   std::printf("\nMap view of 1920 x 1080 with 16 x 16 blocks against one full-screen blit:\n");
   for (int depth : kDepths) {
     const std::string d = std::to_string(depth);
-    const auto draw = reporter.ns_per_iteration.find("draw_map_view/" + d);
-    const auto base = reporter.ns_per_iteration.find("full_screen_blit/" + d);
-    if (draw == reporter.ns_per_iteration.end() || base == reporter.ns_per_iteration.end())
-      continue;
-    std::printf("  depth %2d: %8.1f us vs %8.1f us  ratio %.2fx (target <= 5x)\n", depth,
-                draw->second, base->second, draw->second / base->second);
+    const auto draw = reporter.time("draw_map_view/" + d);
+    const auto base = reporter.time("full_screen_blit/" + d);
+    if (!draw || !base) continue;
+    std::printf("  depth %2d: %8.1f us vs %8.1f us  ratio %.2fx (target <= 5x)\n", depth, *draw,
+                *base, *draw / *base);
   }
   release_tile_draw_buffers();
   reset_project();

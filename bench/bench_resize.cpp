@@ -7,9 +7,9 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 
+#include "bench_support.h"
 #include "mapedit/resize_ops.h"
 #include "model/project.h"
 #include "model/records.h"
@@ -85,47 +85,17 @@ BENCHMARK(BM_copy_into_new_grids)->Unit(benchmark::kMillisecond)->Repetitions(5)
 BENCHMARK(BM_copy_into_existing_grids)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_resize_map)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
-// Keeps the fastest repetition of each benchmark for the ratios: on a shared
-// machine the slower ones measure the neighbours.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      const std::string name = run.run_name.function_name;
-      const double t = run.GetAdjustedRealTime();
-      const auto it = times.find(name);
-      if (it == times.end() || t < it->second) times[name] = t;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
-void print_ratio(const RatioReporter& r, const char* label, const std::string& a,
-                 const std::string& b, double target) {
-  const auto ia = r.times.find(a);
-  const auto ib = r.times.find(b);
-  if (ia == r.times.end() || ib == r.times.end() || ib->second <= 0) return;
-  const double ratio = ia->second / ib->second;
-  if (target > 0)
-    std::printf("%-44s %6.2fx (target <= %.1fx) %s\n", label, ratio, target,
-                ratio <= target ? "ok" : "OVER");
-  else
-    std::printf("%-44s %6.2fx\n", label, ratio);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
-  print_ratio(reporter, "resize 8 layers / copy into new grids", "BM_resize_map",
-              "BM_copy_into_new_grids", 3.0);
-  print_ratio(reporter, "resize 8 layers / copy into existing grids", "BM_resize_map",
-              "BM_copy_into_existing_grids", 0);
+  bench::print_ratio(reporter, "resize 8 layers / copy into new grids", "BM_resize_map",
+                     "BM_copy_into_new_grids", 3.0);
+  bench::print_ratio(reporter, "resize 8 layers / copy into existing grids", "BM_resize_map",
+                     "BM_copy_into_existing_grids", 0);
   benchmark::Shutdown();
   return 0;
 }

@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 
+#include "bench_support.h"
 #include "blocks/tile_draw.h"
 #include "model/project.h"
 #include "platform/bitmap.h"
@@ -103,17 +103,6 @@ void bm_copy_converted(benchmark::State& state, int depth) {
   screen = nullptr;
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ns_per_iteration;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        ns_per_iteration[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,7 +114,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("blit_converted/" + d).c_str(), bm_copy_converted, depth);
   }
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   std::printf(
@@ -133,12 +122,11 @@ int main(int argc, char** argv) {
       "blit + 2 masked_blit of converted bitmaps, same run:\n");
   for (int depth : kDepths) {
     const std::string d = std::to_string(depth);
-    const auto draw = reporter.ns_per_iteration.find("draw_block_structure/" + d);
-    const auto base = reporter.ns_per_iteration.find("blit_converted/" + d);
-    if (draw == reporter.ns_per_iteration.end() || base == reporter.ns_per_iteration.end())
-      continue;
-    std::printf("  depth %2d: %7.1f ns vs %7.1f ns  ratio %.2fx (target <= 3x)\n", depth,
-                draw->second, base->second, draw->second / base->second);
+    const auto draw = reporter.time("draw_block_structure/" + d);
+    const auto base = reporter.time("blit_converted/" + d);
+    if (!draw || !base) continue;
+    std::printf("  depth %2d: %7.1f ns vs %7.1f ns  ratio %.2fx (target <= 3x)\n", depth, *draw,
+                *base, *draw / *base);
   }
   release_tile_draw_buffers();
   reset_project();

@@ -2,11 +2,11 @@
 
 #include <allegro.h>
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
 
+#include "app/dialog_table.h"
 #include "app/screen_mode.h"
 #include "app/startup.h"
 #include "app/ui_draw.h"
@@ -18,55 +18,46 @@ namespace {
 
 // --- the map parameter dialog -------------------------------------------------
 
-// The dialog is laid out on a 320 x 200 frame and shown centred on the screen.
-constexpr int kFrameHalfWidth = 160;
-constexpr int kFrameHalfHeight = 100;
+// The dialog is laid out on a 320 x 200 frame and shown centred on the screen,
+// with every text as wide as it is drawn.
+constexpr DialogFrame kFrame{320, 200, true};
 
 constexpr int kSizeFieldChars = 4;
 using SizeText = std::array<char, kSizeFieldChars + 1>;
 
-// The four edited texts, by the index the dialog table refers to them with.
-enum SizeField { kBlockWidth, kBlockHeight, kMapWidth, kMapHeight, kSizeFields, kNoField = -1 };
+// The four edited texts, by the buffer index the dialog table refers to them with.
+enum SizeField { kBlockWidth, kBlockHeight, kMapWidth, kMapHeight, kSizeFields };
 constexpr const char* kSizePresets[kSizeFields] = {"16", "16", "100", "100"};
-
-struct DialogObject {
-  DIALOG_PROC proc;
-  int x, y, w, h;
-  int key;
-  int flags;
-  int max_chars;  // edit fields: the most characters they accept
-  const char* text;
-  int field;  // edit fields: the SizeField they edit; kNoField otherwise
-};
 
 constexpr int kOkObject = 5;
 constexpr int kCancelObject = 6;
 
+using Kind = DialogKind;
+
 constexpr DialogObject kMapParameterDialog[] = {
-    {d_box_proc, 0, 0, 319, 199, 0, 0, 0, nullptr, kNoField},
-    {d_box_proc, 252, 30, 54, 11, 0, 0, 0, nullptr, kNoField},
-    {d_box_proc, 252, 42, 54, 11, 0, 0, 0, nullptr, kNoField},
-    {d_box_proc, 252, 54, 54, 11, 0, 0, 0, nullptr, kNoField},
-    {d_box_proc, 252, 66, 54, 11, 0, 0, 0, nullptr, kNoField},
-    {d_button_proc, 16, 176, 64, 16, 'o', D_EXIT, 0, "&OK", kNoField},
-    {d_button_proc, 240, 176, 64, 16, 'c', D_EXIT, 0, "&Cancel", kNoField},
-    {d_text_proc, 12, 12, 288, 8, 0, 0, 0, "Please define parameters for your map", kNoField},
-    {d_text_proc, 16, 32, 96, 8, 0, 0, 0, "Block Width (in pixels)", kNoField},
-    {d_text_proc, 16, 44, 96, 8, 0, 0, 0, "Block Height (in pixels)", kNoField},
-    {d_text_proc, 16, 56, 96, 8, 0, 0, 0, "Map Width (in blocks)", kNoField},
-    {d_text_proc, 16, 68, 96, 8, 0, 0, 0, "Map Height (in blocks)", kNoField},
-    {d_text_proc, 16, 80, 60, 8, 0, 0, 0, "Colour depth = screen depth", kNoField},
-    {d_edit_proc, 256, 32, 49, 8, 0, 0, kSizeFieldChars, nullptr, kBlockWidth},
-    {d_edit_proc, 256, 44, 49, 8, 0, 0, kSizeFieldChars, nullptr, kBlockHeight},
-    {d_edit_proc, 256, 56, 49, 8, 0, 0, kSizeFieldChars, nullptr, kMapWidth},
-    {d_edit_proc, 256, 68, 49, 8, 0, 0, kSizeFieldChars, nullptr, kMapHeight},
-    {d_text_proc, 16, 96, 60, 8, 0, 0, 0, "V1.01 Please read the 'readme.txt'", kNoField},
-    {d_text_proc, 16, 106, 60, 8, 0, 0, 0, "Get the latest version from:", kNoField},
-    {d_text_proc, 56, 120, 60, 8, 0, 0, 0, "http://zorwick.example.org/", kNoField},
-    {d_text_proc, 72, 130, 60, 8, 0, 0, 0, "download/index.html", kNoField},
-    {d_text_proc, 16, 146, 60, 8, 0, 0, 0, "zorwick@example.org", kNoField},
+    {Kind::Box, 0, 0, 319, 199, 0, 0, nullptr},
+    {Kind::Box, 252, 30, 54, 11, 0, 0, nullptr},
+    {Kind::Box, 252, 42, 54, 11, 0, 0, nullptr},
+    {Kind::Box, 252, 54, 54, 11, 0, 0, nullptr},
+    {Kind::Box, 252, 66, 54, 11, 0, 0, nullptr},
+    {Kind::Button, 16, 176, 64, 16, 'o', D_EXIT, "&OK"},
+    {Kind::Button, 240, 176, 64, 16, 'c', D_EXIT, "&Cancel"},
+    {Kind::Text, 12, 12, 288, 8, 0, 0, "Please define parameters for your map"},
+    {Kind::Text, 16, 32, 96, 8, 0, 0, "Block Width (in pixels)"},
+    {Kind::Text, 16, 44, 96, 8, 0, 0, "Block Height (in pixels)"},
+    {Kind::Text, 16, 56, 96, 8, 0, 0, "Map Width (in blocks)"},
+    {Kind::Text, 16, 68, 96, 8, 0, 0, "Map Height (in blocks)"},
+    {Kind::Text, 16, 80, 60, 8, 0, 0, "Colour depth = screen depth"},
+    {Kind::Edit, 256, 32, 49, 8, 0, 0, nullptr, kBlockWidth},
+    {Kind::Edit, 256, 44, 49, 8, 0, 0, nullptr, kBlockHeight},
+    {Kind::Edit, 256, 56, 49, 8, 0, 0, nullptr, kMapWidth},
+    {Kind::Edit, 256, 68, 49, 8, 0, 0, nullptr, kMapHeight},
+    {Kind::Text, 16, 96, 60, 8, 0, 0, "V1.01 Please read the 'readme.txt'"},
+    {Kind::Text, 16, 106, 60, 8, 0, 0, "Get the latest version from:"},
+    {Kind::Text, 56, 120, 60, 8, 0, 0, "http://zorwick.example.org/"},
+    {Kind::Text, 72, 130, 60, 8, 0, 0, "download/index.html"},
+    {Kind::Text, 16, 146, 60, 8, 0, 0, "zorwick@example.org"},
 };
-constexpr int kDialogObjects = sizeof kMapParameterDialog / sizeof kMapParameterDialog[0];
 static_assert(kMapParameterDialog[kOkObject].key == 'o');
 static_assert(kMapParameterDialog[kCancelObject].key == 'c');
 
@@ -97,35 +88,9 @@ static_assert(sizeof project.edit_map_height == kSizeFieldChars + 1);
 int run_map_parameter_dialog(SizeTexts& texts) {
   for (int f = 0; f < kSizeFields; ++f) std::strcpy(texts.field(f), kSizePresets[f]);
 
-  const int left = project.screen_width / 2 - kFrameHalfWidth;
-  const int top = project.screen_height / 2 - kFrameHalfHeight;
-  const int ink = makecol(0, 0, 0);
-  const int paper = makecol(255, 255, 255);
-  std::array<DIALOG, kDialogObjects + 1> dialog{};
-  for (int i = 0; i < kDialogObjects; ++i) {
-    const DialogObject& o = kMapParameterDialog[i];
-    DIALOG& d = dialog[i];
-    d.proc = o.proc;
-    d.x = o.x + left;
-    d.y = o.y + top;
-    d.w = o.w;
-    d.h = o.h;
-    d.fg = ink;
-    d.bg = paper;
-    d.key = o.key;
-    d.flags = o.flags;
-    d.d1 = o.max_chars;
-    if (o.field != kNoField) {
-      d.dp = texts.field(o.field);
-      d.d2 = static_cast<int>(std::strlen(texts.field(o.field)));
-    } else {
-      d.dp = const_cast<char*>(o.text);  // Allegro's text procs only read it
-    }
-    // A text is drawn whole whatever its width, but the GUI hides the pointer
-    // only over an object's own area: one narrower than its text would be
-    // drawn under the pointer and lose the pixels the pointer then restores.
-    if (o.proc == d_text_proc) d.w = std::max(d.w, text_length(font, o.text));
-  }
+  DialogBuffer buffers[kSizeFields];
+  for (int f = 0; f < kSizeFields; ++f) buffers[f] = {texts.field(f), kSizeFieldChars};
+  auto dialog = build_dialog(kMapParameterDialog, kFrame, buffers);
   const int closed_by = platform::do_dialog(dialog.data(), -1);
   // Whatever the edit fields did, each text ends inside its buffer.
   for (int f = 0; f < kSizeFields; ++f) texts.field(f)[kSizeFieldChars] = '\0';

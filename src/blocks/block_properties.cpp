@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/dialog_table.h"
 #include "app/ui_draw.h"
 #include "blocks/strips.h"
 #include "blocks/tile_draw.h"
@@ -20,98 +21,81 @@ namespace {
 // --- the dialog as data ---------------------------------------------------------
 
 // Layout of a 320 x 200 screen; each opening moves it to the screen's centre.
-constexpr int kLayoutWidth = 320;
-constexpr int kLayoutHeight = 200;
+constexpr DialogFrame kFrame{320, 200};
 
-// What an object's dp points at.
-enum class Data : uint8_t {
-  None,
-  Label,    // the fixed text of the row
-  Title,    // the title buffer
-  Field,    // edit buffer `slot`
-  Flag,     // a toggle button for flag bit `slot`; no caption
-  Preview,  // the preview bitmap, centred in its frame
+// The user data fields, edited as hex.
+constexpr int kFieldCount = 7;
+
+// The texts the dialog shows or edits: the title, then the fields.
+enum Buffer : int {
+  kTitleBuffer,
+  kFirstFieldBuffer,
+  kBufferCount = kFirstFieldBuffer + kFieldCount
 };
-
-struct DialogObject {
-  DIALOG_PROC proc;
-  int x, y, w, h;
-  int key;
-  int flags;
-  Data data;
-  const char* label;
-  int slot;
-};
-
-constexpr DialogObject box(int x, int y, int w, int h) {
-  return {d_box_proc, x, y, w, h, 0, 0, Data::None, nullptr, 0};
-}
-constexpr DialogObject text(int x, int y, int w, int h, const char* label) {
-  return {d_text_proc, x, y, w, h, 0, 0, Data::Label, label, 0};
-}
-constexpr DialogObject exit_button(int x, int y, int w, int h, int key, const char* label) {
-  return {d_button_proc, x, y, w, h, key, D_EXIT, Data::Label, label, 0};
-}
-constexpr DialogObject flag_toggle(int x, int y, int bit) {
-  return {d_button_proc, x, y, 16, 16, 0, 0, Data::Flag, nullptr, bit};
-}
-constexpr DialogObject hex_field(int x, int y, int w, int field) {
-  return {d_edit_proc, x, y, w, 8, 0, 0, Data::Field, nullptr, field};
-}
 
 enum Object : int {
+  kPreviewFrame = 1,
   kDoneButton = 2,
   kBgButton = 4,
   kFg1Button = 5,
   kFg2Button = 6,
   kFg3Button = 7,
+  kFirstFlagToggle = 10,  // the toggle of flag bit b is object kFirstFlagToggle + b
   kPreview = 33,
   kPreviousButton = 34,
   kNextButton = 35,
   kObjectCount = 36,
 };
+constexpr int kFlagBits = 8;
 
+using Kind = DialogKind;
+
+// The flag toggles are push buttons without a caption or the exit flag, so a
+// click toggles them; the preview's place and bitmap are set at each opening.
 constexpr DialogObject kObjects[kObjectCount] = {
-    box(0, 0, 319, 183),
-    box(12, 20, 128, 128),  // frame of the preview
-    exit_button(256, 160, 48, 16, 'd', "&Done"),
-    {d_text_proc, 12, 6, 288, 8, 0, 0, Data::Title, nullptr, 0},
-    exit_button(16, 160, 48, 16, 'b', "&BG"),
-    exit_button(66, 160, 48, 16, '1', "FG&1"),
-    exit_button(116, 160, 48, 16, '2', "FG&2"),
-    exit_button(166, 160, 48, 16, '3', "FG&3"),
-    text(185, 24, 96, 8, "< Collision"),
-    text(185, 40, 96, 8, "    Other >"),
-    flag_toggle(150, 20, 0),  // collision top-left
-    flag_toggle(166, 20, 1),  // collision top-right
-    flag_toggle(150, 36, 2),  // collision bottom-left
-    flag_toggle(166, 36, 3),  // collision bottom-right
-    flag_toggle(278, 20, 4),
-    flag_toggle(294, 20, 5),
-    flag_toggle(278, 36, 6),
-    flag_toggle(294, 36, 7),
-    text(150, 58, 192, 8, "Other fields HEX only"),
-    box(150, 68, 76, 12),  // frames of the seven fields
-    box(230, 68, 76, 12),
-    box(150, 84, 44, 12),
-    box(198, 84, 44, 12),
-    box(150, 100, 28, 12),
-    box(182, 100, 28, 12),
-    box(214, 100, 28, 12),
-    hex_field(152, 70, 72, 0),
-    hex_field(232, 70, 72, 1),
-    hex_field(152, 86, 40, 2),
-    hex_field(200, 86, 40, 3),
-    hex_field(152, 102, 24, 4),
-    hex_field(184, 102, 24, 5),
-    hex_field(216, 102, 24, 6),
-    {d_bitmap_proc, 0, 0, 0, 0, 0, 0, Data::Preview, nullptr, 0},
-    exit_button(219, 160, 16, 16, 0, "<"),
-    exit_button(235, 160, 16, 16, 0, ">"),
+    {Kind::Box, 0, 0, 319, 183, 0, 0, nullptr},
+    {Kind::Box, 12, 20, 128, 128, 0, 0, nullptr},  // frame of the preview
+    {Kind::Button, 256, 160, 48, 16, 'd', D_EXIT, "&Done"},
+    {Kind::Text, 12, 6, 288, 8, 0, 0, nullptr, kTitleBuffer},
+    {Kind::Button, 16, 160, 48, 16, 'b', D_EXIT, "&BG"},
+    {Kind::Button, 66, 160, 48, 16, '1', D_EXIT, "FG&1"},
+    {Kind::Button, 116, 160, 48, 16, '2', D_EXIT, "FG&2"},
+    {Kind::Button, 166, 160, 48, 16, '3', D_EXIT, "FG&3"},
+    {Kind::Text, 185, 24, 96, 8, 0, 0, "< Collision"},
+    {Kind::Text, 185, 40, 96, 8, 0, 0, "    Other >"},
+    {Kind::Button, 150, 20, 16, 16, 0, 0, ""},  // collision top-left
+    {Kind::Button, 166, 20, 16, 16, 0, 0, ""},  // collision top-right
+    {Kind::Button, 150, 36, 16, 16, 0, 0, ""},  // collision bottom-left
+    {Kind::Button, 166, 36, 16, 16, 0, 0, ""},  // collision bottom-right
+    {Kind::Button, 278, 20, 16, 16, 0, 0, ""},
+    {Kind::Button, 294, 20, 16, 16, 0, 0, ""},
+    {Kind::Button, 278, 36, 16, 16, 0, 0, ""},
+    {Kind::Button, 294, 36, 16, 16, 0, 0, ""},
+    {Kind::Text, 150, 58, 192, 8, 0, 0, "Other fields HEX only"},
+    {Kind::Box, 150, 68, 76, 12, 0, 0, nullptr},  // frames of the seven fields
+    {Kind::Box, 230, 68, 76, 12, 0, 0, nullptr},
+    {Kind::Box, 150, 84, 44, 12, 0, 0, nullptr},
+    {Kind::Box, 198, 84, 44, 12, 0, 0, nullptr},
+    {Kind::Box, 150, 100, 28, 12, 0, 0, nullptr},
+    {Kind::Box, 182, 100, 28, 12, 0, 0, nullptr},
+    {Kind::Box, 214, 100, 28, 12, 0, 0, nullptr},
+    {Kind::Edit, 152, 70, 72, 8, 0, 0, nullptr, kFirstFieldBuffer + 0},
+    {Kind::Edit, 232, 70, 72, 8, 0, 0, nullptr, kFirstFieldBuffer + 1},
+    {Kind::Edit, 152, 86, 40, 8, 0, 0, nullptr, kFirstFieldBuffer + 2},
+    {Kind::Edit, 200, 86, 40, 8, 0, 0, nullptr, kFirstFieldBuffer + 3},
+    {Kind::Edit, 152, 102, 24, 8, 0, 0, nullptr, kFirstFieldBuffer + 4},
+    {Kind::Edit, 184, 102, 24, 8, 0, 0, nullptr, kFirstFieldBuffer + 5},
+    {Kind::Edit, 216, 102, 24, 8, 0, 0, nullptr, kFirstFieldBuffer + 6},
+    {Kind::Bitmap, 0, 0, 0, 0, 0, 0, nullptr},  // the preview
+    {Kind::Button, 219, 160, 16, 16, 0, D_EXIT, "<"},
+    {Kind::Button, 235, 160, 16, 16, 0, D_EXIT, ">"},
 };
+static_assert(kObjects[kFirstFlagToggle].kind == Kind::Button &&
+              kObjects[kFirstFlagToggle + kFlagBits - 1].kind == Kind::Button &&
+              kObjects[kFirstFlagToggle + kFlagBits].kind == Kind::Text);
+static_assert(kObjects[kPreview].kind == Kind::Bitmap);
 
 // The user data fields in edit-field order, with their widths in hex digits.
-constexpr int kFieldCount = 7;
 constexpr int kFieldDigits[kFieldCount] = {8, 8, 4, 4, 2, 2, 2};
 constexpr int kMaxDigits = 8;
 
@@ -159,45 +143,25 @@ void fill_dialog(int number, const BlockRecord& r, BITMAP* preview) {
     std::snprintf(d.fields[k], sizeof d.fields[k], "%0*X", kFieldDigits[k],
                   static_cast<unsigned>(user_field(r, k)));
 
-  const int dx = project.screen_width / 2 - kLayoutWidth / 2;
-  const int dy = project.screen_height / 2 - kLayoutHeight / 2;
-  const int fg = makecol(0, 0, 0), bg = makecol(255, 255, 255);
-  const int bw = project.block_width, bh = project.block_height;
-  for (int i = 0; i < kObjectCount; ++i) {
-    const DialogObject& o = kObjects[i];
-    DIALOG& obj = d.objects[i];
-    obj = DIALOG{o.proc, o.x + dx, o.y + dy, o.w, o.h,     fg,      bg,
-                 o.key,  o.flags,  0,        0,   nullptr, nullptr, nullptr};
-    switch (o.data) {
-      case Data::None:
-        break;
-      case Data::Label:
-        obj.dp = const_cast<char*>(o.label);
-        break;
-      case Data::Title:
-        obj.dp = d.title;
-        break;
-      case Data::Field:
-        obj.dp = d.fields[o.slot];
-        obj.d1 = kFieldDigits[o.slot];
-        obj.d2 = kFieldDigits[o.slot];
-        break;
-      case Data::Flag:
-        obj.dp = const_cast<char*>("");
-        if (r.flags & (1u << o.slot)) obj.flags |= D_SELECTED;
-        break;
-      case Data::Preview:
-        obj.x = (128 - bw) / 2 + 12 + dx;
-        obj.y = (128 - bh) / 2 + 20 + dy;
-        obj.w = bw;
-        obj.h = bh;
-        obj.dp = preview;
-        // Without a bitmap the dialog still edits; its frame stays empty.
-        if (!preview) obj.flags |= D_HIDDEN;
-        break;
-    }
-  }
-  d.objects[kObjectCount] = DIALOG{};
+  DialogBuffer buffers[kBufferCount];
+  buffers[kTitleBuffer] = {d.title, static_cast<int>(sizeof d.title) - 1};
+  for (int k = 0; k < kFieldCount; ++k)
+    buffers[kFirstFieldBuffer + k] = {d.fields[k], kFieldDigits[k]};
+  build_dialog(kObjects, kFrame, buffers, d.objects);
+
+  for (int bit = 0; bit < kFlagBits; ++bit)
+    if (r.flags & (1u << bit)) d.objects[kFirstFlagToggle + bit].flags |= D_SELECTED;
+
+  // The preview is centred in its frame; without a bitmap the dialog still
+  // edits and the frame stays empty.
+  const DIALOG& frame = d.objects[kPreviewFrame];
+  DIALOG& shown = d.objects[kPreview];
+  shown.x = frame.x + (frame.w - project.block_width) / 2;
+  shown.y = frame.y + (frame.h - project.block_height) / 2;
+  shown.w = project.block_width;
+  shown.h = project.block_height;
+  shown.dp = preview;
+  if (!preview) shown.flags |= D_HIDDEN;
 }
 
 // --- the fields --------------------------------------------------------------
@@ -230,9 +194,9 @@ int store_block_fields(BlockRecord& r) {
   }
   set_user_fields(r, values);
   uint8_t flags = 0;
-  for (int i = 0; i < kObjectCount; ++i)
-    if (kObjects[i].data == Data::Flag && (d.objects[i].flags & D_SELECTED))
-      flags |= static_cast<uint8_t>(1u << kObjects[i].slot);
+  for (int bit = 0; bit < kFlagBits; ++bit)
+    if (d.objects[kFirstFlagToggle + bit].flags & D_SELECTED)
+      flags |= static_cast<uint8_t>(1u << bit);
   r.flags = flags;
   return 0;
 }

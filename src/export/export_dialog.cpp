@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "app/dialog_table.h"
 #include "export/export_files.h"
 #include "export/graphics_sheet.h"
 #include "mapedit/panel.h"
@@ -14,17 +15,13 @@
 
 namespace {
 
-enum class Kind { Box, Text, Button, Edit };
+using Kind = DialogKind;
 
-struct DialogObject {
-  Kind kind;
-  int x, y, w, h;
-  int key;
-  int flags;
-  const char* text;
-};
+// The one text the dialog edits.
+enum ExportBuffer { kPerRowText };
 
 // Laid out for a 320 x 200 area and centred on the screen when shown.
+constexpr DialogFrame kFrame{320, 200};
 constexpr DialogObject kExportDialog[] = {
     {Kind::Box, 0, 0, 319, 183, 0, 0, nullptr},
     {Kind::Text, 12, 16, 192, 8, 0, 0, "Pick items to export:"},
@@ -41,14 +38,14 @@ constexpr DialogObject kExportDialog[] = {
     {Kind::Button, 16, 49, 8, 8, 0, 0, ""},
     {Kind::Button, 16, 59, 8, 8, 0, 0, ""},
     {Kind::Button, 16, 69, 8, 8, 0, 0, ""},
-    {Kind::Edit, 18, 80, 26, 8, 0, 0, nullptr},  // "Blocks per row", edit_map_width
+    {Kind::Edit, 18, 80, 26, 8, 0, 0, nullptr, kPerRowText},  // "Blocks per row"
     {Kind::Button, 16, 160, 64, 16, 'e', D_EXIT, "&Export"},
     {Kind::Button, 240, 160, 64, 16, 'c', D_EXIT, "&Cancel"},
 };
 constexpr int kObjects = static_cast<int>(std::size(kExportDialog));
 constexpr int kFirstCheckBox = 9;  // CMA, ABD, GFX, MAR, TGA in this order
 constexpr int kCheckBoxes = 5;
-constexpr int kPerRowField = 14;
+static_assert(kExportDialog[14].buffer == kPerRowText);
 constexpr int kExportButton = 15;
 constexpr int kPerRowChars = 4;
 
@@ -57,35 +54,10 @@ using ExportDialog = std::array<DIALOG, kObjects + 1>;
 // The ticks, kept from one export to the next.
 std::array<bool, kCheckBoxes> ticked{};
 
-DIALOG_PROC proc_of(Kind kind) {
-  switch (kind) {
-    case Kind::Box:
-      return d_box_proc;
-    case Kind::Text:
-      return d_text_proc;
-    case Kind::Button:
-      return d_button_proc;
-    case Kind::Edit:
-      return d_edit_proc;
-  }
-  return d_box_proc;
-}
-
 // The dialog centred on the screen, black on white, with the kept ticks.
-ExportDialog build_dialog() {
-  const int dx = project.screen_width / 2 - 160;
-  const int dy = project.screen_height / 2 - 100;
-  const int black = makecol(0, 0, 0), white = makecol(255, 255, 255);
-  ExportDialog d{};
-  for (int i = 0; i < kObjects; ++i) {
-    const DialogObject& o = kExportDialog[i];
-    d[i] = DIALOG{proc_of(o.kind), o.x + dx, o.y + dy, o.w, o.h, black,
-                  white,           o.key,    o.flags,  0,   0,   const_cast<char*>(o.text),
-                  nullptr,         nullptr};
-  }
-  d[kPerRowField].dp = project.edit_map_width;
-  d[kPerRowField].d1 = kPerRowChars;
-  d[kPerRowField].d2 = static_cast<int>(std::strlen(project.edit_map_width));
+ExportDialog open_dialog() {
+  const DialogBuffer per_row[] = {{project.edit_map_width, kPerRowChars}};
+  ExportDialog d = build_dialog(kExportDialog, kFrame, per_row);
   for (int b = 0; b < kCheckBoxes; ++b)
     if (ticked[b]) d[kFirstCheckBox + b].flags |= D_SELECTED;
   return d;
@@ -122,7 +94,7 @@ bool export_ticked(int per_row) {
 
 void export_project() {
   std::strcpy(project.edit_map_width, "20");
-  ExportDialog dialog = build_dialog();
+  ExportDialog dialog = open_dialog();
   const int closed = platform::do_dialog(dialog.data(), -1);
   keep_ticks(dialog);
   if (closed == kExportButton && !export_ticked(parse_blocks_per_row(project.edit_map_width)))

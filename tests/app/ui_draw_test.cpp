@@ -12,8 +12,11 @@
 #include "model/project.h"
 #include "platform/bitmap.h"
 #include "platform/platform.h"
+#include "support/screen_text.h"
 
 namespace {
+
+using harness::text_at;
 
 TEST(FourDigits, LeadingZerosAndOutOfRangeValues) {
   struct Case {
@@ -54,16 +57,6 @@ class UiScreen : public ::testing::Test {
     for (int py = y; py < y + h; ++py)
       for (int px = x; px < x + w; ++px)
         if (getpixel(a, px, py) != getpixel(b, px, py)) return false;
-    return true;
-  }
-  // True when `text` stands at (x, y) of the screen in fg on bg.
-  static bool text_at(int x, int y, const char* text, int fg, int bg) {
-    const int w = 8 * static_cast<int>(std::strlen(text));
-    BitmapPtr want(create_bitmap(w, 8));
-    textout_ex(want.get(), font, text, 0, 0, fg, bg);
-    for (int py = 0; py < 8; ++py)
-      for (int px = 0; px < w; ++px)
-        if (getpixel(screen, x + px, y + py) != getpixel(want.get(), px, py)) return false;
     return true;
   }
   int paper() const { return project.ui_paper_colour; }

@@ -16,13 +16,13 @@
 #include "model/project.h"
 #include "model/records.h"
 #include "platform/bitmap.h"
+#include "support/block_screen_fixture.h"
 #include "support/harness.h"
+#include "support/screen_text.h"
 
 namespace {
 
 constexpr int16_t B(int block) { return static_cast<int16_t>(block * kBlockRecordSize); }
-constexpr int kPaper = 255;
-constexpr int kInk = 0;
 
 // The bar's buttons, at a point inside each (the screen is 200 high).
 constexpr harness::Point kCutButton{80, 192}, kCopyButton{130, 192}, kPasteButton{180, 192},
@@ -52,24 +52,17 @@ struct ModelState {
   }
 };
 
-// An 8-bit project on a 320 x 200 screen with 16 x 16 blocks: six block
-// structures (block k has user1 = 100 + k and shows graphic k % 8, filled
-// with colour 40 + k % 8), a 4 x 2 map with layers 0 and 2, brush 1 of 2 x 1
-// and one anim whose reference is block 3 and whose frames are 5 and 3.
-class BlockEditor : public harness::ScreenTest {
+// The 8-bit block screen project with six block structures (block k has
+// user1 = 100 + k and shows graphic k % 8, filled with colour 40 + k % 8), a
+// 4 x 2 map with layers 0 and 2, brush 1 of 2 x 1 and one anim whose
+// reference is block 3 and whose frames are 5 and 3.
+class BlockEditor : public harness::BlockScreenTest {
  protected:
   void SetUp() override {
-    ScreenTest::SetUp();
-    harness.use_screen(320, 200, 8);
-    project.block_width = project.block_height = 16;
-    project.map_depth = project.screen_depth = 8;
-    project.ui_paper_colour = kPaper;
-    project.ui_ink_colour = kInk;
-    project.graphics = std::make_unique<uint8_t[]>(kGraphicsStoreSize);
+    BlockScreenTest::SetUp();
     project.graphic_count = 8;
     for (int n = 0; n < 8; ++n)
       std::memset(project.graphics.get() + n * graphic_size(), 40 + n, graphic_size());
-    project.blocks = std::make_unique<uint8_t[]>(kBlockArraySize);
     set_block_count(6);
 
     project.map_width = 4;
@@ -142,13 +135,7 @@ class BlockEditor : public harness::ScreenTest {
   }
   // True when the text stands at (x, y) in ink on paper.
   static bool text_at(int x, int y, const char* text) {
-    const int w = static_cast<int>(std::strlen(text)) * 8;
-    BitmapPtr expected(create_bitmap(w, 8));
-    textout_ex(expected.get(), font, text, 0, 0, kInk, kPaper);
-    for (int j = 0; j < 8; ++j)
-      for (int i = 0; i < w; ++i)
-        if (getpixel(screen, x + i, y + j) != getpixel(expected.get(), i, j)) return false;
-    return true;
+    return harness::text_at(x, y, text, kInk, kPaper);
   }
   // The top bar shows block n at (1, 1).
   bool top_bar_shows(int n) const { return harness.area_is(1, 1, 16, 16, colour_of(n)); }

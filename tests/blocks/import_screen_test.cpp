@@ -18,6 +18,7 @@
 #include "model/records.h"
 #include "platform/bitmap.h"
 #include "support/harness.h"
+#include "support/screen_text.h"
 
 namespace {
 
@@ -25,15 +26,6 @@ using Bytes = std::vector<uint8_t>;
 
 std::string fixture(const char* name) {
   return std::string(ZORWICK_SOURCE_DIR) + "/tests/fixtures/import/" + name;
-}
-
-bool shows_text(const harness::ScriptedBackend& h, int x, int y, const char* text, int fg, int bg) {
-  BitmapPtr want(create_bitmap_ex(bitmap_color_depth(screen), text_length(font, text), 8));
-  textout_ex(want.get(), font, text, 0, 0, fg, bg);
-  for (int j = 0; j < want->h; ++j)
-    for (int i = 0; i < want->w; ++i)
-      if (h.pixel(x + i, y + j) != getpixel(want.get(), i, j)) return false;
-  return true;
 }
 
 // counts_rgb.bmp: 32 blocks of 16 x 16, 26 in colour and 6 black.
@@ -89,9 +81,9 @@ TEST_F(ImportScreenTest, NewBlocksModeCountsInHexAndMakesOneBlockPerGraphic) {
   harness.answer_alert(1);
   press_mouse_after([&] {
     const int paper = project.ui_paper_colour, ink = project.ui_ink_colour;
-    EXPECT_TRUE(shows_text(harness, 80, 92, "Imported 001A blocks", ink, paper));
-    EXPECT_TRUE(shows_text(harness, 80, 100, "Skipped  0006 blocks", ink, paper));
-    EXPECT_TRUE(shows_text(harness, 88, 110, "Press mouse button", ink, paper));
+    EXPECT_TRUE(harness::text_at(80, 92, "Imported 001A blocks", ink, paper));
+    EXPECT_TRUE(harness::text_at(80, 100, "Skipped  0006 blocks", ink, paper));
+    EXPECT_TRUE(harness::text_at(88, 110, "Press mouse button", ink, paper));
     EXPECT_EQ(harness.pixel(60, 86), paper) << "the box's corners";
     EXPECT_EQ(harness.pixel(259, 123), paper);
   });

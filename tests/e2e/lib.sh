@@ -281,3 +281,52 @@ e2e_wait_for_change() {
   }
   e2e_wait_until "$seconds" "the window to change" _e2e_changed
 }
+
+# Allegro's GUI and screens read the mouse button by polling, so this click
+# holds the button long enough for a poll to see it (1 left, 3 right).
+e2e_held_click() {
+  local win=$1 x=$2 y=$3 button=${4:-1}
+  e2e_focus "$win"
+  timeout 5 xdotool mousemove --window "$win" "$x" "$y" || e2e_fail "could not move the pointer"
+  sleep 0.1
+  timeout 5 xdotool mousedown "$button" || e2e_fail "could not press button $button"
+  sleep 0.15
+  timeout 5 xdotool mouseup "$button" || e2e_fail "could not release button $button"
+  sleep 0.1
+}
+
+# Waits until two snapshots 0.3 s apart are the same: the drawing is done.
+# The settled picture is left in $E2E_DIR/still_b.ppm.
+e2e_wait_still() {
+  local win=$1 seconds=${2:-10}
+  _e2e_still() {
+    e2e_snapshot "$win" "$E2E_DIR/still_a.ppm"
+    sleep 0.3
+    e2e_snapshot "$win" "$E2E_DIR/still_b.ppm"
+    cmp -s "$E2E_DIR/still_a.ppm" "$E2E_DIR/still_b.ppm"
+  }
+  e2e_wait_until "$seconds" "the window to stop changing" _e2e_still
+}
+
+# Pictures for the user guide: when ZORWICK_SCREENS_DIR is set, saves a PPM
+# file, or the part of it at left, top of width x height, as <name>.png there.
+e2e_keep_picture() {
+  local ppm=$1 name=$2
+  [ -n "${ZORWICK_SCREENS_DIR:-}" ] || return 0
+  if [ $# -ge 6 ]; then
+    pnmcut -left "$3" -top "$4" -width "$5" -height "$6" "$ppm" |
+      pnmtopng >"$ZORWICK_SCREENS_DIR/$name.png" || e2e_fail "could not save $name.png"
+  else
+    pnmtopng <"$ppm" >"$ZORWICK_SCREENS_DIR/$name.png" || e2e_fail "could not save $name.png"
+  fi
+}
+
+# True when a map file has been written out whole: at least its 12-byte
+# header, whose big-endian length at offset 4 counts every byte after it.
+e2e_map_complete() {
+  local file=$1 size b
+  size=$(stat -c %s "$file" 2>/dev/null) || return 1
+  [ "$size" -ge 12 ] || return 1
+  b=($(od -A n -v -t u1 -j 4 -N 4 "$file"))
+  [ $(((b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3])) -eq $((size - 8)) ]
+}

@@ -20,19 +20,6 @@ size=$(e2e_window_size "$win")
 [ "$size" = "640 480" ] || e2e_fail "window is $size, expected 640 480"
 shot="$E2E_DIR/shot.ppm"
 
-# The screens poll Allegro's button state, so a button has to stay down
-# for a moment to be seen.
-slow_click() {
-  local x=$1 y=$2 button=${3:-1}
-  e2e_focus "$win"
-  timeout 5 xdotool mousemove --window "$win" "$x" "$y" || e2e_fail "could not move the pointer"
-  sleep 0.1
-  timeout 5 xdotool mousedown "$button" || e2e_fail "could not press button $button"
-  sleep 0.15
-  timeout 5 xdotool mouseup "$button" || e2e_fail "could not release button $button"
-  sleep 0.1
-}
-
 # Which screen is up, told by a few pixels (white is paper, black ink or the
 # cleared screen): the map editor's wide panel starts with a white box at
 # (10, 452), where the anim screens are black; the anim editor's CUT box is
@@ -62,19 +49,13 @@ keep_picture() {
   local name=$1 settle=${2:-settle}
   [ -n "${ZORWICK_SCREENS_DIR:-}" ] || return 0
   timeout 5 xdotool mousemove --window "$win" 639 300 || e2e_fail "could not move the pointer"
-  _settled() {
-    e2e_snapshot "$win" "$E2E_DIR/keep.ppm"
-    sleep 0.3
-    e2e_snapshot "$win" "$E2E_DIR/settled.ppm"
-    cmp -s "$E2E_DIR/keep.ppm" "$E2E_DIR/settled.ppm"
-  }
   if [ "$settle" = settle ]; then
-    e2e_wait_until 10 "the window to stop changing" _settled
+    e2e_wait_still "$win" 10
+    e2e_keep_picture "$E2E_DIR/still_b.ppm" "$name"
   else
     e2e_snapshot "$win" "$E2E_DIR/keep.ppm"
+    e2e_keep_picture "$E2E_DIR/keep.ppm" "$name"
   fi
-  pnmtopng "$E2E_DIR/keep.ppm" >"$ZORWICK_SCREENS_DIR/$name.png" ||
-    e2e_fail "could not save $name.png"
 }
 
 # Blocks 5, 6 and 7 sit in the first row of the block strip; 16 x 16 blocks.
@@ -87,13 +68,13 @@ e2e_key "$win" Right Right Right Right Right Right Right Right  # to the last an
 changes_after e2e_key "$win" n                          # a new anim after it
 e2e_key "$win" e                                        # its frame editor
 wait_for_screen frames
-changes_after slow_click 320 240 3                      # insert mode: the block strip
+changes_after e2e_held_click "$win" 320 240 3                      # insert mode: the block strip
 for block in 5 6 7; do
-  slow_click "$(cell_centre "$block")" 8
+  e2e_held_click "$win" "$(cell_centre "$block")" 8
 done
-slow_click 320 240 3                                    # back, three frames shown
+e2e_held_click "$win" 320 240 3                                    # back, three frames shown
 wait_for_screen frames
-changes_after slow_click 36 8                           # the type field: NONE -> LOOPF
+changes_after e2e_held_click "$win" 36 8                           # the type field: NONE -> LOOPF
 keep_picture anim_frames
 e2e_key "$win" Escape                                   # back to the anim editor
 wait_for_screen anims
@@ -117,17 +98,11 @@ wait_for_screen map
 # OK on the name it offers, the map's own; the old file becomes the backup.
 e2e_snapshot "$win" "$E2E_DIR/before_save.ppm"
 white_before=$(e2e_count_colour "$E2E_DIR/before_save.ppm" 255 255 255)
-slow_click 100 470
+e2e_held_click "$win" 100 470
 e2e_wait_for_colour "$win" $((white_before + 20000)) 255 255 255 15
 e2e_key "$win" Return
 e2e_wait_until 15 "the backup of the old map" test -f "$E2E_DIR/work.BAK"
-saved_complete() {
-  local size form
-  size=$(stat -c %s "$E2E_DIR/work.fmp" 2>/dev/null) || return 1
-  form=$(od -A n -t u1 -j 4 -N 4 "$E2E_DIR/work.fmp" | awk '{print (($1*256+$2)*256+$3)*256+$4}')
-  [ "$size" -ge 12 ] && [ "$form" -eq $((size - 8)) ]
-}
-e2e_wait_until 15 "the saved map" saved_complete
+e2e_wait_until 15 "the saved map" e2e_map_complete "$E2E_DIR/work.fmp"
 wait_for_screen map
 e2e_snapshot "$win" "$E2E_DIR/before_quit.ppm"
 e2e_key "$win" Escape

@@ -57,16 +57,6 @@ new_block=$((current + 1))
 
 # --- driving the program ------------------------------------------------------
 
-# A click that lasts long enough for a polling loop to see the button down.
-click() {
-  local win=$1 x=$2 y=$3 button=${4:-1}
-  e2e_focus "$win"
-  timeout 5 xdotool mousemove --window "$win" "$x" "$y" || e2e_fail "could not move the pointer"
-  sleep 0.1
-  timeout 5 xdotool mousedown "$button" || e2e_fail "could not press"
-  sleep 0.15
-  timeout 5 xdotool mouseup "$button" || e2e_fail "could not release"
-}
 shot() { e2e_snapshot "$win" "$E2E_DIR/$1.ppm"; }
 white() { e2e_count_colour "$E2E_DIR/$1.ppm" 255 255 255; }
 
@@ -90,19 +80,14 @@ wait_for_screen() { e2e_wait_until 15 "the $1 screen" screen_is "$1"; }
 # When asked to, saves a part of the window as <name>.png, with the pointer
 # moved off the picture (to the right edge) and the drawing settled.
 keep_picture() {
-  local shot=$1 name=$2 left=$3 top=$4 width=$5 height=$6
+  local shot=$1
+  shift
   [ -n "${ZORWICK_SCREENS_DIR:-}" ] || return 0
   e2e_require_tools pnmtopng
   timeout 5 xdotool mousemove --window "$win" 639 300 || e2e_fail "could not move the pointer"
-  _settled() {
-    e2e_snapshot "$win" "$E2E_DIR/$shot.ppm"
-    sleep 0.3
-    e2e_snapshot "$win" "$E2E_DIR/settled.ppm"
-    cmp -s "$E2E_DIR/$shot.ppm" "$E2E_DIR/settled.ppm"
-  }
-  e2e_wait_until 10 "the window to stop changing" _settled
-  pnmcut -left "$left" -top "$top" -width "$width" -height "$height" "$E2E_DIR/$shot.ppm" |
-    pnmtopng >"$ZORWICK_SCREENS_DIR/$name.png" || e2e_fail "could not save $name.png"
+  e2e_wait_still "$win" 10
+  cp "$E2E_DIR/still_b.ppm" "$E2E_DIR/$shot.ppm"
+  e2e_keep_picture "$E2E_DIR/$shot.ppm" "$@"
 }
 
 e2e_start_x
@@ -116,15 +101,15 @@ wait_for_screen editor
 # N inserts the block and opens its properties.
 e2e_key "$win" n
 wait_for_screen dialog
-click "$win" $((160 + 16 + 24)) $((140 + 160 + 8))  # &BG
+e2e_held_click "$win" $((160 + 16 + 24)) $((140 + 160 + 8))  # &BG
 wait_for_screen picker
 # Cell 3 of the graphic strip, along the top of the screen.
 if [ "$graphic_first" -eq 0 ]; then picked=3; else picked=$((graphic_first + 2)); fi
-click "$win" $((3 * 16 + 8)) 8
+e2e_held_click "$win" $((3 * 16 + 8)) 8
 wait_for_screen dialog
 keep_picture dialog block_properties 160 140 320 184
 
-click "$win" $((160 + 256 + 24)) $((140 + 160 + 8))  # &Done
+e2e_held_click "$win" $((160 + 256 + 24)) $((140 + 160 + 8))  # &Done
 wait_for_screen editor
 keep_picture editor block_editor 0 0 640 480
 e2e_key "$win" Escape
@@ -133,21 +118,16 @@ wait_for_screen map
 # Paint the new block into map column 10, row 5 of the view. The program
 # reads its input in order, so the stroke ends before the next click starts.
 paint_x=$((view_x + 10)) paint_y=$((view_y + 5))
-click "$win" $((10 * 16 + 8)) $((5 * 16 + 8))
+e2e_held_click "$win" $((10 * 16 + 8)) $((5 * 16 + 8))
 
 # SAVE (the wide panel's second box, bottom row), then the file selector's
 # OK on the name it offers, the map's own.
 shot painted
-click "$win" 100 470
+e2e_held_click "$win" 100 470
 e2e_wait_for_colour "$win" $(($(white painted) + 20000)) 255 255 255 15
 e2e_key "$win" Return
 e2e_wait_until 15 "the backup of the old map" test -f "$E2E_DIR/map.BAK"
-saved_complete() {
-  local size
-  size=$(stat -c %s "$map" 2>/dev/null) || return 1
-  [ "$size" -ge 12 ] && [ "$(read_be32 "$map" 4)" -eq $((size - 8)) ]
-}
-e2e_wait_until 15 "the saved map" saved_complete
+e2e_wait_until 15 "the saved map" e2e_map_complete "$map"
 selector_gone() {
   shot now
   [ "$(white now)" -lt $(($(white painted) + 10000)) ]

@@ -43,53 +43,22 @@ fmp_hex() { od -An -tx1 -j "$2" -N "$3" "$1" | tr -d ' \n'; }
 
 # --- driving the window ----------------------------------------------------
 
-# Allegro's GUI reads the mouse button by polling, so a click is held long
-# enough for a poll to see it.
-held_click() {
-  local win=$1 x=$2 y=$3
-  e2e_focus "$win"
-  timeout 5 xdotool mousemove --window "$win" "$x" "$y" || e2e_fail "could not move the pointer"
-  sleep 0.1
-  timeout 5 xdotool mousedown 1 || e2e_fail "could not press the button"
-  sleep 0.15
-  timeout 5 xdotool mouseup 1 || e2e_fail "could not release the button"
-  sleep 0.1
-}
-
-# Waits until two snapshots 0.3 s apart are the same: the drawing is done.
-wait_still() {
-  local win=$1 seconds=${2:-10}
-  _still() {
-    e2e_snapshot "$win" "$E2E_DIR/still_a.ppm"
-    sleep 0.3
-    e2e_snapshot "$win" "$E2E_DIR/still_b.ppm"
-    cmp -s "$E2E_DIR/still_a.ppm" "$E2E_DIR/still_b.ppm"
-  }
-  e2e_wait_until "$seconds" "the window to stop changing" _still
-}
-
 # Runs one step ("$@" after the window id) and waits until the window has
 # changed and come to rest again; `what` names the step in a failure.
 step() {
   local win=$1 what=$2
   shift 2
-  wait_still "$win" 20
+  e2e_wait_still "$win" 20
   e2e_snapshot "$win" "$E2E_DIR/before.ppm"
   "$@"
   e2e_zorwick_running || e2e_fail "zorwick ended at: $what"
   e2e_wait_for_change "$win" "$E2E_DIR/before.ppm" 20
-  wait_still "$win" 20
+  e2e_wait_still "$win" 20
 }
 
 # Moves the pointer to where the screens draw nothing, out of the pictures.
 pointer_aside() {
   timeout 5 xdotool mousemove --window "$1" 630 300 || e2e_fail "could not move the pointer"
-}
-
-keep_picture() {
-  local ppm=$1 name=$2
-  [ -n "${ZORWICK_SCREENS_DIR:-}" ] || return 0
-  pnmtopng <"$ppm" >"$ZORWICK_SCREENS_DIR/$name.png" || e2e_fail "could not save $name.png"
 }
 
 e2e_start_x
@@ -104,33 +73,33 @@ step "$win" "new block structures (key y)" e2e_key "$win" y
 e2e_snapshot "$win" "$E2E_DIR/progress.ppm"
 [ "$(e2e_count_colour "$E2E_DIR/progress.ppm" 255 255 255)" -gt 3000 ] ||
   e2e_fail "no progress box after the import"
-step "$win" "the end of the import (a click)" held_click "$win" 300 300
-step "$win" "the graphics manager (GRAPHICS)" held_click "$win" 340 472
+step "$win" "the end of the import (a click)" e2e_held_click "$win" 300 300
+step "$win" "the graphics manager (GRAPHICS)" e2e_held_click "$win" 340 472
 pointer_aside "$win"
-wait_still "$win" 20
-keep_picture "$E2E_DIR/still_b.ppm" graphics_manager
+e2e_wait_still "$win" 20
+e2e_keep_picture "$E2E_DIR/still_b.ppm" graphics_manager
 # Graphic 29, the first imported one, stands in column 29 of the sheet's
 # first row.
-step "$win" "the graphic editor (graphic 29)" held_click "$win" 472 8
-held_click "$win" 423 472  # T: the current colour becomes the transparent pink
-step "$win" "painting pixel (0, 0)" held_click "$win" 10 10
+step "$win" "the graphic editor (graphic 29)" e2e_held_click "$win" 472 8
+e2e_held_click "$win" 423 472  # T: the current colour becomes the transparent pink
+step "$win" "painting pixel (0, 0)" e2e_held_click "$win" 10 10
 pointer_aside "$win"
-wait_still "$win" 20
+e2e_wait_still "$win" 20
 e2e_snapshot "$win" "$E2E_DIR/editor.ppm"
 [ "$(e2e_pixel "$E2E_DIR/editor.ppm" 10 10)" = "255 0 255" ] ||
   e2e_fail "the magnified pixel (0, 0) is $(e2e_pixel "$E2E_DIR/editor.ppm" 10 10), not pink"
-keep_picture "$E2E_DIR/editor.ppm" graphic_editor
-step "$win" "back to the manager (Accept)" held_click "$win" 600 472
-step "$win" "back to the block editor (Done)" held_click "$win" 620 472
+e2e_keep_picture "$E2E_DIR/editor.ppm" graphic_editor
+step "$win" "back to the manager (Accept)" e2e_held_click "$win" 600 472
+step "$win" "back to the block editor (Done)" e2e_held_click "$win" 620 472
 step "$win" "back to the map editor (ESC)" e2e_key "$win" Escape
 
 # SAVE opens the selector on the map's own name; Return accepts it.
-step "$win" "the save file selector (SAVE)" held_click "$win" 100 472
+step "$win" "the save file selector (SAVE)" e2e_held_click "$win" 100 472
 before_size=$(stat -c %s "$E2E_DIR/map.fmp")
 e2e_key "$win" Return
 _saved() { [ "$(stat -c %s "$E2E_DIR/map.fmp" 2>/dev/null || echo 0)" -gt "$before_size" ]; }
 e2e_wait_until 20 "the map file to be written" _saved
-wait_still "$win" 20
+e2e_wait_still "$win" 20
 e2e_snapshot "$win" "$E2E_DIR/after_save.ppm"
 white_before=$(e2e_count_colour "$E2E_DIR/after_save.ppm" 255 255 255)
 e2e_key "$win" Escape

@@ -9,45 +9,19 @@
 . "$(dirname "$0")/lib.sh"
 e2e_require_tools pnmtopng
 
-# Allegro's GUI reads the mouse button by polling, so a click is held long
-# enough for a poll to see it. Allegro also drops the first motion into its
-# window, so the pointer arrives in two moves: the second is the one it sees.
+# Allegro drops the first motion into its window, so the pointer arrives in
+# two moves: the second is the one it sees.
 held_click() {
   local win=$1 x=$2 y=$3
   e2e_focus "$win"
   timeout 5 xdotool mousemove --window "$win" $((x + 2)) $((y + 2)) || e2e_fail "could not move the pointer"
   sleep 0.1
-  timeout 5 xdotool mousemove --window "$win" "$x" "$y" || e2e_fail "could not move the pointer"
-  sleep 0.1
-  timeout 5 xdotool mousedown 1 || e2e_fail "could not press the button"
-  sleep 0.15
-  timeout 5 xdotool mouseup 1 || e2e_fail "could not release the button"
-  sleep 0.1
+  e2e_held_click "$win" "$x" "$y"
 }
 
 # Moves the pointer to a window's corner, out of the pictures.
 pointer_aside() {
   timeout 5 xdotool mousemove --window "$1" 1 1 || e2e_fail "could not move the pointer"
-}
-
-# Waits until two snapshots 0.3 s apart are the same: the drawing is done.
-wait_still() {
-  local win=$1 seconds=$2
-  _still() {
-    e2e_snapshot "$win" "$E2E_DIR/still_a.ppm"
-    sleep 0.3
-    e2e_snapshot "$win" "$E2E_DIR/still_b.ppm"
-    cmp -s "$E2E_DIR/still_a.ppm" "$E2E_DIR/still_b.ppm"
-  }
-  e2e_wait_until "$seconds" "the window to stop changing" _still
-}
-
-# Saves a part of a snapshot as docs/screens/<name>.png when asked to.
-keep_picture() {
-  local ppm=$1 name=$2 left=$3 top=$4 width=$5 height=$6
-  [ -n "${ZORWICK_SCREENS_DIR:-}" ] || return 0
-  pnmcut -left "$left" -top "$top" -width "$width" -height "$height" "$ppm" |
-    pnmtopng >"$ZORWICK_SCREENS_DIR/$name.png" || e2e_fail "could not save $name.png"
 }
 
 e2e_start_x
@@ -59,7 +33,7 @@ size=$(e2e_window_size "$win")
 # The question stands on a screen cleared to white.
 e2e_wait_for_colour "$win" $((640 * 480 * 9 / 10)) 255 255 255 20
 e2e_snapshot "$win" "$E2E_DIR/question.ppm"
-keep_picture "$E2E_DIR/question.ppm" new_project_question 180 196 280 88
+e2e_keep_picture "$E2E_DIR/question.ppm" new_project_question 180 196 280 88
 e2e_key "$win" n
 
 # The selector, 640 x 480 layout: the resolution list's rows start at
@@ -69,12 +43,12 @@ e2e_snapshot "$win" "$E2E_DIR/selector.ppm"
 held_click "$win" 395 225  # 800x600
 held_click "$win" 260 287  # 16 bpp
 pointer_aside "$win"
-wait_still "$win" 10
+e2e_wait_still "$win" 10
 e2e_snapshot "$win" "$E2E_DIR/selector_picked.ppm"
 if cmp -s "$E2E_DIR/selector.ppm" "$E2E_DIR/selector_picked.ppm"; then
   e2e_fail "the selector showed no change after the picks"
 fi
-keep_picture "$E2E_DIR/selector_picked.ppm" new_project_mode 160 156 320 168
+e2e_keep_picture "$E2E_DIR/selector_picked.ppm" new_project_mode 160 156 320 168
 held_click "$win" 408 272  # OK
 
 # The new mode is a window of 800 x 600, with the dialog's 320 x 200 frame
@@ -88,19 +62,19 @@ done
 win=$(e2e_find_window)
 e2e_wait_for_colour "$win" 45000 255 255 255 20
 pointer_aside "$win"
-wait_still "$win" 10
+e2e_wait_still "$win" 10
 e2e_snapshot "$win" "$E2E_DIR/dialog.ppm"
 [ "$(e2e_pixel "$E2E_DIR/dialog.ppm" 240 200)" = "0 0 0" ] ||
   e2e_fail "no frame corner at (240, 200)"
 [ "$(e2e_pixel "$E2E_DIR/dialog.ppm" 250 210)" = "255 255 255" ] ||
   e2e_fail "the frame is not white inside"
-keep_picture "$E2E_DIR/dialog.ppm" new_project 240 200 320 200
+e2e_keep_picture "$E2E_DIR/dialog.ppm" new_project 240 200 320 200
 e2e_key "$win" o
 
 # The editor runs on the new project: the dialog goes, and ESC asks first.
 e2e_wait_for_change "$win" "$E2E_DIR/dialog.ppm" 20
 e2e_zorwick_running || e2e_fail "zorwick ended instead of opening the editor"
-wait_still "$win" 20
+e2e_wait_still "$win" 20
 e2e_snapshot "$win" "$E2E_DIR/editor.ppm"
 white_before=$(e2e_count_colour "$E2E_DIR/editor.ppm" 255 255 255)
 e2e_key "$win" Escape

@@ -18,55 +18,31 @@ out=$(mktemp -d "${TMPDIR:-/tmp}/zorwick_tools_XXXXXX")
 case "$out" in *.*) e2e_fail "no folder without a full stop for the export" ;; esac
 trap 'status=$?; rm -rf "$out"; set +e; (exit "$status"); e2e_cleanup' EXIT
 
-# Allegro polls the mouse, so a click is held long enough for a poll to see it.
-held_click() {
-  local win=$1 x=$2 y=$3
-  e2e_focus "$win"
-  timeout 5 xdotool mousemove --window "$win" "$x" "$y" || e2e_fail "could not move the pointer"
-  sleep 0.1
-  timeout 5 xdotool mousedown 1 || e2e_fail "could not press the button"
-  sleep 0.15
-  timeout 5 xdotool mouseup 1 || e2e_fail "could not release the button"
-  sleep 0.1
-}
-
 pointer_aside() {
   timeout 5 xdotool mousemove --window "$1" 630 5 || e2e_fail "could not move the pointer"
-}
-
-# Waits until two snapshots 0.3 s apart are the same: the drawing is done.
-wait_still() {
-  local win=$1 seconds=${2:-20}
-  _still() {
-    e2e_snapshot "$win" "$E2E_DIR/still_a.ppm"
-    sleep 0.3
-    e2e_snapshot "$win" "$E2E_DIR/still_b.ppm"
-    cmp -s "$E2E_DIR/still_a.ppm" "$E2E_DIR/still_b.ppm"
-  }
-  e2e_wait_until "$seconds" "the window to stop changing" _still
 }
 
 # A click, then a wait until the window has changed and is still again.
 click_and_settle() {
   local win=$1 x=$2 y=$3
   pointer_aside "$win"
-  wait_still "$win"
+  e2e_wait_still "$win" 20
   e2e_snapshot "$win" "$E2E_DIR/before_click.ppm"
-  held_click "$win" "$x" "$y"
+  e2e_held_click "$win" "$x" "$y"
   pointer_aside "$win"
   e2e_wait_for_change "$win" "$E2E_DIR/before_click.ppm" 20
-  wait_still "$win"
+  e2e_wait_still "$win" 20
 }
 
 # Keys, then a wait until the window has changed and is still again.
 keys_and_settle() {
   local win=$1
   shift
-  wait_still "$win"
+  e2e_wait_still "$win" 20
   e2e_snapshot "$win" "$E2E_DIR/before_keys.ppm"
   e2e_key "$win" "$@"
   e2e_wait_for_change "$win" "$E2E_DIR/before_keys.ppm" 20
-  wait_still "$win"
+  e2e_wait_still "$win" 20
 }
 
 # Replaces the text of the focused edit field (at most `n` characters long).
@@ -78,13 +54,6 @@ retype() {
   timeout 30 xdotool type --delay 40 "$text" || e2e_fail "could not type $text"
 }
 
-keep_picture() {
-  local ppm=$1 name=$2 left=$3 top=$4 width=$5 height=$6
-  [ -n "${ZORWICK_SCREENS_DIR:-}" ] || return 0
-  pnmcut -left "$left" -top "$top" -width "$width" -height "$height" "$ppm" |
-    pnmtopng >"$ZORWICK_SCREENS_DIR/$name.png" || e2e_fail "could not save $name.png"
-}
-
 demo="$E2E_SOURCE_DIR/examples/demo.fmp"
 e2e_require_file "$demo"
 cp "$demo" "$out/demo.fmp"
@@ -92,7 +61,7 @@ e2e_start_x
 e2e_start_zorwick "$out/demo.fmp"
 win=$(e2e_find_window)
 [ "$(e2e_window_size "$win")" = "640 480" ] || e2e_fail "the window is not 640 x 480"
-wait_still "$win"
+e2e_wait_still "$win" 20
 
 # The example map: 100 x 60 blocks of 16 x 16, the view at row 30, and the
 # wide panel from y = 448.
@@ -103,7 +72,7 @@ wait_still "$win"
 click_and_settle "$win" 250 455
 e2e_snapshot "$win" "$E2E_DIR/brushes.ppm"
 [ "$(e2e_pixel "$E2E_DIR/brushes.ppm" 5 470)" = "0 0 0" ] || e2e_fail "no brush screen panel"
-held_click "$win" 397 455
+e2e_held_click "$win" 397 455
 e2e_focus "$win"
 timeout 5 xdotool mousemove --window "$win" 136 104 mousedown 1 || e2e_fail "could not press"
 sleep 0.15
@@ -119,7 +88,7 @@ e2e_wait_until 10 "the grab's outline" \
         [ "$(e2e_pixel "$E2E_DIR/grab.ppm" 129 101)" = "0 0 0" ] &&
         [ "$(e2e_pixel "$E2E_DIR/grab.ppm" 239 143)" = "0 0 0" ] &&
         [ "$(e2e_pixel "$E2E_DIR/grab.ppm" 238 142)" = "255 255 255" ]'
-keep_picture "$E2E_DIR/grab.ppm" brushes 0 0 640 480
+e2e_keep_picture "$E2E_DIR/grab.ppm" brushes 0 0 640 480
 timeout 5 xdotool mouseup 1 || e2e_fail "could not release"
 click_and_settle "$win" 620 470
 
@@ -138,26 +107,26 @@ click_and_settle "$win" 168 88
 # RESIZE (bottom row of box 4): anchor 9, 110 x 70, "&Resize". The dialog's
 # frame is at (160, 140).
 click_and_settle "$win" 250 470
-held_click "$win" 260 250
-wait_still "$win"
-held_click "$win" 370 185
+e2e_held_click "$win" 260 250
+e2e_wait_still "$win" 20
+e2e_held_click "$win" 370 185
 retype "$win" 6 "0110"
-held_click "$win" 370 217
+e2e_held_click "$win" 370 217
 retype "$win" 6 "0070"
 pointer_aside "$win"
-wait_still "$win"
+e2e_wait_still "$win" 20
 e2e_snapshot "$win" "$E2E_DIR/resize.ppm"
-keep_picture "$E2E_DIR/resize.ppm" resize 160 140 320 184
+e2e_keep_picture "$E2E_DIR/resize.ppm" resize 160 140 320 184
 click_and_settle "$win" 200 308
 
 # EXPORT (bottom row of box 5): the five check boxes, "&Export", then the
 # generic name typed into the file selector.
 click_and_settle "$win" 330 470
-for y in 173 183 193 203 213; do held_click "$win" 180 "$y"; done
+for y in 173 183 193 203 213; do e2e_held_click "$win" 180 "$y"; done
 pointer_aside "$win"
-wait_still "$win"
+e2e_wait_still "$win" 20
 e2e_snapshot "$win" "$E2E_DIR/export.ppm"
-keep_picture "$E2E_DIR/export.ppm" export 160 140 320 184
+e2e_keep_picture "$E2E_DIR/export.ppm" export 160 140 320 184
 click_and_settle "$win" 200 308
 retype "$win" 120 "$out/lvl"
 e2e_key "$win" Return
@@ -194,7 +163,7 @@ click_and_settle "$win" 100 470
 retype "$win" 120 "$out/saved.fmp"
 e2e_key "$win" Return
 e2e_wait_until 20 "the saved map" test -s "$out/saved.fmp"
-wait_still "$win"
+e2e_wait_still "$win" 20
 keys_and_settle "$win" Escape
 e2e_key "$win" o
 e2e_wait_exit 20

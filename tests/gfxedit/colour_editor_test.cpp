@@ -12,6 +12,7 @@
 #include "model/project.h"
 #include "platform/bitmap.h"
 #include "support/harness.h"
+#include "support/screen_text.h"
 
 namespace {
 
@@ -188,23 +189,13 @@ TEST_F(ColourPanel, SlidersAtDepth16WithTwoValuesARow) {
   EXPECT_TRUE(harness.area_is(164, 168, 13, 17, col));
 }
 
-// The text as the font draws it in `fg` on `bg`, at (x, y) of the screen.
-bool shows_text(const harness::ScriptedBackend& h, int x, int y, const char* text, int fg, int bg) {
-  BitmapPtr want(create_bitmap_ex(bitmap_color_depth(screen), text_length(font, text), 8));
-  textout_ex(want.get(), font, text, 0, 0, fg, bg);
-  for (int j = 0; j < want->h; ++j)
-    for (int i = 0; i < want->w; ++i)
-      if (h.pixel(x + i, y + j) != getpixel(want.get(), i, j)) return false;
-  return true;
-}
-
 TEST_F(ColourPanel, SliderValuesAreThreeDigitsUnderTheSliders) {
   open(24, 640, 480);
   draw_colour_panel(makecol(248, 8, 96));
   // s = 1: the values stand at y = 264, each at its slider's left edge.
-  EXPECT_TRUE(shows_text(harness, 352, 264, "248", paper(), ink()));
-  EXPECT_TRUE(shows_text(harness, 448, 264, "008", paper(), ink()));
-  EXPECT_TRUE(shows_text(harness, 544, 264, "096", paper(), ink()));
+  EXPECT_TRUE(harness::text_at(352, 264, "248", paper(), ink()));
+  EXPECT_TRUE(harness::text_at(448, 264, "008", paper(), ink()));
+  EXPECT_TRUE(harness::text_at(544, 264, "096", paper(), ink()));
 }
 
 // --- the palette-entry dialogue ----------------------------------------------------
@@ -303,9 +294,9 @@ class Caution : public PaletteEntryDialogue, public ::testing::WithParamInterfac
 TEST_P(Caution, LinesOnlyForTheEditorsOwnColours) {
   const CautionCase& c = GetParam();
   harness.at_poll([&] {
-    EXPECT_EQ(shows_text(harness, 0, 0, "Caution: This colour is being used", paper(), ink()),
+    EXPECT_EQ(harness::text_at(0, 0, "Caution: This colour is being used", paper(), ink()),
               c.caution);
-    EXPECT_EQ(shows_text(harness, 0, 10, "by Zorwick for display!", paper(), ink()), c.caution);
+    EXPECT_EQ(harness::text_at(0, 10, "by Zorwick for display!", paper(), ink()), c.caution);
   });
   harness.click(kCancel.x, kCancel.y);
   edit_palette_entry(c.entry);

@@ -15,6 +15,7 @@
 #include "model/records.h"
 #include "platform/bitmap.h"
 #include "support/harness.h"
+#include "support/screen_text.h"
 
 namespace {
 
@@ -24,15 +25,6 @@ using Bytes = std::vector<uint8_t>;
 constexpr int kBarY = 193;
 constexpr int kEditX = 20, kDeleteX = 80, kNewX = 250, kDoneX = 300;
 constexpr int kPaper = 255, kInk = 0;
-
-bool shows_text(const harness::ScriptedBackend& h, int x, int y, const char* text, int fg, int bg) {
-  BitmapPtr want(create_bitmap_ex(bitmap_color_depth(screen), text_length(font, text), 8));
-  textout_ex(want.get(), font, text, 0, 0, fg, bg);
-  for (int j = 0; j < want->h; ++j)
-    for (int i = 0; i < want->w; ++i)
-      if (h.pixel(x + i, y + j) != getpixel(want.get(), i, j)) return false;
-  return true;
-}
 
 class GraphicsManagerTest : public harness::ScreenTest {
  protected:
@@ -191,14 +183,14 @@ TEST_F(GraphicsManagerTest, NewOnAFullStoreSaysSoAndWritesNothing) {
 TEST_F(GraphicsManagerTest, TheBarShowsTheModeAndItsButtonMarked) {
   open(6);
   harness.at_poll([&] {
-    EXPECT_TRUE(shows_text(harness, 118, 189, "Gfx to EDIT?", kPaper, kInk));
+    EXPECT_TRUE(harness::text_at(118, 189, "Gfx to EDIT?", kPaper, kInk));
     EXPECT_EQ(harness.pixel(1, 186), kInk) << "Edit marked";
     EXPECT_EQ(harness.pixel(51, 186), kPaper);
-    EXPECT_TRUE(shows_text(harness, 280, 189, "Done", kInk, kPaper));
+    EXPECT_TRUE(harness::text_at(280, 189, "Done", kInk, kPaper));
   });
   press_bar(kDeleteX);
   harness.at_poll([&] {
-    EXPECT_TRUE(shows_text(harness, 118, 189, "Gfx to DELETE?", kPaper, kInk));
+    EXPECT_TRUE(harness::text_at(118, 189, "Gfx to DELETE?", kPaper, kInk));
     EXPECT_EQ(harness.pixel(1, 186), kPaper);
     EXPECT_EQ(harness.pixel(51, 186), kInk) << "Delete marked";
   });

@@ -11,34 +11,27 @@
 
 #include "model/project.h"
 #include "model/records.h"
-#include "platform/bitmap.h"
+#include "support/block_screen_fixture.h"
 #include "support/harness.h"
+#include "support/screen_text.h"
 
 namespace {
 
-constexpr int kPaper = 255;
-constexpr int kInk = 0;
+using harness::text_at;
+
 constexpr int kRight = 2;
 
 // Centre of cell c of the block page, and of the anim page.
 harness::Point block_cell_at(int c) { return {c % 20 * 16 + 8, c / 20 * 16 + 8}; }
 harness::Point anim_cell_at(int c) { return {c % 20 * 16 + 8, 18 + c / 20 * 16 + 8}; }
 
-// An 8-bit project on a 320 x 200 screen with 16 x 16 blocks: the block page
-// has 20 x 11 cells from the top, the anim page 20 x 10 from y = 18. Block n
-// shows graphic n, filled with colour 30 + n; anim i's reference block is
-// 10 + i.
-class BlockPicker : public harness::ScreenTest {
+// The 8-bit block screen project: the block page has 20 x 11 cells from the
+// top, the anim page 20 x 10 from y = 18. Block n shows graphic n, filled
+// with colour 30 + n; anim i's reference block is 10 + i.
+class BlockPicker : public harness::BlockScreenTest {
  protected:
   void SetUp() override {
-    ScreenTest::SetUp();
-    harness.use_screen(320, 200, 8);
-    project.block_width = project.block_height = 16;
-    project.map_depth = project.screen_depth = 8;
-    project.ui_paper_colour = kPaper;
-    project.ui_ink_colour = kInk;
-    project.graphics = std::make_unique<uint8_t[]>(kGraphicsStoreSize);
-    project.blocks = std::make_unique<uint8_t[]>(kBlockArraySize);
+    BlockScreenTest::SetUp();
     set_block_count(30);
     project.anim_area = std::make_unique<uint8_t[]>(kAnimAreaSize);
     set_anim_count(5);
@@ -70,16 +63,6 @@ class BlockPicker : public harness::ScreenTest {
     project.anim_count = 0;
   }
   static int colour_of(int block) { return (30 + block) & 0xFF; }
-
-  static bool text_at(int x, int y, const char* text, int fg, int bg) {
-    const int w = static_cast<int>(std::strlen(text)) * 8;
-    BitmapPtr expected(create_bitmap(w, 8));
-    textout_ex(expected.get(), font, text, 0, 0, fg, bg);
-    for (int j = 0; j < 8; ++j)
-      for (int i = 0; i < w; ++i)
-        if (getpixel(screen, x + i, y + j) != getpixel(expected.get(), i, j)) return false;
-    return true;
-  }
 };
 
 // One scenario: the scripted clicks after the right button that opened the

@@ -15,8 +15,11 @@
 #include "model/records.h"
 #include "platform/bitmap.h"
 #include "support/harness.h"
+#include "support/screen_text.h"
 
 namespace {
+
+using harness::text_at;
 
 constexpr int kPaper = 255;
 constexpr int kInk = 0;
@@ -71,17 +74,6 @@ class CurrentBlockKeys : public harness::ScreenTest {
     BitmapPtr copy(create_bitmap(320, 200));
     blit(screen, copy.get(), 0, 0, 0, 0, 320, 200);
     return copy;
-  }
-
-  // True when the text stands at (x, y) in fg on bg.
-  static bool text_at(int x, int y, const char* text, int fg, int bg) {
-    const int w = static_cast<int>(std::strlen(text)) * 8;
-    BitmapPtr expected(create_bitmap(w, 8));
-    textout_ex(expected.get(), font, text, 0, 0, fg, bg);
-    for (int j = 0; j < 8; ++j)
-      for (int i = 0; i < w; ++i)
-        if (getpixel(screen, x + i, y + j) != getpixel(expected.get(), i, j)) return false;
-    return true;
   }
 
   // Runs `call` with `scancode` held for two polls; `while_shown` runs on the
