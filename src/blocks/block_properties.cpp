@@ -21,7 +21,7 @@ namespace {
 // --- the dialog as data ---------------------------------------------------------
 
 // Layout of a 320 x 200 screen; each opening moves it to the screen's centre.
-constexpr DialogFrame kFrame{320, 200};
+constexpr DialogFrame kFrame{320, 200, true};
 
 // The user data fields, edited as hex.
 constexpr int kFieldCount = 7;

@@ -21,7 +21,7 @@ using Kind = DialogKind;
 enum ExportBuffer { kPerRowText };
 
 // Laid out for a 320 x 200 area and centred on the screen when shown.
-constexpr DialogFrame kFrame{320, 200};
+constexpr DialogFrame kFrame{320, 200, true};
 constexpr DialogObject kExportDialog[] = {
     {Kind::Box, 0, 0, 319, 183, 0, 0, nullptr},
     {Kind::Text, 12, 16, 192, 8, 0, 0, "Pick items to export:"},

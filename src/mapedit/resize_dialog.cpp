@@ -20,7 +20,7 @@ enum ResizeBuffer { kWidthText, kHeightText, kResizeBuffers };
 
 // Laid out for a 320 x 200 area and centred on the screen when shown. The
 // nine anchor buttons come in reading order of their 3 x 3 grid.
-constexpr DialogFrame kFrame{320, 200};
+constexpr DialogFrame kFrame{320, 200, true};
 constexpr DialogObject kResizeDialog[] = {
     {Kind::Box, 0, 0, 319, 183, 0, 0, nullptr},
     {Kind::Text, 18, 20, 192, 8, 0, 0, "Map Centering"},
