@@ -19,7 +19,9 @@ constexpr const char* kTiledNotes =
     "drawn as the editor draws it, with user1..user7 and flags as int properties (user1 and "
     "user2 as the same 32 bits read signed). Each anim adds one tile after the blocks, showing "
     "its reference block (what the editor and `render` show for an anim cell) and animated "
-    "with the anim's frames, each lasting (delay + 1) ticks at 60 ticks a second; LOOPR plays "
+    "with the anim's frames after 1 ms of the reference block (so that pictures made without "
+    "playing animations match `render`), each lasting (delay + 1) ticks at 60 ticks a second; "
+    "LOOPR plays "
     "backward, PPFWD and PPREV there and back, ONCE and ONCEH loop as Tiled always does. Anim "
     "cells name that tile. The tileset picture is written beside OUT as NAME-tiles.png.";
 

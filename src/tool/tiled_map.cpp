@@ -17,6 +17,7 @@
 namespace {
 
 constexpr int kTilesetColumns = 16;
+constexpr int kReferenceFrameMs = 1;
 
 int anim_tile_id(int anim) { return project.block_count + anim; }
 
@@ -55,8 +56,13 @@ TiledTile anim_tile(int i) {
        string_property("anim_type", a.type < kStoredAnimTypes ? anim_type_names[a.type] : "?"),
        int_property("delay", a.delay)},
       {}};
-  for (int block : anim_frame_order(a.type, frames))
-    tile.animation.push_back({block, anim_frame_duration_ms(a.delay)});
+  const std::vector<int> order = anim_frame_order(a.type, frames);
+  if (order.empty()) return tile;
+  // Renderers that do not play animations show a tile's first frame. Opening
+  // with the reference block for a millisecond makes them show what the
+  // editor shows where anims do not run, and a player passes over it.
+  tile.animation.push_back({frame_entry(a.first_frame - 4) / kBlockRecordSize, kReferenceFrameMs});
+  for (int block : order) tile.animation.push_back({block, anim_frame_duration_ms(a.delay)});
   return tile;
 }
 

@@ -7,7 +7,10 @@
 // tile after the blocks (id block_count + anim number) whose picture is the
 // anim's reference block, the picture the editor shows wherever anims do not
 // run, and whose animation plays the anim's frames; an anim cell's GID is
-// that tile's id + 1. Both files show the map as `render` pictures it; a
+// that tile's id + 1. Its animation opens with the reference block for one
+// millisecond, then plays the frames: renderers that do not animate (such
+// as Tiled's tmxrasterizer) show a tile's first frame, and so show the
+// reference block as the editor and `render` do. Both files show the map as `render` pictures it; a
 // tile per anim rather than the reference block's own tile keeps two anims
 // with one reference block apart, and keeps still cells still.
 #pragma once
