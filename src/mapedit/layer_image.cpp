@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "blocks/tile_draw.h"
@@ -82,6 +83,32 @@ void advise_huge_pages(BITMAP* image, int64_t bytes) {
 }
 
 }  // namespace
+
+class LayerRows::Tiles : public TileCache {
+ public:
+  using TileCache::TileCache;
+};
+
+LayerRows::LayerRows(int depth)
+    : tiles_(project.block_width > 0 && project.block_height > 0
+                 ? std::make_unique<Tiles>(depth, project.block_width, project.block_height)
+                 : nullptr) {}
+
+LayerRows::~LayerRows() = default;
+
+bool LayerRows::draw(BITMAP* band, int first_row, int rows) {
+  const int16_t* cells = project.current_cells;
+  const int w = project.map_width, bw = project.block_width, bh = project.block_height;
+  if (!cells || !tiles_ || first_row < 0 || rows < 0 || first_row + rows > project.map_height)
+    return false;
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < w; ++x) {
+      BITMAP* tile = tiles_->tile_for(cells[static_cast<size_t>(first_row + y) * w + x]);
+      if (!tile) return false;
+      blit(tile, band, 0, 0, x * bw, y * bh, bw, bh);
+    }
+  return true;
+}
 
 BitmapPtr render_layer_image() {
   const int16_t* cells = project.current_cells;

@@ -1,6 +1,10 @@
 // The whole current layer as one picture, for the map dump (Shift+D).
 #pragma once
 
+#include <allegro.h>
+
+#include <memory>
+
 #include "platform/bitmap.h"
 
 // A memory bitmap of map_width x block_width by map_height x block_height
@@ -10,3 +14,20 @@
 // there is no current layer or the bitmap cannot be made: the map editor
 // then says "Map too huge".
 BitmapPtr render_layer_image();
+
+// The same picture a band of cell rows at a time, for pictures too large to
+// hold whole: each call draws `rows` cell rows of the current layer from
+// `first_row` on into the top of `band` (at least map_width x block_width by
+// rows x block_height pixels, of the depth given here). Distinct cells are
+// drawn once and kept between calls. False when there is no current layer,
+// the rows are outside the map, or no block bitmap can be made.
+class LayerRows {
+ public:
+  explicit LayerRows(int depth);
+  ~LayerRows();
+  bool draw(BITMAP* band, int first_row, int rows);
+
+ private:
+  class Tiles;
+  std::unique_ptr<Tiles> tiles_;
+};

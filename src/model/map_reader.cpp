@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "model/map_checks.h"
 #include "model/map_chunks.h"
@@ -23,6 +24,19 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
+// "BODY" for layer 0, "LYRn" for the others: the chunk that holds it.
+std::string layer_name(int layer) {
+  return layer == 0 ? std::string(kBodyId) : kLayerIdPrefix + std::to_string(layer);
+}
+
+// A chunk identifier for a message, with anything unprintable shown as '?'.
+std::string chunk_name(const uint8_t* id) {
+  std::string name(4, '?');
+  for (int i = 0; i < 4; ++i)
+    if (id[i] >= 0x20 && id[i] < 0x7f) name[i] = static_cast<char>(id[i]);
+  return name;
+}
+
 template <typename T>
 std::unique_ptr<T[]> allocate(size_t count, bool zeroed) {
   return std::unique_ptr<T[]>(zeroed ? new (std::nothrow) T[count]() : new (std::nothrow) T[count]);
@@ -34,7 +48,10 @@ constexpr size_t kCellPiece = 64 * 1024;
 
 class MapReader {
  public:
-  explicit MapReader(FILE* file) : file_(file) {}
+  // With a problem list the reader notes every fault and goes on past a
+  // chunk that breaks a rule; without one it stops at the first fault.
+  explicit MapReader(FILE* file, MapProblems* problems = nullptr)
+      : file_(file), problems_(problems) {}
 
   int read_file();
 
@@ -60,15 +77,19 @@ class MapReader {
   int read_header();
   int read_chunk();
   bool project_is_sound() const;
+  bool layers_are_sound() const;
 
   bool read_exact(void* dst, size_t n);
   bool skip(size_t n);
-  int fail(int code) {
+  int fail(int code, const char* what) {
     project.error_code = static_cast<int16_t>(code);
+    if (problems_) problems_->emplace_back(what);
     return -1;
   }
+  int fail(int code, const std::string& what) { return fail(code, what.c_str()); }
 
   FILE* file_;
+  MapProblems* problems_;
   long length_ = 0;
   long position_ = 0;
 
@@ -119,33 +140,47 @@ bool MapReader::skip(size_t n) {
 }
 
 int MapReader::read_header() {
-  if (std::fseek(file_, 0, SEEK_END) != 0) return fail(ERR_BAD_MAP);
+  if (std::fseek(file_, 0, SEEK_END) != 0)
+    return fail(ERR_BAD_MAP, "cannot find the file's length");
   length_ = std::ftell(file_);
-  if (length_ < 0 || std::fseek(file_, 0, SEEK_SET) != 0) return fail(ERR_BAD_MAP);
+  if (length_ < 0 || std::fseek(file_, 0, SEEK_SET) != 0)
+    return fail(ERR_BAD_MAP, "cannot find the file's length");
 
   uint8_t form[8];
-  if (!read_exact(form, sizeof form) || !chunk_id_is(form, kFormId)) return fail(ERR_BAD_MAP);
+  if (!read_exact(form, sizeof form) || !chunk_id_is(form, kFormId))
+    return fail(ERR_BAD_MAP, "not a map file: no FORM header");
   uint32_t form_size;
   std::memcpy(&form_size, form + 4, 4);
-  if (static_cast<long long>(swap32(form_size)) + 8 != length_) return fail(ERR_BAD_MAP);
+  if (static_cast<long long>(swap32(form_size)) + 8 != length_)
+    return fail(ERR_BAD_MAP, "FORM size does not match the file length");
 
   uint8_t type[4];
-  if (!read_exact(type, sizeof type) || !chunk_id_is(type, kFormType)) return fail(ERR_BAD_MAP);
+  if (!read_exact(type, sizeof type) || !chunk_id_is(type, kFormType))
+    return fail(ERR_BAD_MAP, "not a map file: FORM type is not FMAP");
   return 0;
 }
 
 int MapReader::read_chunk() {
   uint8_t header[kChunkHeaderSize];
-  if (!read_exact(header, sizeof header)) return fail(ERR_BAD_MAP);
+  if (!read_exact(header, sizeof header)) return fail(ERR_BAD_MAP, "a chunk header is cut short");
   uint32_t size;
   std::memcpy(&size, header + 4, 4);
   size = swap32(size);
   // A chunk cut short by the end of the file has lost data: refuse it rather
   // than load a project with a hole in it (and before allocating for it).
-  if (size > static_cast<unsigned long>(length_ - position_)) return fail(ERR_BAD_MAP);
+  if (size > static_cast<unsigned long>(length_ - position_))
+    return fail(ERR_BAD_MAP, chunk_name(header) + ": chunk runs past the end of the file");
 
+  const long end = position_ + static_cast<long>(size);
   for (const ChunkKind& kind : kChunkKinds)
-    if (std::memcmp(header, kind.id, 4) == 0) return (this->*kind.read)(size, kind.layer);
+    if (std::memcmp(header, kind.id, 4) == 0) {
+      if ((this->*kind.read)(size, kind.layer) == 0) return 0;
+      // Listing problems: the chunk's size was sound, so the next one starts
+      // after it whatever its reader found.
+      if (!problems_ || std::fseek(file_, end, SEEK_SET) != 0) return -1;
+      position_ = end;
+      return 0;
+    }
   return skip_chunk(size, 0);
 }
 
@@ -153,18 +188,25 @@ int MapReader::read_file() {
   if (read_header() != 0) return -1;
   while (position_ != length_)
     if (read_chunk() != 0) return -1;
-  if (!project_is_sound()) return fail(ERR_BAD_MAP);
+  if (!project_is_sound()) {
+    project.error_code = ERR_BAD_MAP;
+    return -1;
+  }
+  if (problems_ && !problems_->empty()) return -1;
   return 0;
 }
 
-int MapReader::skip_chunk(uint32_t size, int) { return skip(size) ? 0 : fail(ERR_BAD_MAP); }
+int MapReader::skip_chunk(uint32_t size, int) {
+  return skip(size) ? 0 : fail(ERR_BAD_MAP, "a chunk cannot be skipped");
+}
 
 int MapReader::read_map_header(uint32_t size, int) {
   uint8_t h[kMapHeaderSize] = {};
   const uint32_t kept = size < sizeof h ? size : sizeof h;
-  if (!read_exact(h, kept) || !skip(size - kept)) return fail(ERR_BAD_MAP);
-  if (kept >= 1 && static_cast<int8_t>(h[0]) > 0) return fail(ERR_TOO_NEW);
-  if (kept < sizeof h) return fail(ERR_BAD_MAP);
+  if (!read_exact(h, kept) || !skip(size - kept)) return fail(ERR_BAD_MAP, "MPHD: cut short");
+  if (kept >= 1 && static_cast<int8_t>(h[0]) > 0)
+    return fail(ERR_TOO_NEW, "MPHD: format version is newer than this reader");
+  if (kept < sizeof h) return fail(ERR_BAD_MAP, "MPHD: shorter than 24 bytes");
 
   project.map_width = load_i16(h + 4);
   project.map_height = load_i16(h + 6);
@@ -175,16 +217,19 @@ int MapReader::read_map_header(uint32_t size, int) {
   project.block_record_size = load_i16(h + 18);
   project.block_count = load_i16(h + 20);
   project.graphic_count = load_i16(h + 22);
-  if (!map_header_is_sound()) return fail(ERR_BAD_MAP);
+  if (!map_header_is_sound(problems_)) {
+    project.error_code = ERR_BAD_MAP;
+    return -1;
+  }
   have_header_ = true;
   return 0;
 }
 
 int MapReader::read_editor_header(uint32_t size, int) {
-  if (size < kEditorHeaderSize) return fail(ERR_BAD_MAP);
+  if (size < kEditorHeaderSize) return fail(ERR_BAD_MAP, "EDHD: shorter than 32 bytes");
   auto data = allocate<uint8_t>(size, false);
-  if (!data) return fail(ERR_NO_MEMORY);
-  if (!read_exact(data.get(), size)) return fail(ERR_BAD_MAP);
+  if (!data) return fail(ERR_NO_MEMORY, "EDHD: out of memory");
+  if (!read_exact(data.get(), size)) return fail(ERR_BAD_MAP, "EDHD: cut short");
   const uint8_t* e = data.get();
 
   project.view_x = load_i16(e + 0);
@@ -214,14 +259,17 @@ int MapReader::read_editor_header(uint32_t size, int) {
   uint32_t at = kEditorHeaderSize;
   int slot = 1;
   for (; slot <= stored && slot <= kBrushSlots; ++slot) {
-    if (size - at < 4) return fail(ERR_BAD_MAP);
+    if (size - at < 4)
+      return fail(ERR_BAD_MAP, "EDHD: brush " + std::to_string(slot) + " cut short");
     const int width = load_i16(e + at);
     const int height = load_i16(e + at + 2);
-    if (width <= 0 || height <= 0) return fail(ERR_BAD_MAP);
+    if (width <= 0 || height <= 0)
+      return fail(ERR_BAD_MAP, "EDHD: brush " + std::to_string(slot) + " has no size");
     const uint32_t bytes = brush_bytes(width, height);
-    if (size - at < bytes) return fail(ERR_BAD_MAP);
+    if (size - at < bytes)
+      return fail(ERR_BAD_MAP, "EDHD: brush " + std::to_string(slot) + " cut short");
     BrushBuffer brush = allocate<int16_t>(bytes / 2, false);
-    if (!brush) return fail(ERR_NO_MEMORY);
+    if (!brush) return fail(ERR_NO_MEMORY, "EDHD: out of memory");
     std::memcpy(brush.get(), e + at, bytes);
     project.brushes[slot] = std::move(brush);
     at += bytes;
@@ -235,8 +283,8 @@ int MapReader::read_editor_header(uint32_t size, int) {
 
 int MapReader::read_author(uint32_t size, int) {
   auto data = allocate<uint8_t>(size, false);
-  if (!data) return fail(ERR_NO_MEMORY);
-  if (!read_exact(data.get(), size)) return fail(ERR_BAD_MAP);
+  if (!data) return fail(ERR_NO_MEMORY, "ATHR: out of memory");
+  if (!read_exact(data.get(), size)) return fail(ERR_BAD_MAP, "ATHR: cut short");
 
   // Each string runs up to its zero or to the chunk's end.
   char* const fields[] = {project.author_name, project.project_info_1, project.project_info_2,
@@ -245,7 +293,8 @@ int MapReader::read_author(uint32_t size, int) {
   for (char* field : fields) {
     int length = 0;
     while (at < size && data[at] != 0) {
-      if (length == kAuthorFieldLen) return fail(ERR_BAD_MAP);
+      if (length == kAuthorFieldLen)
+        return fail(ERR_BAD_MAP, "ATHR: a text longer than 64 characters");
       field[length++] = static_cast<char>(data[at++]);
     }
     field[length] = '\0';
@@ -255,17 +304,17 @@ int MapReader::read_author(uint32_t size, int) {
 }
 
 int MapReader::read_colour_map(uint32_t size, int) {
-  if (size != kColourMapSize) return fail(ERR_BAD_MAP);
+  if (size != kColourMapSize) return fail(ERR_BAD_MAP, "CMAP: size is not 768 bytes");
   project.colour_map = allocate<uint8_t>(kColourMapSize, false);
-  if (!project.colour_map) return fail(ERR_NO_MEMORY);
-  return read_exact(project.colour_map.get(), size) ? 0 : fail(ERR_BAD_MAP);
+  if (!project.colour_map) return fail(ERR_NO_MEMORY, "CMAP: out of memory");
+  return read_exact(project.colour_map.get(), size) ? 0 : fail(ERR_BAD_MAP, "CMAP: cut short");
 }
 
 int MapReader::read_blocks(uint32_t size, int) {
-  if (size > kBlockArraySize) return fail(ERR_BAD_MAP);
+  if (size > kBlockArraySize) return fail(ERR_BAD_MAP, "BKDT: larger than 65536 bytes");
   project.blocks = allocate<uint8_t>(kBlockArraySize, true);
-  if (!project.blocks) return fail(ERR_NO_MEMORY);
-  if (!read_exact(project.blocks.get(), size)) return fail(ERR_BAD_MAP);
+  if (!project.blocks) return fail(ERR_NO_MEMORY, "BKDT: out of memory");
+  if (!read_exact(project.blocks.get(), size)) return fail(ERR_BAD_MAP, "BKDT: cut short");
   block_bytes_ = size;
   needs_header_ = true;
   return 0;
@@ -273,41 +322,50 @@ int MapReader::read_blocks(uint32_t size, int) {
 
 int MapReader::read_anims(uint32_t size, int) {
   // The chunk holds at least the end marker, in whole 4-byte entries.
-  if (size > kAnimAreaSize || size < kAnimRecordSize || size % 4 != 0) return fail(ERR_BAD_MAP);
+  if (size > kAnimAreaSize || size < kAnimRecordSize || size % 4 != 0)
+    return fail(ERR_BAD_MAP, "ANDT: size not a multiple of 4 between 16 and 65536");
   project.anim_area = allocate<uint8_t>(kAnimAreaSize, true);
-  if (!project.anim_area) return fail(ERR_NO_MEMORY);
-  if (!read_exact(project.anim_area.get() + kAnimAreaSize - size, size)) return fail(ERR_BAD_MAP);
-  if (!anim_area_is_sound(static_cast<int>(size))) return fail(ERR_BAD_MAP);
+  if (!project.anim_area) return fail(ERR_NO_MEMORY, "ANDT: out of memory");
+  if (!read_exact(project.anim_area.get() + kAnimAreaSize - size, size))
+    return fail(ERR_BAD_MAP, "ANDT: cut short");
+  if (!anim_area_is_sound(static_cast<int>(size), problems_)) {
+    // Nothing later may walk an area whose records are unsound.
+    project.anim_area.reset();
+    project.error_code = ERR_BAD_MAP;
+    return -1;
+  }
   reset_anims();
   needs_header_ = true;
   return 0;
 }
 
 int MapReader::read_graphics(uint32_t size, int) {
-  if (size > kGraphicsStoreSize) return fail(ERR_BAD_MAP);
+  if (size > kGraphicsStoreSize) return fail(ERR_BAD_MAP, "BGFX: larger than 4194304 bytes");
   project.graphics = allocate<uint8_t>(kGraphicsStoreSize, true);
-  if (!project.graphics) return fail(ERR_NO_MEMORY);
-  if (!read_exact(project.graphics.get(), size)) return fail(ERR_BAD_MAP);
+  if (!project.graphics) return fail(ERR_NO_MEMORY, "BGFX: out of memory");
+  if (!read_exact(project.graphics.get(), size)) return fail(ERR_BAD_MAP, "BGFX: cut short");
   graphic_bytes_ = size;
   needs_header_ = true;
   return 0;
 }
 
 int MapReader::read_layer(uint32_t size, int layer) {
-  if (size % 2 != 0) return fail(ERR_BAD_MAP);
+  if (size % 2 != 0) return fail(ERR_BAD_MAP, layer_name(layer) + ": odd size");
   const size_t cells = size / 2;
   CellBuffer grid = allocate<int16_t>(cells, false);
-  if (!grid) return fail(ERR_NO_MEMORY);
+  if (!grid) return fail(ERR_NO_MEMORY, layer_name(layer) + ": out of memory");
 
   // Straight into the layer's own buffer, checked piece by piece when the
   // counts the cells refer to are already known.
-  LayerCheck check{cells, have_header_, project.block_count, project.anim_count};
+  // A problem list wants every bad cell counted, which the final check does.
+  LayerCheck check{cells, have_header_ && !problems_, project.block_count, project.anim_count};
   for (size_t done = 0; done < cells;) {
     const size_t n = cells - done < kCellPiece ? cells - done : kCellPiece;
-    if (!read_exact(grid.get() + done, n * 2)) return fail(ERR_BAD_MAP);
+    if (!read_exact(grid.get() + done, n * 2))
+      return fail(ERR_BAD_MAP, layer_name(layer) + ": cut short");
     if (check.checked &&
         !cells_are_valid(grid.get() + done, n, check.block_count, check.anim_count))
-      return fail(ERR_BAD_MAP);
+      return fail(ERR_BAD_MAP, layer_name(layer) + ": bad cells");
     done += n;
   }
   layers_[layer] = check;
@@ -321,24 +379,57 @@ int MapReader::read_layer(uint32_t size, int layer) {
 }
 
 bool MapReader::project_is_sound() const {
-  if (!have_header_) return !needs_header_;
-  if (static_cast<uint32_t>(project.block_count) * kBlockRecordSize > block_bytes_) return false;
+  if (!have_header_) {
+    if (!needs_header_) return true;
+    if (problems_) problems_->emplace_back("no sound MPHD chunk before the data that needs it");
+    return false;
+  }
+  bool sound = true;
+  const auto note = [&](const std::string& what) {
+    sound = false;
+    if (problems_) problems_->push_back(what);
+  };
+  if (static_cast<uint32_t>(project.block_count) * kBlockRecordSize > block_bytes_)
+    note("BKDT: " + std::to_string(block_bytes_) + " bytes cannot hold " +
+         std::to_string(project.block_count) + " blocks");
   if (static_cast<uint32_t>(project.graphic_count) * static_cast<uint32_t>(graphic_size()) >
       graphic_bytes_)
-    return false;
-  if (!block_records_are_valid() || !frame_entries_are_valid(project.block_count)) return false;
+    note("BGFX: " + std::to_string(graphic_bytes_) + " bytes cannot hold " +
+         std::to_string(project.graphic_count) + " graphics");
+  if (!sound && !problems_) return false;
+  // Records are read only where BKDT and BGFX hold them.
+  if (sound && !block_records_are_valid(problems_)) sound = false;
+  if (!sound && !problems_) return false;
+  if (!frame_entries_are_valid(project.block_count, problems_)) sound = false;
+  if (!sound && !problems_) return false;
+  if (!layers_are_sound()) sound = false;
+  if (!sound && !problems_) return false;
+  return brushes_are_valid(problems_) && sound;
+}
 
+bool MapReader::layers_are_sound() const {
+  bool sound = true;
   for (int k = 0; k < kLayerCount; ++k) {
     if (!project.layers[k]) continue;
+    const std::string name = layer_name(k);
     const LayerCheck& check = layers_[k];
-    if (check.cells != layer_cell_count()) return false;
+    if (check.cells != layer_cell_count()) {
+      sound = false;
+      if (!problems_) return false;
+      problems_->push_back(name + ": " + std::to_string(check.cells) + " cells, the map has " +
+                           std::to_string(layer_cell_count()));
+      continue;
+    }
     const bool still_checked = check.checked && check.block_count == project.block_count &&
                                check.anim_count == project.anim_count;
-    if (!still_checked && !cells_are_valid(project.layers[k].get(), check.cells,
-                                           project.block_count, project.anim_count))
-      return false;
+    if (!still_checked &&
+        !grid_is_valid(name.c_str(), project.layers[k].get(), check.cells, project.map_width,
+                       project.block_count, project.anim_count, problems_)) {
+      sound = false;
+      if (!problems_) return false;
+    }
   }
-  return brushes_are_valid();
+  return sound;
 }
 
 }  // namespace
@@ -358,4 +449,17 @@ int load_map() {
     return -1;
   }
   return MapReader(file.get()).read_file();
+}
+
+MapProblems list_map_problems(const char* path) {
+  MapProblems problems;
+  project.error_code = ERR_NONE;
+  reset_project();
+  FilePtr file(std::fopen(path, "rb"));
+  if (!file) {
+    problems.emplace_back("cannot be opened");
+    return problems;
+  }
+  MapReader(file.get(), &problems).read_file();
+  return problems;
 }

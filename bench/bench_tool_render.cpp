@@ -1,0 +1,102 @@
+// `zorwick-tool render` of a 500 x 500 map of 16 x 16 blocks at depth 16 to
+// PNG, against Tiled's tmxrasterizer drawing our TMX of the same map to PNG,
+// both run as programs in the same run; the ratio is printed, since absolute
+// times on these machines are noisy. Needs zorwick-tool beside this program
+// and tmxrasterizer on the path.
+#include <allegro.h>
+#include <benchmark/benchmark.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "../tools/map_builder.h"
+#include "model/map_file.h"
+#include "model/project.h"
+
+namespace {
+
+std::string tool;
+std::string work;
+
+// 40 graphics of random colours, a quarter of the pixels of the last 20
+// transparent; 60 blocks, a third with a foreground; 4 anims; random cells,
+// one in ten an anim.
+bool make_map(const std::string& path) {
+  map_builder::start_project(500, 500, 16, 16, 16);
+  std::mt19937 rng(7);
+  int32_t offsets[40];
+  for (int n = 0; n < 40; ++n) {
+    uint8_t* p = map_builder::add_graphic(&offsets[n]);
+    for (int i = 0; i < 256; ++i) {
+      const bool clear = n >= 20 && rng() % 4 == 0;
+      p[2 * i] = clear ? 0xF8 : static_cast<uint8_t>(rng());
+      p[2 * i + 1] = clear ? 0x1F : static_cast<uint8_t>(rng());
+    }
+  }
+  for (int b = 0; b < 60; ++b)
+    map_builder::add_block(
+        {offsets[b % 20], b % 3 == 0 ? offsets[20 + b % 20] : 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  map_builder::set_anims({{ANIM_LOOPF, 3, 1, {1, 2, 3}},
+                          {ANIM_PPFWD, 2, 4, {4, 5}},
+                          {ANIM_LOOPR, 1, 6, {6, 7, 8}},
+                          {ANIM_ONCE, 5, 9, {9, 10}}});
+  for (size_t i = 0; i < layer_cell_count(); ++i)
+    project.layers[0][i] = rng() % 10 == 0 ? anim_cell(static_cast<int>(rng() % 4))
+                                           : block_cell(1 + static_cast<int>(rng() % 60));
+  std::snprintf(project.map_file_name, sizeof project.map_file_name, "%s", path.c_str());
+  return save_map() == 0;
+}
+
+void run(benchmark::State& state, const std::string& command) {
+  for (auto _ : state)
+    if (std::system(command.c_str()) != 0) state.SkipWithError(command.c_str());
+}
+
+void BM_ZorwickToolRender(benchmark::State& state) {
+  run(state, tool + " render " + work + "/big.fmp " + work + "/ours.png");
+}
+void BM_Tmxrasterizer(benchmark::State& state) {
+  run(state, "tmxrasterizer --show-layer 'layer 0' " + work + "/big.tmx " + work +
+                 "/tiled.png 2>/dev/null");
+}
+BENCHMARK(BM_ZorwickToolRender)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Tmxrasterizer)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+double seconds_of(const std::string& command) {
+  const auto start = std::chrono::steady_clock::now();
+  if (std::system(command.c_str()) != 0) return -1;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) return 1;
+  tool = (std::filesystem::absolute(argv[0]).parent_path() / "zorwick-tool").string();
+  char pattern[] = "/tmp/zorwick-bench-XXXXXX";
+  work = mkdtemp(pattern);
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (!make_map(work + "/big.fmp") ||
+      std::system((tool + " to-tmx " + work + "/big.fmp " + work + "/big.tmx").c_str()) != 0) {
+    std::fprintf(stderr, "cannot make the benchmark's map\n");
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  // The ratio from interleaved runs of the two, so that both see the same load.
+  double ours = 0, theirs = 0;
+  for (int i = 0; i < 3; ++i) {
+    ours += seconds_of(tool + " render " + work + "/big.fmp " + work + "/ours.png");
+    theirs += seconds_of("tmxrasterizer --show-layer 'layer 0' " + work + "/big.tmx " + work +
+                         "/tiled.png 2>/dev/null");
+  }
+  std::printf("render / tmxrasterizer time ratio: %.3f (below 1: render is faster)\n",
+              ours / theirs);
+  std::filesystem::remove_all(work);
+  return 0;
+}

@@ -1,0 +1,14 @@
+#include "tool/check.h"
+
+#include <cstdio>
+
+#include "model/map_checks.h"
+#include "tool/tool_map.h"
+
+int run_check(const std::string& path) {
+  const MapProblems problems = list_map_problems(path.c_str());
+  for (const std::string& p : problems) std::fprintf(stderr, "%s: %s\n", path.c_str(), p.c_str());
+  if (!problems.empty()) return kExitBadInput;
+  std::printf("%s: sound\n", path.c_str());
+  return kExitOk;
+}

@@ -1,0 +1,13 @@
+// zorwick-tool export: the editor's side files (CMA, ABD, GFX, MAR and the
+// TGA graphics sheet) from a map file, byte for byte as EXPORT writes them.
+#pragma once
+
+#include <string>
+
+struct SideFileChoice {
+  bool cma = false, abd = false, gfx = false, mar = false, tga = false;
+  int per_row = 20;  // graphics to a row of the TGA sheet
+  int layer = 0;     // the layer MAR holds
+};
+
+int run_export(const std::string& path, const std::string& generic, SideFileChoice choice);

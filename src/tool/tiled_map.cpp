@@ -1,0 +1,324 @@
+#include "tool/tiled_map.h"
+
+#include <allegro.h>
+
+#include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <pugixml.hpp>
+
+#include "blocks/tile_draw.h"
+#include "model/project.h"
+#include "model/records.h"
+#include "platform/bitmap.h"
+#include "tool/picture_file.h"
+#include "tool/tool_map.h"
+
+namespace {
+
+constexpr int kTilesetColumns = 16;
+constexpr int kReferenceFrameMs = 1;
+
+int anim_tile_id(int anim) { return project.block_count + anim; }
+
+uint32_t cell_gid(int16_t cell) {
+  return static_cast<uint32_t>(
+      (cell_is_anim(cell) ? anim_tile_id(cell_anim_number(cell)) : cell_block_number(cell)) + 1);
+}
+
+TiledProperty int_property(const char* name, int64_t value) { return {name, "int", value, {}}; }
+TiledProperty string_property(const char* name, const char* value) {
+  return {name, "string", 0, value};
+}
+
+// Tiled keeps int properties in 32 bits: the two 32-bit user fields go in as
+// the same bits read signed.
+int64_t as_signed32(uint32_t v) { return static_cast<int32_t>(v); }
+
+TiledTile block_tile(int n) {
+  const BlockRecord r = block_record(n);
+  return {n,
+          {int_property("user1", as_signed32(r.user1)), int_property("user2", as_signed32(r.user2)),
+           int_property("user3", r.user3), int_property("user4", r.user4),
+           int_property("user5", r.user5), int_property("user6", r.user6),
+           int_property("user7", r.user7), int_property("flags", r.flags)},
+          {}};
+}
+
+TiledTile anim_tile(int i) {
+  const AnimRecord a = anim_record(i);
+  std::vector<int> frames;
+  for (int32_t pos = a.first_frame; pos < a.end_frame; pos += 4)
+    frames.push_back(frame_entry(pos) / kBlockRecordSize);
+  TiledTile tile{
+      anim_tile_id(i),
+      {int_property("anim", i),
+       string_property("anim_type", a.type < kStoredAnimTypes ? anim_type_names[a.type] : "?"),
+       int_property("delay", a.delay)},
+      {}};
+  const std::vector<int> order = anim_frame_order(a.type, frames);
+  if (order.empty()) return tile;
+  // Renderers that do not play animations show a tile's first frame. Opening
+  // with the reference block for a millisecond makes them show what the
+  // editor shows where anims do not run, and a player passes over it.
+  tile.animation.push_back({frame_entry(a.first_frame - 4) / kBlockRecordSize, kReferenceFrameMs});
+  for (int block : order) tile.animation.push_back({block, anim_frame_duration_ms(a.delay)});
+  return tile;
+}
+
+// Every block structure, then every anim's reference block, on colour 0.
+BitmapPtr draw_tileset(const TiledMap& map) {
+  BitmapPtr sheet(create_bitmap_ex(32, map.image_width, map.image_height));
+  if (!sheet) return nullptr;
+  clear_bitmap(sheet.get());
+  for (int id = 0; id < map.tile_count; ++id) {
+    const BlockRecord r = id < project.block_count
+                              ? block_record(id)
+                              : cell_static_block(anim_cell(id - project.block_count));
+    draw_block_structure_held(r, sheet.get(), id % map.columns * map.tile_width,
+                              id / map.columns * map.tile_height);
+  }
+  return sheet;
+}
+
+bool write_tileset(const TiledMap& map, const std::string& out) {
+  BitmapPtr sheet = draw_tileset(map);
+  return sheet && save_picture(tileset_image_path(out), sheet.get());
+}
+
+std::string image_name(const std::string& out) {
+  const std::string path = tileset_image_path(out);
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void add_xml_properties(pugi::xml_node parent, const std::vector<TiledProperty>& props) {
+  if (props.empty()) return;
+  pugi::xml_node list = parent.append_child("properties");
+  for (const TiledProperty& p : props) {
+    pugi::xml_node node = list.append_child("property");
+    node.append_attribute("name") = p.name.c_str();
+    if (p.type == "int") {
+      node.append_attribute("type") = "int";
+      node.append_attribute("value") = static_cast<long long>(p.int_value);
+    } else {
+      node.append_attribute("value") = p.string_value.c_str();
+    }
+  }
+}
+
+nlohmann::json json_properties(const std::vector<TiledProperty>& props) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const TiledProperty& p : props) {
+    nlohmann::json j = {{"name", p.name}, {"type", p.type}};
+    if (p.type == "int")
+      j["value"] = p.int_value;
+    else
+      j["value"] = p.string_value;
+    list.push_back(j);
+  }
+  return list;
+}
+
+int convert(const std::string& path, const std::string& out,
+            bool (*write)(const TiledMap&, const std::string&)) {
+  if (!open_map(path)) return kExitBadInput;
+  use_colour_depth(32);
+  const TiledMap map = make_tiled_map(image_name(out));
+  if (!write_tileset(map, out))
+    return input_problem(tileset_image_path(out), "tileset picture not written");
+  if (!write(map, out)) return input_problem(out, "not written");
+  return kExitOk;
+}
+
+}  // namespace
+
+int anim_frame_duration_ms(int delay) {
+  const int ticks = std::max(delay, 0) + 1;
+  return (ticks * 1000 + kAnimTicksPerSecond / 2) / kAnimTicksPerSecond;
+}
+
+std::vector<int> anim_frame_order(uint8_t type, const std::vector<int>& frames) {
+  std::vector<int> order;
+  if (type == ANIM_NONE || frames.empty()) return order;
+  std::vector<int> back(frames.rbegin(), frames.rend());
+  switch (type) {
+    case ANIM_LOOPR:
+      return back;
+    case ANIM_PPFWD:
+    case ANIM_PPREV: {
+      const std::vector<int>& there = type == ANIM_PPFWD ? frames : back;
+      order = there;
+      // Back again, without the turning frames at either end.
+      for (size_t i = there.size() - 1; i-- > 1;) order.push_back(there[i]);
+      return order;
+    }
+    default:
+      return frames;
+  }
+}
+
+std::string tileset_image_path(const std::string& out) {
+  const size_t slash = out.rfind('/');
+  const size_t dot = out.rfind('.');
+  const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  return (has_ext ? out.substr(0, dot) : out) + "-tiles.png";
+}
+
+TiledMap make_tiled_map(const std::string& image) {
+  TiledMap m;
+  m.width = project.map_width;
+  m.height = project.map_height;
+  m.tile_width = project.block_width;
+  m.tile_height = project.block_height;
+  m.tile_count = project.block_count + project.anim_count;
+  m.columns = std::clamp(m.tile_count, 1, kTilesetColumns);
+  m.image = image;
+  m.image_width = m.columns * m.tile_width;
+  m.image_height = std::max((m.tile_count + m.columns - 1) / m.columns, 1) * m.tile_height;
+  for (int n = 0; n < project.block_count; ++n) m.tiles.push_back(block_tile(n));
+  for (int i = 0; i < project.anim_count; ++i) m.tiles.push_back(anim_tile(i));
+  for (int k = 0; k < kLayerCount; ++k) {
+    if (!project.layers[k]) continue;
+    TiledLayer layer{k, "layer " + std::to_string(k), {}};
+    const int16_t* cells = project.layers[k].get();
+    layer.gids.reserve(layer_cell_count());
+    for (size_t i = 0; i < layer_cell_count(); ++i) layer.gids.push_back(cell_gid(cells[i]));
+    m.layers.push_back(std::move(layer));
+  }
+  m.properties = {string_property("author", project.author_name),
+                  string_property("info1", project.project_info_1),
+                  string_property("info2", project.project_info_2),
+                  string_property("info3", project.project_info_3),
+                  int_property("depth", project.map_depth)};
+  return m;
+}
+
+bool write_tmx(const TiledMap& map, const std::string& out) {
+  pugi::xml_document doc;
+  pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+  decl.append_attribute("version") = "1.0";
+  decl.append_attribute("encoding") = "UTF-8";
+  pugi::xml_node root = doc.append_child("map");
+  root.append_attribute("version") = "1.8";
+  root.append_attribute("orientation") = "orthogonal";
+  root.append_attribute("renderorder") = "right-down";
+  root.append_attribute("width") = map.width;
+  root.append_attribute("height") = map.height;
+  root.append_attribute("tilewidth") = map.tile_width;
+  root.append_attribute("tileheight") = map.tile_height;
+  root.append_attribute("infinite") = 0;
+  root.append_attribute("nextlayerid") = static_cast<int>(map.layers.size()) + 1;
+  root.append_attribute("nextobjectid") = 1;
+  add_xml_properties(root, map.properties);
+
+  pugi::xml_node set = root.append_child("tileset");
+  set.append_attribute("firstgid") = 1;
+  set.append_attribute("name") = "blocks";
+  set.append_attribute("tilewidth") = map.tile_width;
+  set.append_attribute("tileheight") = map.tile_height;
+  set.append_attribute("tilecount") = map.tile_count;
+  set.append_attribute("columns") = map.columns;
+  pugi::xml_node image = set.append_child("image");
+  image.append_attribute("source") = map.image.c_str();
+  image.append_attribute("width") = map.image_width;
+  image.append_attribute("height") = map.image_height;
+  for (const TiledTile& t : map.tiles) {
+    pugi::xml_node tile = set.append_child("tile");
+    tile.append_attribute("id") = t.id;
+    add_xml_properties(tile, t.properties);
+    if (t.animation.empty()) continue;
+    pugi::xml_node anim = tile.append_child("animation");
+    for (const TiledFrame& f : t.animation) {
+      pugi::xml_node frame = anim.append_child("frame");
+      frame.append_attribute("tileid") = f.tile_id;
+      frame.append_attribute("duration") = f.duration_ms;
+    }
+  }
+
+  for (size_t i = 0; i < map.layers.size(); ++i) {
+    const TiledLayer& l = map.layers[i];
+    pugi::xml_node layer = root.append_child("layer");
+    layer.append_attribute("id") = static_cast<int>(i) + 1;
+    layer.append_attribute("name") = l.name.c_str();
+    layer.append_attribute("width") = map.width;
+    layer.append_attribute("height") = map.height;
+    pugi::xml_node data = layer.append_child("data");
+    data.append_attribute("encoding") = "csv";
+    std::string csv = "\n";
+    for (size_t c = 0; c < l.gids.size(); ++c) {
+      csv += std::to_string(l.gids[c]);
+      if (c + 1 < l.gids.size()) csv += ',';
+      if ((c + 1) % static_cast<size_t>(map.width) == 0) csv += '\n';
+    }
+    data.append_child(pugi::node_pcdata).set_value(csv.c_str());
+  }
+  return doc.save_file(out.c_str(), "  ");
+}
+
+bool write_tiled_json(const TiledMap& map, const std::string& out) {
+  nlohmann::json tiles = nlohmann::json::array();
+  for (const TiledTile& t : map.tiles) {
+    nlohmann::json tile = {{"id", t.id}, {"properties", json_properties(t.properties)}};
+    if (!t.animation.empty()) {
+      tile["animation"] = nlohmann::json::array();
+      for (const TiledFrame& f : t.animation)
+        tile["animation"].push_back({{"tileid", f.tile_id}, {"duration", f.duration_ms}});
+    }
+    tiles.push_back(tile);
+  }
+  nlohmann::json layers = nlohmann::json::array();
+  for (size_t i = 0; i < map.layers.size(); ++i) {
+    const TiledLayer& l = map.layers[i];
+    layers.push_back({{"id", i + 1},
+                      {"name", l.name},
+                      {"type", "tilelayer"},
+                      {"width", map.width},
+                      {"height", map.height},
+                      {"x", 0},
+                      {"y", 0},
+                      {"opacity", 1},
+                      {"visible", true},
+                      {"data", l.gids}});
+  }
+  const nlohmann::json j = {
+      {"type", "map"},
+      {"version", "1.8"},
+      {"orientation", "orthogonal"},
+      {"renderorder", "right-down"},
+      {"width", map.width},
+      {"height", map.height},
+      {"tilewidth", map.tile_width},
+      {"tileheight", map.tile_height},
+      {"infinite", false},
+      {"compressionlevel", -1},
+      {"nextlayerid", map.layers.size() + 1},
+      {"nextobjectid", 1},
+      {"properties", json_properties(map.properties)},
+      {"tilesets",
+       {{{"firstgid", 1},
+         {"name", "blocks"},
+         {"tilewidth", map.tile_width},
+         {"tileheight", map.tile_height},
+         {"tilecount", map.tile_count},
+         {"columns", map.columns},
+         {"margin", 0},
+         {"spacing", 0},
+         {"image", map.image},
+         {"imagewidth", map.image_width},
+         {"imageheight", map.image_height},
+         {"tiles", tiles}}}},
+      {"layers", layers},
+  };
+  std::ofstream file(out, std::ios::binary | std::ios::trunc);
+  file << j.dump(1) << "\n";
+  file.close();
+  return static_cast<bool>(file);
+}
+
+int run_to_tmx(const std::string& path, const std::string& out) {
+  return convert(path, out, write_tmx);
+}
+int run_to_json(const std::string& path, const std::string& out) {
+  return convert(path, out, write_tiled_json);
+}

@@ -1,0 +1,80 @@
+// zorwick-tool to-tmx and to-json: the open project as an orthogonal map of
+// the Tiled editor (format 1.8), in its XML (TMX) or JSON form.
+//
+// One embedded tileset holds a tile per block structure, drawn as the editor
+// draws it (background, then each foreground masked), tile id = block
+// number, so a still cell's GID is its block number + 1. Each anim adds one
+// tile after the blocks (id block_count + anim number) whose picture is the
+// anim's reference block, the picture the editor shows wherever anims do not
+// run, and whose animation plays the anim's frames; an anim cell's GID is
+// that tile's id + 1. Its animation opens with the reference block for one
+// millisecond, then plays the frames: renderers that do not animate (such
+// as Tiled's tmxrasterizer) show a tile's first frame, and so show the
+// reference block as the editor and `render` do. Both files show the map as `render` pictures it; a
+// tile per anim rather than the reference block's own tile keeps two anims
+// with one reference block apart, and keeps still cells still.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Anim ticks per second assumed for frame durations: one tick per refresh
+// of a 60 Hz display, the preview's fastest speed.
+inline constexpr int kAnimTicksPerSecond = 60;
+
+struct TiledProperty {
+  std::string name;
+  std::string type;  // "int" or "string"
+  int64_t int_value = 0;
+  std::string string_value;
+};
+
+struct TiledFrame {
+  int tile_id;
+  int duration_ms;
+};
+
+struct TiledTile {
+  int id;
+  std::vector<TiledProperty> properties;
+  std::vector<TiledFrame> animation;
+};
+
+struct TiledLayer {
+  int index;  // the map layer, 0..7
+  std::string name;
+  std::vector<uint32_t> gids;  // row by row
+};
+
+struct TiledMap {
+  int width = 0, height = 0, tile_width = 0, tile_height = 0;
+  int tile_count = 0, columns = 0;
+  std::string image;  // the tileset picture's name, relative to the map file
+  int image_width = 0, image_height = 0;
+  std::vector<TiledTile> tiles;  // only tiles with properties or an animation
+  std::vector<TiledLayer> layers;
+  std::vector<TiledProperty> properties;
+};
+
+// Milliseconds one frame of an anim with this delay lasts.
+int anim_frame_duration_ms(int delay);
+
+// The order Tiled plays an anim's frames in, one loop of it: LOOPF and the
+// one-shot types forward, LOOPR backward, the ping-pongs there and back
+// without repeating the turning frames. Empty for NONE or no frames.
+std::vector<int> anim_frame_order(uint8_t type, const std::vector<int>& frames);
+
+// The whole map as Tiled sees it, naming `image` as the tileset picture.
+TiledMap make_tiled_map(const std::string& image);
+
+// The tileset picture's name beside `out`: "maps/level.tmx" -> "maps/level-tiles.png".
+std::string tileset_image_path(const std::string& out);
+
+// Writes the tileset picture and the map file; true when both were written.
+bool write_tmx(const TiledMap& map, const std::string& out);
+bool write_tiled_json(const TiledMap& map, const std::string& out);
+
+// The subcommands: load, choose nothing (every layer goes), write.
+int run_to_tmx(const std::string& path, const std::string& out);
+int run_to_json(const std::string& path, const std::string& out);

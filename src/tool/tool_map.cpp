@@ -1,0 +1,51 @@
+#include "tool/tool_map.h"
+
+#include <allegro.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "model/map_file.h"
+#include "model/project.h"
+
+bool start_headless_allegro() {
+  set_uformat(U_ASCII);
+  return install_allegro(SYSTEM_NONE, &errno, atexit) == 0;
+}
+
+int input_problem(const std::string& path, const std::string& what) {
+  std::fprintf(stderr, "%s: %s\n", path.c_str(), what.c_str());
+  return kExitBadInput;
+}
+
+bool open_map(const std::string& path) {
+  if (path.size() >= sizeof project.map_file_name) {
+    input_problem(path, "file name too long");
+    return false;
+  }
+  std::strcpy(project.map_file_name, path.c_str());
+  if (load_map() == 0) return true;
+  const int code = project.error_code;
+  std::string reason = code > 0 && code < kErrorCodes ? error_messages[code] : "cannot be read";
+  if (code == ERR_BAD_MAP) reason += " (zorwick-tool check lists the problems)";
+  input_problem(path, reason);
+  return false;
+}
+
+bool choose_layer(const std::string& path, int layer) {
+  if (layer < 0 || layer >= kLayerCount || !project.layers[layer]) {
+    input_problem(path, "layer " + std::to_string(layer) + " does not exist");
+    return false;
+  }
+  project.current_layer = static_cast<int16_t>(layer);
+  project.current_cells = project.layers[layer].get();
+  return true;
+}
+
+void use_colour_depth(int depth) {
+  set_color_depth(depth);
+  colour_map_to_palette(project.colour_map.get());
+  set_palette(project.palette);
+}

@@ -1,0 +1,121 @@
+// list_map_problems: the reader's rules, listed one line per fault, and
+// always in agreement with what load_map accepts.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "model/map_checks.h"
+#include "model/map_file.h"
+#include "model/map_file_fixture.h"
+#include "model/project.h"
+
+namespace {
+
+using map_test::Bytes;
+using map_test::MapFile;
+using map_test::put16;
+using map_test::put32;
+
+class MapProblemsTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    reset_project();
+    project.error_code = 0;
+  }
+  MapFile sample() {
+    map_test::make_sample_project();
+    MapFile m = MapFile::parse(map_test::save_to(path("sample.fmp")));
+    reset_project();
+    return m;
+  }
+  std::string path(const char* name) { return dir_ / name; }
+  // Writes the file and returns its problem list, after checking that the
+  // reader refuses it exactly when the list is not empty.
+  MapProblems problems_of(const Bytes& file) {
+    const std::string p = path("checked.fmp");
+    map_test::write_file(p, file);
+    map_test::set_map_file_name(p);
+    const int loaded = load_map();
+    MapProblems listed = list_map_problems(p.c_str());
+    EXPECT_EQ(loaded == 0, listed.empty());
+    return listed;
+  }
+  static std::string joined(const MapProblems& list) {
+    std::string all;
+    for (const std::string& line : list) all += line + "\n";
+    return all;
+  }
+  map_test::ScratchDir dir_;
+};
+
+TEST_F(MapProblemsTest, ASoundFileHasNoProblems) {
+  EXPECT_TRUE(problems_of(sample().pack()).empty());
+}
+
+TEST_F(MapProblemsTest, EachFaultIsNamed) {
+  struct Case {
+    const char* expected;
+    std::function<void(MapFile&)> change;
+  };
+  const Case cases[] = {
+      {"not a map file: no FORM header", [](MapFile&) {}},  // replaced below
+      {"MPHD: block size 7 x 8 outside 8..128", [](MapFile& m) { put16(m.data("MPHD"), 12, 7); }},
+      {"MPHD: depth 12 is not", [](MapFile& m) { put16(m.data("MPHD"), 16, 12); }},
+      {"MPHD: format version is newer", [](MapFile& m) { m.data("MPHD")[0] = 1; }},
+      {"no sound MPHD chunk", [](MapFile& m) { m.remove("MPHD"); }},
+      {"BKDT: 160 bytes cannot hold 6 blocks", [](MapFile& m) { put16(m.data("MPHD"), 20, 6); }},
+      {"BKDT: block 1: background offset 512 is not one of 4 graphics",
+       [](MapFile& m) { put32(m.data("BKDT"), 32, 4 * 128); }},
+      {"CMAP: size is not 768 bytes", [](MapFile& m) { m.data("CMAP").resize(767); }},
+      {"ANDT: anim 0: reference entry 160 does not name one of 5 blocks",
+       [](MapFile& m) { put32(m.data("ANDT"), 0, 160); }},
+      {"ATHR: a text longer than 64", [](MapFile& m) { m.data("ATHR").assign(70, 'x'); }},
+      {"LYR2: 199 cells, the map has 200", [](MapFile& m) { m.data("LYR2").resize(398); }},
+      {"BODY: 1 bad cell, the first at (3, 2): block 9, but there are 5 blocks",
+       [](MapFile& m) { put16(m.data("BODY"), 2 * 43, 9 * 32); }},
+      {"LYR2: 1 bad cell, the first at (5, 0): anim 5, but there are 3 anims",
+       [](MapFile& m) { put16(m.data("LYR2"), 10, -96); }},
+      {"EDHD: brush 1: 1 bad cell, the first at (0, 0): 33 is not a multiple of 32",
+       [](MapFile& m) { put16(m.data("EDHD"), 32 + 4, 33); }},
+  };
+  for (const Case& c : cases) {
+    MapFile m = sample();
+    c.change(m);
+    Bytes file = m.pack();
+    if (&c == &cases[0]) file[0] = 'X';
+    const MapProblems listed = problems_of(file);
+    EXPECT_NE(joined(listed).find(c.expected), std::string::npos)
+        << "expected \"" << c.expected << "\" in:\n"
+        << joined(listed);
+  }
+}
+
+// Faults in different chunks are all reported, not only the first.
+TEST_F(MapProblemsTest, ListsEveryFaultPastTheFirst) {
+  MapFile m = sample();
+  m.data("CMAP").resize(767);        // a chunk refused on its own
+  put32(m.data("BKDT"), 64 + 4, 3);  // block 2's first foreground
+  put16(m.data("BODY"), 0, 31);      // two bad cells in layer 0
+  put16(m.data("BODY"), 2 * 199, 5 * 32);
+  put16(m.data("LYR2"), 2 * 20, -64);  // anim 3 of 3
+  const MapProblems listed = problems_of(m.pack());
+  const std::string all = joined(listed);
+  ASSERT_EQ(listed.size(), 4u) << all;
+  EXPECT_NE(all.find("CMAP"), std::string::npos) << all;
+  EXPECT_NE(all.find("block 2: foreground 1 offset 3"), std::string::npos) << all;
+  EXPECT_NE(all.find("BODY: 2 bad cells, the first at (0, 0)"), std::string::npos) << all;
+  EXPECT_NE(all.find("LYR2: 1 bad cell, the first at (0, 1): anim 3"), std::string::npos) << all;
+}
+
+// A chunk whose size runs past the file leaves nothing to walk on: listing
+// stops there, with the chunk named.
+TEST_F(MapProblemsTest, AChunkPastTheEndStopsTheList) {
+  MapFile m = sample();
+  m.find("BGFX")->declared_size = 1 << 30;
+  const MapProblems listed = problems_of(m.pack());
+  ASSERT_FALSE(listed.empty());
+  EXPECT_EQ(listed.back(), "BGFX: chunk runs past the end of the file");
+}
+
+}  // namespace
