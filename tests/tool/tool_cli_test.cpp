@@ -15,6 +15,8 @@
 #include "model/map_file.h"
 #include "model/map_file_fixture.h"
 #include "model/project.h"
+#include "../tools/map_builder.h"
+#include "tool/render.h"
 
 namespace {
 
@@ -212,6 +214,40 @@ TEST_F(ToolCli, RenderDrawsTheLayerAsTheMapDump) {
             (static_cast<uint32_t>(getpixel(dump.get(), x, y)) & 0xFFFFFF) != px[y * w + x];
     EXPECT_EQ(differing, 0) << "layer " << layer;
   }
+}
+
+// A layer too big for one band of rows is drawn band by band; the seams
+// between bands must not show.
+TEST_F(ToolCli, RenderOfALayerOfManyBandsEqualsTheMapDump) {
+  map_builder::start_project(320, 240, 16, 16, 16);
+  ASSERT_GT(int64_t{320} * 16 * 16 * 240 * 4, 4 * kRenderBandBytes);  // several bands
+  for (int g = 1; g <= 6; ++g) {
+    uint8_t* p = map_builder::add_graphic();
+    for (int i = 0; i < graphic_size(); ++i) p[i] = static_cast<uint8_t>(g * 37 + i * 5);
+    BlockRecord r{};
+    r.bg_offset = g * graphic_size();
+    map_builder::add_block(r);
+  }
+  for (size_t i = 0; i < layer_cell_count(); ++i)
+    project.current_cells[i] = block_cell(static_cast<int>((i * 5 + i / 320) % 7));
+  const std::string big = dir_ / "big.fmp";
+  map_test::save_to(big);
+  const std::string out = dir_ / "big.tga";
+  const ToolRun r = run_tool("render " + big + " " + out);
+  ASSERT_EQ(r.status, 0) << r.out;
+  int w = 0, h = 0;
+  const std::vector<uint32_t> px = read_tga(map_test::read_file(out), &w, &h);
+  ASSERT_EQ(w, 320 * 16);
+  ASSERT_EQ(h, 240 * 16);
+
+  set_color_depth(32);
+  BitmapPtr dump = render_layer_image();
+  ASSERT_TRUE(dump);
+  int differing = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      differing += (static_cast<uint32_t>(_getpixel32(dump.get(), x, y)) & 0xFFFFFF) != px[y * w + x];
+  EXPECT_EQ(differing, 0);
 }
 
 TEST_F(ToolCli, TiledJsonNamesBlocksAndAnimsByTheirTiles) {
