@@ -309,7 +309,7 @@ e2e_wait_still() {
 }
 
 # Pictures for the user guide: when ZORWICK_SCREENS_DIR is set, saves a PPM
-# file, or the part of it at left, top of width x height, as <name>.png there.
+# file, or its area at left, top of width x height, as <name>.png there.
 e2e_keep_picture() {
   local ppm=$1 name=$2
   [ -n "${ZORWICK_SCREENS_DIR:-}" ] || return 0
