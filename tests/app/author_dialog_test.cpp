@@ -17,6 +17,7 @@
 #include "app/new_project.h"
 #include "model/map_file.h"
 #include "model/project.h"
+#include "model/map_file_fixture.h"
 #include "support/harness.h"
 
 namespace {
@@ -79,7 +80,9 @@ class AuthorDialog : public harness::ScreenTest {
     std::remove(backup_file_name(path.c_str()).c_str());
     ScreenTest::TearDown();
   }
-  const std::string path = ::testing::TempDir() + "zorwick_author_dialog.fmp";
+  // Each test its own folder: ctest runs tests side by side.
+  map_test::ScratchDir dir;
+  const std::string path = dir / "author.fmp";
 };
 
 struct Closing {

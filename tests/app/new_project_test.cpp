@@ -17,6 +17,7 @@
 #include "model/map_file.h"
 #include "model/project.h"
 #include "model/records.h"
+#include "model/map_file_fixture.h"
 #include "support/harness.h"
 
 namespace {
@@ -458,7 +459,9 @@ class NewProjectLoad : public NewProject {
     ASSERT_EQ(save_map(), 0);
     harness::fresh_project();
   }
-  const std::string path = ::testing::TempDir() + "zorwick_new_project_load.fmp";
+  // Each test its own folder: ctest runs tests side by side.
+  map_test::ScratchDir dir;
+  const std::string path = dir / "load.fmp";
 };
 
 TEST_F(NewProjectLoad, LoadOpensTheFileInItsOwnMode) {
