@@ -18,52 +18,23 @@
 #include "model/project.h"
 #include "model/records.h"
 #include "platform/platform.h"
+#include "support/harness.h"
 
 namespace {
 
 using map_test::Bytes;
 using map_test::MapFile;
 
-// Records the alerts asked; every other call of the seam is unused here.
-class AlertRecorder : public platform::Backend {
- public:
-  struct Alert {
-    std::string s1, s2, b1;
-    bool s3_null, b2_null;
-    int c1, c2;
-  };
-  std::vector<Alert> alerts;
-
-  void poll_input() override {}
-  int alert(const char* s1, const char* s2, const char* s3, const char* b1, const char* b2, int c1,
-            int c2) override {
-    alerts.push_back(
-        {s1 ? s1 : "", s2 ? s2 : "", b1 ? b1 : "", s3 == nullptr, b2 == nullptr, c1, c2});
-    return 1;
-  }
-  int do_dialog(DIALOG*, int) override { return -1; }
-  int file_select_ex(const char*, char*, const char*, int, int, int) override { return 0; }
-  int gfx_mode_select_ex(int*, int*, int*, int*) override { return 0; }
-  void set_color_depth(int) override {}
-  int set_gfx_mode(int, int, int, int, int) override { return -1; }
-  void vsync() override {}
-  void allegro_message(const char*) override {}
-  void set_window_title(const char*) override {}
-  int set_display_switch_callback(int, void (*)()) override { return 0; }
-  void remove_display_switch_callback(void (*)()) override {}
-  [[noreturn]] void fatal_exit(int) override { std::abort(); }
-};
-
 class MapWriter : public ::testing::Test {
  protected:
-  void SetUp() override { platform::install_backend(&recorder_); }
+  void SetUp() override { backend_.install(); }
   void TearDown() override {
-    platform::install_backend(nullptr);
+    backend_.uninstall();
     reset_project();
     project.error_code = 0;
   }
 
-  AlertRecorder recorder_;
+  harness::ScriptedBackend backend_;
   map_test::ScratchDir dir_;
 };
 
@@ -131,20 +102,16 @@ TEST_F(MapWriter, RefusesAProjectWithoutBlocksGraphicsColoursOrCells) {
     map_test::write_file(path, {'o', 'l', 'd'});
     map_test::make_sample_project();
     c.change();
-    recorder_.alerts.clear();
+    backend_.alerts.clear();
+    backend_.answer_alert(1);
     project.error_code = 3;
     map_test::set_map_file_name(path);
     EXPECT_EQ(save_map(), 0) << c.name;
     EXPECT_EQ(project.error_code, 0) << c.name;
-    ASSERT_EQ(recorder_.alerts.size(), 1u) << c.name;
-    const AlertRecorder::Alert& a = recorder_.alerts[0];
-    EXPECT_EQ(a.s1, "Not enough to save!");
-    EXPECT_EQ(a.s2, "Try making some blocks");
-    EXPECT_TRUE(a.s3_null);
-    EXPECT_EQ(a.b1, "&OK");
-    EXPECT_TRUE(a.b2_null);
-    EXPECT_EQ(a.c1, 'o');
-    EXPECT_EQ(a.c2, 0);
+    ASSERT_EQ(backend_.alerts.size(), 1u) << c.name;
+    EXPECT_EQ(backend_.alerts[0], harness::alert_call("Not enough to save!", "Try making some blocks",
+                                                      nullptr, "&OK", nullptr, 'o', 0))
+        << c.name;
     EXPECT_EQ(map_test::read_file(path), Bytes({'o', 'l', 'd'})) << c.name;
     EXPECT_FALSE(std::filesystem::exists(dir_ / "keep.BAK")) << c.name;
   }
