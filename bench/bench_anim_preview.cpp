@@ -14,7 +14,7 @@
 #include "anim/anim_draw.h"
 #include "anim/anim_engine.h"
 #include "bench_support.h"
-#include "blocks/tile_draw.h"
+#include "draw/tile_draw.h"
 #include "model/project.h"
 #include "model/records.h"
 #include "platform/bitmap.h"

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "bench_support.h"
-#include "blocks/tile_draw.h"
-#include "mapedit/layer_image.h"
+#include "draw/tile_draw.h"
+#include "draw/layer_image.h"
 #include "model/project.h"
 #include "model/records.h"
 #include "platform/bitmap.h"

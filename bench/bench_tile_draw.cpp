@@ -14,7 +14,7 @@
 #include <string>
 
 #include "bench_support.h"
-#include "blocks/tile_draw.h"
+#include "draw/tile_draw.h"
 #include "model/project.h"
 #include "platform/bitmap.h"
 

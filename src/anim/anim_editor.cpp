@@ -10,9 +10,9 @@
 
 #include "anim/anim_list.h"
 #include "anim/frame_editor.h"
-#include "app/ui_draw.h"
-#include "blocks/strips.h"
-#include "blocks/tile_draw.h"
+#include "ui/ui_draw.h"
+#include "ui/strips.h"
+#include "draw/tile_draw.h"
 #include "model/project.h"
 #include "model/records.h"
 #include "platform/platform.h"

@@ -9,9 +9,9 @@
 
 #include "anim/anim_editor.h"
 #include "anim/anim_frames.h"
-#include "app/ui_draw.h"
-#include "blocks/strips.h"
-#include "blocks/tile_draw.h"
+#include "ui/ui_draw.h"
+#include "ui/strips.h"
+#include "draw/tile_draw.h"
 #include "model/project.h"
 #include "model/records.h"
 #include "platform/platform.h"

@@ -2,11 +2,11 @@
 
 #include <allegro.h>
 
-#include "app/ui_draw.h"
+#include "ui/ui_draw.h"
 #include "blocks/block_properties.h"
 #include "blocks/block_table.h"
 #include "blocks/import_screen.h"
-#include "blocks/strips.h"
+#include "ui/strips.h"
 #include "gfxedit/graphics_manager.h"
 #include "model/project.h"
 #include "platform/platform.h"

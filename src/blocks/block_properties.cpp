@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/dialog_table.h"
-#include "app/ui_draw.h"
-#include "blocks/strips.h"
-#include "blocks/tile_draw.h"
+#include "ui/dialog_table.h"
+#include "ui/ui_draw.h"
+#include "ui/strips.h"
+#include "draw/tile_draw.h"
 #include "model/project.h"
 #include "model/records.h"
 #include "platform/bitmap.h"

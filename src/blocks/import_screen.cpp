@@ -2,9 +2,9 @@
 
 #include <allegro.h>
 
-#include "app/ui_draw.h"
+#include "ui/ui_draw.h"
 #include "blocks/import_cut.h"
-#include "blocks/strips.h"
+#include "ui/strips.h"
 #include "model/project.h"
 #include "platform/bitmap.h"
 #include "platform/platform.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "app/dialog_table.h"
+#include "ui/dialog_table.h"
 #include "export/export_files.h"
 #include "export/graphics_sheet.h"
 #include "mapedit/panel.h"

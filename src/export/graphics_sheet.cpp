@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "blocks/tile_draw.h"
+#include "draw/tile_draw.h"
 #include "export/export_files.h"
 #include "model/project.h"
 #include "model/records.h"

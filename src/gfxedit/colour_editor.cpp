@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/ui_draw.h"
+#include "ui/ui_draw.h"
 #include "model/project.h"
 #include "platform/platform.h"
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/ui_draw.h"
-#include "blocks/tile_draw.h"
+#include "ui/ui_draw.h"
+#include "draw/tile_draw.h"
 #include "gfxedit/colour_editor.h"
 #include "gfxedit/graphic_ops.h"
 #include "model/project.h"

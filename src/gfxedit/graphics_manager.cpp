@@ -2,8 +2,8 @@
 
 #include <allegro.h>
 
-#include "app/ui_draw.h"
-#include "blocks/strips.h"
+#include "ui/ui_draw.h"
+#include "ui/strips.h"
 #include "gfxedit/graphic_editor.h"
 #include "gfxedit/graphic_store.h"
 #include "model/project.h"

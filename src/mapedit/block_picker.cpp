@@ -3,8 +3,8 @@
 #include <allegro.h>
 
 #include "anim/anim_list.h"
-#include "app/ui_draw.h"
-#include "blocks/strips.h"
+#include "ui/ui_draw.h"
+#include "ui/strips.h"
 #include "model/project.h"
 #include "platform/platform.h"
 

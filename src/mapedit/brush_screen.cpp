@@ -7,7 +7,7 @@
 #include <new>
 #include <utility>
 
-#include "app/ui_draw.h"
+#include "ui/ui_draw.h"
 #include "mapedit/panel.h"
 #include "model/project.h"
 #include "model/records.h"

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "app/ui_draw.h"
-#include "blocks/tile_draw.h"
+#include "ui/ui_draw.h"
+#include "draw/tile_draw.h"
 #include "model/project.h"
 #include "model/records.h"
 #include "platform/bitmap.h"

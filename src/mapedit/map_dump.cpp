@@ -2,8 +2,8 @@
 
 #include <allegro.h>
 
-#include "app/ui_draw.h"
-#include "mapedit/layer_image.h"
+#include "ui/ui_draw.h"
+#include "draw/layer_image.h"
 #include "mapedit/panel.h"
 #include "model/project.h"
 #include "platform/bitmap.h"

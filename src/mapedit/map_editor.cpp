@@ -5,12 +5,11 @@
 #include <algorithm>
 
 #include "anim/anim_editor.h"
-#include "anim/anim_preview.h"
-#include "app/author_dialog.h"
-#include "app/new_project.h"
-#include "app/screen_mode.h"
-#include "app/startup.h"
-#include "app/ui_draw.h"
+#include "mapedit/anim_preview.h"
+#include "project_start/author_dialog.h"
+#include "project_start/new_project.h"
+#include "project_start/screen_mode.h"
+#include "ui/ui_draw.h"
 #include "blocks/block_editor.h"
 #include "export/export_dialog.h"
 #include "mapedit/block_picker.h"

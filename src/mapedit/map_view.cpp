@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/ui_draw.h"
-#include "blocks/tile_draw.h"
+#include "ui/ui_draw.h"
+#include "draw/tile_draw.h"
 #include "mapedit/panel.h"
 #include "model/project.h"
 #include "model/records.h"

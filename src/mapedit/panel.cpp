@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "app/ui_draw.h"
+#include "ui/ui_draw.h"
 #include "mapedit/map_view.h"
 #include "model/project.h"
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <iterator>
 
-#include "app/dialog_table.h"
+#include "ui/dialog_table.h"
 #include "mapedit/panel.h"
 #include "mapedit/resize_ops.h"
 #include "model/project.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "mapedit/layer_image.h"
+#include "draw/layer_image.h"
 #include "model/project.h"
 #include "platform/bitmap.h"
 #include "tool/picture_file.h"

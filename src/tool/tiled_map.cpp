@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
-#include "blocks/tile_draw.h"
+#include "draw/tile_draw.h"
 #include "model/project.h"
 #include "model/records.h"
 #include "platform/bitmap.h"

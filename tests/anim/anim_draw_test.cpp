@@ -11,7 +11,7 @@
 
 #include "anim/anim_engine.h"
 #include "anim/anim_screen_fixture.h"
-#include "blocks/tile_draw.h"
+#include "draw/tile_draw.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "blocks/tile_draw.h"
+#include "draw/tile_draw.h"
 #include "model/project.h"
 #include "model/records.h"
 #include "platform/bitmap.h"

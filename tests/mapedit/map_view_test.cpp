@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "blocks/tile_draw.h"
+#include "draw/tile_draw.h"
 #include "editor_fixture.h"
 #include "mapedit/panel.h"
 #include "model/project.h"

@@ -11,7 +11,7 @@
 
 #include "export/export_files.h"
 #include "export/graphics_sheet.h"
-#include "mapedit/layer_image.h"
+#include "draw/layer_image.h"
 #include "model/map_file.h"
 #include "model/map_file_fixture.h"
 #include "model/project.h"

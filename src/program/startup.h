@@ -1,5 +1,4 @@
-// Start-up, shutdown and the final error report, and the screen-mode
-// fallback every screen that changes the mode goes through.
+// Start-up, shutdown and the final error report.
 #pragma once
 
 #include <allegro.h>
@@ -25,14 +24,3 @@ void on_display_switch_in();
 // "Zorwick returned error %d\n%s\n" on standard output when error_code is
 // set; nothing otherwise.
 void print_error_report();
-
-// Sets a w x h graphics mode on `card` at `depth`, else at 16 bits, else at
-// 15 bits. 0 when one of them worked, -1 when none did. The project's depth
-// fields stay as they are: drawing converts stored pixels to whatever depth
-// is set.
-int set_mode_with_fallback(int depth, int w, int h, int card = GFX_AUTODETECT);
-
-// The project's own mode (screen_depth, screen_width x screen_height) with
-// the fallback; when no mode can be set, says "Can't set screen" and ends the
-// program with status -1.
-void set_project_screen_mode(int card = GFX_AUTODETECT);

@@ -2,6 +2,8 @@
 // through Allegro's mode selector, and the SCREEN button's guarded change.
 #pragma once
 
+#include <allegro.h>
+
 // The smallest screen the editor can lay itself out on.
 inline constexpr int kMinScreenWidth = 320;
 inline constexpr int kMinScreenHeight = 200;
@@ -21,3 +23,17 @@ void select_screen_mode(bool take_depth);
 // The SCREEN button: a warning to save first; on OK a new resolution with the
 // project's own depth.
 void change_screen_mode();
+
+// Sets a w x h graphics mode on `card` at `depth`, else at 16 bits, else at
+// 15 bits. 0 when one of them worked, -1 when none did. The project's depth
+// fields stay as they are: drawing converts stored pixels to whatever depth
+// is set.
+int set_mode_with_fallback(int depth, int w, int h, int card = GFX_AUTODETECT);
+
+// "Can't set screen" in a message, then the program ends with status -1.
+[[noreturn]] void no_screen_exit();
+
+// The project's own mode (screen_depth, screen_width x screen_height) with
+// the fallback; when no mode can be set, says "Can't set screen" and ends the
+// program with status -1.
+void set_project_screen_mode(int card = GFX_AUTODETECT);

@@ -1,6 +1,6 @@
 #include <allegro.h>
 
-#include "app/startup.h"
+#include "program/startup.h"
 #include "mapedit/map_editor.h"
 #include "model/map_file.h"
 

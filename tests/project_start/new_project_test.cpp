@@ -1,7 +1,7 @@
 // The new-project procedure through the harness: the NEW/LOAD question, the
 // parameter dialog typed into with Allegro's own edit objects, the size
 // checks, the empty project it creates and the LOAD path.
-#include "app/new_project.h"
+#include "project_start/new_project.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/ui_draw.h"
+#include "ui/ui_draw.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>

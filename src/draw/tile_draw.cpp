@@ -1,11 +1,11 @@
-#include "blocks/tile_draw.h"
+#include "draw/tile_draw.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
 
-#include "app/ui_draw.h"
+#include "draw/screen_hold.h"
 #include "model/records.h"
 #include "platform/bitmap.h"
 

@@ -1,4 +1,4 @@
-#include "blocks/strips.h"
+#include "ui/strips.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "mapedit/layer_image.h"
+#include "draw/layer_image.h"
 
 #include <allegro.h>
 #include <sys/mman.h>
@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "blocks/tile_draw.h"
+#include "draw/tile_draw.h"
 #include "model/project.h"
 #include "model/records.h"
 

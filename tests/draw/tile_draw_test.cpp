@@ -1,4 +1,4 @@
-#include "blocks/tile_draw.h"
+#include "draw/tile_draw.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>

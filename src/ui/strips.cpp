@@ -1,10 +1,10 @@
-#include "blocks/strips.h"
+#include "ui/strips.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "app/ui_draw.h"
-#include "blocks/tile_draw.h"
+#include "ui/ui_draw.h"
+#include "draw/tile_draw.h"
 #include "model/project.h"
 #include "model/records.h"
 

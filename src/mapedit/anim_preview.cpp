@@ -1,10 +1,10 @@
-#include "anim/anim_preview.h"
+#include "mapedit/anim_preview.h"
 
 #include <allegro.h>
 
 #include "anim/anim_draw.h"
 #include "anim/anim_engine.h"
-#include "app/ui_draw.h"
+#include "ui/ui_draw.h"
 #include "mapedit/map_view.h"
 #include "mapedit/panel.h"
 #include "model/project.h"

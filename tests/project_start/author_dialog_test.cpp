@@ -1,6 +1,6 @@
 // The author dialog through the harness, typed into with Allegro's own edit
 // objects, and the ATHR chunk the edited fields give the saved file.
-#include "app/author_dialog.h"
+#include "project_start/author_dialog.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/new_project.h"
+#include "project_start/new_project.h"
 #include "model/map_file.h"
 #include "model/project.h"
 #include "model/map_file_fixture.h"

@@ -1,4 +1,4 @@
-#include "app/new_project.h"
+#include "project_start/new_project.h"
 
 #include <allegro.h>
 
@@ -6,10 +6,9 @@
 #include <cstring>
 #include <new>
 
-#include "app/dialog_table.h"
-#include "app/screen_mode.h"
-#include "app/startup.h"
-#include "app/ui_draw.h"
+#include "ui/dialog_table.h"
+#include "project_start/screen_mode.h"
+#include "ui/ui_draw.h"
 #include "model/map_file.h"
 #include "model/records.h"
 #include "platform/platform.h"

@@ -1,7 +1,7 @@
 // The whole-layer picture of the map dump: every cell at its place as the
 // map view draws it, only the current layer, and no picture when it would be
 // too large to make.
-#include "mapedit/layer_image.h"
+#include "draw/layer_image.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The animation preview: speed rules, ticks per retrace, ESC's last tick,
 // and the anims' starting state before and after.
-#include "anim/anim_preview.h"
+#include "mapedit/anim_preview.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>

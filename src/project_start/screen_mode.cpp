@@ -1,12 +1,14 @@
-#include "app/screen_mode.h"
+#include "project_start/screen_mode.h"
 
 #include <allegro.h>
 
-#include "app/startup.h"
 #include "model/project.h"
 #include "platform/platform.h"
 
 namespace {
+
+// The depths tried after the requested one, in order.
+constexpr int kFallbackDepths[] = {16, 15};
 
 constexpr int kWidePanelFromWidth = 640;
 constexpr int kNarrowPanelHeight = 16;
@@ -61,4 +63,25 @@ void change_screen_mode() {
   if (platform::alert("WARNING: Best to save your map", "before doing this. Only",
                       "click OK after saving!", "&OK", "&Cancel", 'o', 'c') == 1)
     select_screen_mode(false);
+}
+
+void no_screen_exit() {
+  platform::allegro_message("Can't set screen");
+  platform::fatal_exit(-1);
+}
+
+int set_mode_with_fallback(int depth, int w, int h, int card) {
+  platform::set_color_depth(depth);
+  if (platform::set_gfx_mode(card, w, h, 0, 0) == 0) return 0;
+  for (int fallback : kFallbackDepths) {
+    platform::set_color_depth(fallback);
+    if (platform::set_gfx_mode(card, w, h, 0, 0) == 0) return 0;
+  }
+  return -1;
+}
+
+void set_project_screen_mode(int card) {
+  if (set_mode_with_fallback(project.screen_depth, project.screen_width, project.screen_height,
+                             card) != 0)
+    no_screen_exit();
 }

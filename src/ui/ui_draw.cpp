@@ -1,22 +1,10 @@
-#include "app/ui_draw.h"
+#include "ui/ui_draw.h"
 
 #include <algorithm>
 
 #include "model/project.h"
 #include "platform/bitmap.h"
 #include "platform/platform.h"
-
-ScreenAcquire::ScreenAcquire() : held_(screen) {
-  if (held_) acquire_bitmap(held_);
-}
-
-ScreenAcquire::~ScreenAcquire() {
-  if (held_) release_bitmap(held_);
-}
-
-HiddenMouse::HiddenMouse() { show_mouse(nullptr); }
-
-HiddenMouse::~HiddenMouse() { show_mouse(screen); }
 
 void draw_text(int x, int y, const char* text) {
   if (!screen) return;

@@ -1,4 +1,4 @@
-#include "app/startup.h"
+#include "program/startup.h"
 
 #include <allegro.h>
 
@@ -6,7 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "blocks/tile_draw.h"
+#include "draw/tile_draw.h"
+#include "project_start/screen_mode.h"
 #include "model/project.h"
 #include "platform/platform.h"
 
@@ -23,13 +24,6 @@ constexpr int kFirstScreenDepth = 8;
 constexpr int kOfferedScreenWidth = 320;
 constexpr int kOfferedScreenHeight = 200;
 
-// The depths tried after the requested one, in order.
-constexpr int kFallbackDepths[] = {16, 15};
-
-void no_screen_exit() {
-  platform::allegro_message("Can't set screen");
-  platform::fatal_exit(kExitFailure);
-}
 
 // Program start leaves every buffer absent; repeated here so that start-up
 // does not depend on what ran before it in the same process.
@@ -101,22 +95,6 @@ void print_error_report() {
   // A code nothing defines still gets reported, without reading past the table.
   const char* message = code > 0 && code < kErrorCodes ? error_messages[code] : "Unknown error";
   std::printf("Zorwick returned error %d\n%s\n", code, message);
-}
-
-int set_mode_with_fallback(int depth, int w, int h, int card) {
-  platform::set_color_depth(depth);
-  if (platform::set_gfx_mode(card, w, h, 0, 0) == 0) return 0;
-  for (int fallback : kFallbackDepths) {
-    platform::set_color_depth(fallback);
-    if (platform::set_gfx_mode(card, w, h, 0, 0) == 0) return 0;
-  }
-  return -1;
-}
-
-void set_project_screen_mode(int card) {
-  if (set_mode_with_fallback(project.screen_depth, project.screen_width, project.screen_height,
-                             card) != 0)
-    no_screen_exit();
 }
 
 int run_zorwick(int argc, char** argv, const StartupSteps& steps) {

@@ -1,7 +1,7 @@
 // The dialog builder: a table of objects turned into the DIALOG array the
 // GUI runs, centred, black on white, with its buffers bound and kept inside
 // their limits.
-#include "app/dialog_table.h"
+#include "ui/dialog_table.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>

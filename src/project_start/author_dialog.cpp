@@ -1,8 +1,8 @@
-#include "app/author_dialog.h"
+#include "project_start/author_dialog.h"
 
 #include <allegro.h>
 
-#include "app/dialog_table.h"
+#include "ui/dialog_table.h"
 #include "model/project.h"
 #include "platform/platform.h"
 

@@ -1,6 +1,6 @@
 // Start-up and shutdown through the harness, with the map file reader and
 // the map editor replaced by steps that record what start-up handed them.
-#include "app/startup.h"
+#include "program/startup.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
@@ -257,49 +257,6 @@ TEST_F(Startup, SwitchingBackToTheProgramSetsTheRedrawFlag) {
   };
   EXPECT_EQ(run({"zorwick"}).status, 0);
   EXPECT_EQ(editor_runs, 1);
-}
-
-// --- the fallback chain -----------------------------------------------------
-
-struct FallbackCase {
-  const char* name;
-  std::vector<int> failing;
-  std::vector<int> tried;  // depths in the order set_gfx_mode saw them
-  int result;
-};
-
-class ModeFallback : public harness::ScreenTest,
-                     public ::testing::WithParamInterface<FallbackCase> {};
-
-TEST_P(ModeFallback, TriesTheDepthThen16Then15) {
-  for (int depth : GetParam().failing) harness.fail_depth(depth);
-  EXPECT_EQ(set_mode_with_fallback(24, 400, 300), GetParam().result);
-  std::vector<int> tried;
-  for (const ModeSet& m : harness.mode_sets) {
-    EXPECT_EQ(m.w * 1000 + m.h, 400300) << "every attempt has the requested size";
-    tried.push_back(m.depth);
-  }
-  EXPECT_EQ(tried, GetParam().tried);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    StartupMode, ModeFallback,
-    ::testing::Values(FallbackCase{"requested depth works", {}, {24}, 0},
-                      FallbackCase{"falls back to 16", {24}, {24, 16}, 0},
-                      FallbackCase{"falls back to 15", {24, 16}, {24, 16, 15}, 0},
-                      FallbackCase{"nothing works", {24, 16, 15}, {24, 16, 15}, -1}),
-    harness::case_name);
-
-TEST_F(Startup, AFallbackKeepsTheProjectsDepth) {
-  project.screen_depth = project.map_depth = 32;
-  project.screen_width = 320;
-  project.screen_height = 240;
-  harness.fail_depth(32);
-  set_project_screen_mode();
-  EXPECT_EQ(bitmap_color_depth(screen), 16);
-  EXPECT_EQ(project.screen_depth, 32);
-  EXPECT_EQ(project.map_depth, 32);
-  EXPECT_TRUE(harness.messages.empty());
 }
 
 // --- the report --------------------------------------------------------------

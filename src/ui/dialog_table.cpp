@@ -1,4 +1,4 @@
-#include "app/dialog_table.h"
+#include "ui/dialog_table.h"
 
 #include <algorithm>
 #include <cstring>

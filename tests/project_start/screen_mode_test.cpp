@@ -1,7 +1,7 @@
 // Choosing the screen mode through the scripted mode selector: the minimum
 // resolution, the panel height, the depth rule, the fallback and what is
 // restored after the change.
-#include "app/screen_mode.h"
+#include "project_start/screen_mode.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 namespace {
 
 using harness::ModeChoice;
+using harness::ModeSet;
 using harness::ModeSet;
 
 // Table rows print as their names in test output.
@@ -208,6 +209,51 @@ TEST_F(ScreenMode, ScreenButtonCancelledLeavesTheScreenAsItWas) {
   EXPECT_TRUE(harness.area_is(0, 0, 800, 600, 0x0F0F));
   EXPECT_EQ(project.screen_width, 800);
   EXPECT_EQ(project.ui_paper_colour, 0x1234);
+}
+
+// --- the fallback chain -----------------------------------------------------
+
+struct FallbackCase {
+  const char* name;
+  std::vector<int> failing;
+  std::vector<int> tried;  // depths in the order set_gfx_mode saw them
+  int result;
+};
+
+class ModeFallbackProject : public harness::ScreenTest {};
+
+class ModeFallback : public harness::ScreenTest,
+                     public ::testing::WithParamInterface<FallbackCase> {};
+
+TEST_P(ModeFallback, TriesTheDepthThen16Then15) {
+  for (int depth : GetParam().failing) harness.fail_depth(depth);
+  EXPECT_EQ(set_mode_with_fallback(24, 400, 300), GetParam().result);
+  std::vector<int> tried;
+  for (const ModeSet& m : harness.mode_sets) {
+    EXPECT_EQ(m.w * 1000 + m.h, 400300) << "every attempt has the requested size";
+    tried.push_back(m.depth);
+  }
+  EXPECT_EQ(tried, GetParam().tried);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StartupMode, ModeFallback,
+    ::testing::Values(FallbackCase{"requested depth works", {}, {24}, 0},
+                      FallbackCase{"falls back to 16", {24}, {24, 16}, 0},
+                      FallbackCase{"falls back to 15", {24, 16}, {24, 16, 15}, 0},
+                      FallbackCase{"nothing works", {24, 16, 15}, {24, 16, 15}, -1}),
+    harness::case_name);
+
+TEST_F(ModeFallbackProject, AFallbackKeepsTheProjectsDepth) {
+  project.screen_depth = project.map_depth = 32;
+  project.screen_width = 320;
+  project.screen_height = 240;
+  harness.fail_depth(32);
+  set_project_screen_mode();
+  EXPECT_EQ(bitmap_color_depth(screen), 16);
+  EXPECT_EQ(project.screen_depth, 32);
+  EXPECT_EQ(project.map_depth, 32);
+  EXPECT_TRUE(harness.messages.empty());
 }
 
 }  // namespace
