@@ -6,6 +6,8 @@
 // A 32-pixel panel has the wide layout, anything lower the narrow one.
 #pragma once
 
+#include <array>
+
 // Which of the panel's buttons a click names.
 enum class PanelButton {
   None,
@@ -30,6 +32,23 @@ struct PanelHit {
 // The button under a click at (x, y). Clicks above the panel, in the gaps
 // between the click areas, on the counters or on the layer digit name None.
 PanelHit panel_button_at(int x, int y);
+
+// Where the eight brush numbers answer clicks across the screen, both ends
+// included: column c holds brush c + 1 on the top row and brush c + 5 on the
+// bottom row. The panel and the brush screen both hit-test them, each with
+// its own rule for the rows.
+struct BrushColumn {
+  int first;
+  int last;
+};
+using BrushColumns = std::array<BrushColumn, 4>;
+inline constexpr BrushColumns kNarrowBrushColumns = {
+    {{227, 233}, {236, 242}, {245, 251}, {254, 260}}};
+inline constexpr BrushColumns kWideBrushColumns = {
+    {{391, 404}, {411, 424}, {431, 444}, {451, 464}}};
+
+// The column (0..3) of `columns` that holds x, or -1.
+int brush_column_at(const BrushColumns& columns, int x);
 
 // The whole panel in its layout: boxes, labels, the counters showing "0000",
 // the brush numbers, the divider and the layer digit.
