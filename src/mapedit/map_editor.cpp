@@ -15,6 +15,7 @@
 #include "mapedit/block_picker.h"
 #include "mapedit/brush_screen.h"
 #include "mapedit/current_block_keys.h"
+#include "mapedit/editor_screen.h"
 #include "mapedit/fill.h"
 #include "mapedit/layers.h"
 #include "mapedit/map_dump.h"
@@ -59,28 +60,28 @@ bool confirmed(const char* line1) {
 
 // --- what the actions leave to do afterwards --------------------------------
 
+// Every sub-screen and dialog takes over the screen and returns; the editor
+// then draws its own screen again, as its entry in the tables says.
 enum class After {
   nothing,              // the action does everything itself
   wait,                 // wait for the key's release
-  view_and_wait,        // draw the map view, then wait for the key's release
   redraw,               // mouse hidden around the action, then the whole screen redrawn
-  discard_and_redraw,   // the same, the undo copy dropped after the action
+  redraw_and_wait,      // that, then wait for the key's release
+  discard_and_redraw,   // mouse hidden, the undo copy dropped after the action, redrawn
   discard_redraw_wait,  // that, then wait for the key's release
 };
 
 void run_action(void (*action)(), After after, int scancode) {
-  const bool hides = after == After::redraw || after == After::discard_and_redraw ||
+  const bool discards = after == After::discard_and_redraw || after == After::discard_redraw_wait;
+  const bool redraws = discards || after == After::redraw || after == After::redraw_and_wait;
+  const bool waits = after == After::wait || after == After::redraw_and_wait ||
                      after == After::discard_redraw_wait;
-  if (hides) show_mouse(nullptr);
+  if (redraws) show_mouse(nullptr);
   action();
   if (visit.ended) return;
-  if (after == After::discard_and_redraw || after == After::discard_redraw_wait)
-    discard_undo_copy();
-  if (hides) redraw_hidden();
-  if (after == After::view_and_wait) draw_map_view();
-  if (scancode && (after == After::wait || after == After::view_and_wait ||
-                   after == After::discard_redraw_wait))
-    platform::wait_key_release(scancode);
+  if (discards) discard_undo_copy();
+  if (redraws) redraw_hidden();
+  if (scancode && waits) platform::wait_key_release(scancode);
 }
 
 // --- hotkeys ---------------------------------------------------------------
@@ -128,7 +129,7 @@ constexpr HotKey kHotKeys[] = {
     {KEY_G, toggle_grid, After::wait},
     {KEY_R, reveal_anims_while_held, After::nothing},
     {KEY_P, [] { pick_block_under_pointer(mouse_x, mouse_y); }, After::wait},
-    {KEY_A, run_anim_preview, After::view_and_wait},
+    {KEY_A, run_anim_preview, After::redraw_and_wait},
     {KEY_ESC, ask_to_quit, After::nothing},
 };
 
@@ -193,27 +194,25 @@ void undo_key() {
   platform::wait_key_release(KEY_Z);
 }
 
-void screen_dump_key() {
-  dump_screen();
-  platform::wait_key_release(KEY_D);
-}
-
-void map_dump_key() {
-  dump_map();
-  platform::wait_key_release(KEY_D);
-}
+struct KeyAction {
+  void (*action)();  // nullptr: nothing
+  After after;
+};
 
 struct ShiftKey {
   int scancode;
-  void (*with_shift)();     // nullptr: nothing
-  void (*without_shift)();  // nullptr: nothing
+  KeyAction with_shift;
+  KeyAction without_shift;
 };
 
 constexpr ShiftKey kShiftKeys[] = {
-    {KEY_LEFT, page_left, step_left},  {KEY_RIGHT, page_right, step_right},
-    {KEY_UP, page_up, step_up},        {KEY_DOWN, page_down, step_down},
-    {KEY_D, map_dump_key, screen_dump_key}, {KEY_F, fill_scattered, fill_plain},
-    {KEY_Z, undo_key, nullptr},
+    {KEY_LEFT, {page_left, After::nothing}, {step_left, After::nothing}},
+    {KEY_RIGHT, {page_right, After::nothing}, {step_right, After::nothing}},
+    {KEY_UP, {page_up, After::nothing}, {step_up, After::nothing}},
+    {KEY_DOWN, {page_down, After::nothing}, {step_down, After::nothing}},
+    {KEY_D, {dump_map, After::redraw_and_wait}, {dump_screen, After::wait}},
+    {KEY_F, {fill_scattered, After::nothing}, {fill_plain, After::nothing}},
+    {KEY_Z, {undo_key, After::nothing}, {nullptr, After::nothing}},
 };
 
 // --- panel buttons ------------------------------------------------------------
@@ -315,8 +314,8 @@ constexpr PanelAction kPanelActions[] = {
     {PanelButton::Exit, exit_button, After::nothing},
     {PanelButton::Screen, change_screen_mode, After::redraw},
     {PanelButton::Brushes, run_brush_screen, After::redraw},
-    {PanelButton::Resize, resize_map, After::nothing},
-    {PanelButton::Export, export_project, After::nothing},
+    {PanelButton::Resize, resize_map, After::redraw},
+    {PanelButton::Export, export_project, After::redraw},
 };
 
 // Only a slot that holds a brush can be chosen; the numbers are redrawn
@@ -409,8 +408,8 @@ void pass() {
   }
   const bool shift = key_shifts & KB_SHIFT_FLAG;
   for (const ShiftKey& k : kShiftKeys) {
-    void (*action)() = shift ? k.with_shift : k.without_shift;
-    if (key[k.scancode] && action) action();
+    const KeyAction& a = shift ? k.with_shift : k.without_shift;
+    if (key[k.scancode] && a.action) run_action(a.action, a.after, k.scancode);
   }
   if (mouse_b & kRightButton) right_button();
   if (mouse_b & kLeftButton) {

@@ -4,7 +4,6 @@
 
 #include <span>
 
-#include "mapedit/map_view.h"
 #include "model/project.h"
 #include "ui/ui_draw.h"
 
@@ -254,17 +253,4 @@ void draw_panel() {
     draw_text(sw - l.layer_digit_back, sh - l.layer_digit_rise, layer_digit);
     text_mode(ink());
   }
-}
-
-void redraw_editor_screen() {
-  if (!screen) return;
-  HiddenMouse hidden;
-  {
-    ScreenAcquire hold;
-    clear_bitmap(screen);
-    if (project.colour_map) colour_map_to_palette(project.colour_map.get());
-  }
-  set_palette(project.palette);
-  draw_panel();
-  draw_map_view();
 }

@@ -1,7 +1,7 @@
 // The map editor's panel: the strip of panel_height pixels along the bottom
 // of the screen with the ten text buttons, the eight brush numbers, the
-// current layer's digit and the X/Y counters; the full redraw of the map
-// editor's screen; and the click areas the map editor turns into actions.
+// current layer's digit and the X/Y counters; and the click areas the map
+// editor turns into actions.
 //
 // A 32-pixel panel has the wide layout, anything lower the narrow one.
 #pragma once
@@ -61,7 +61,3 @@ void draw_brush_numbers();
 // The counters box in the panel's right-hand corner with its "X" and "Y";
 // the two digit texts beside them unless they are null.
 void draw_map_counters(const char* x_digits, const char* y_digits);
-
-// Everything the map editor shows, from scratch: the screen cleared, the
-// palette set from the colour map, the panel and the map view.
-void redraw_editor_screen();
