@@ -8,6 +8,7 @@
 #include "mapedit/anim_preview.h"
 #include "project_start/author_dialog.h"
 #include "project_start/new_project.h"
+#include "project_start/open_map.h"
 #include "project_start/screen_mode.h"
 #include "ui/ui_draw.h"
 #include "blocks/block_editor.h"
@@ -267,20 +268,11 @@ void new_button() {
 
 void load_button() {
   if (!confirmed("This will erase the current project!")) return;
-  if (!platform::file_select_ex("Load a zorwick file:", project.map_file_name, "FMP",
-                                sizeof project.map_file_name, OLD_FILESEL_WIDTH,
-                                OLD_FILESEL_HEIGHT))
-    return;
-  if (load_map() != 0) {
+  if (!choose_map_file()) return;
+  if (open_map() != 0) {
     visit.ended = true;
     return;
   }
-  set_project_screen_mode();
-  if (project.screen_depth == 8 && project.colour_map) {
-    colour_map_to_palette(project.colour_map.get());
-    set_palette(project.palette);
-  }
-  set_gui_colours();
   redraw_editor_screen();
 }
 

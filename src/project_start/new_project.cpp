@@ -6,12 +6,13 @@
 #include <cstring>
 #include <new>
 
-#include "ui/dialog_table.h"
-#include "project_start/screen_mode.h"
-#include "ui/ui_draw.h"
 #include "model/map_file.h"
 #include "model/records.h"
 #include "platform/platform.h"
+#include "project_start/open_map.h"
+#include "project_start/screen_mode.h"
+#include "ui/dialog_table.h"
+#include "ui/ui_draw.h"
 
 namespace {
 
@@ -128,21 +129,6 @@ void tell(const char* message) {
   platform::alert(message, nullptr, nullptr, "&OK", nullptr, 'o', 0);
 }
 
-int load_project() {
-  if (platform::file_select_ex("Load a zorwick file:", project.map_file_name, "FMP",
-                               sizeof project.map_file_name, OLD_FILESEL_WIDTH,
-                               OLD_FILESEL_HEIGHT) == 0)
-    return -1;
-  if (load_map() != 0) return -1;
-  set_project_screen_mode();
-  if (project.screen_depth == 8 && project.colour_map) {
-    colour_map_to_palette(project.colour_map.get());
-    set_palette(project.palette);
-  }
-  set_gui_colours();
-  return 0;
-}
-
 template <typename Buffer>
 Buffer zeroed(size_t count) {
   using Element = typename Buffer::element_type;
@@ -227,7 +213,7 @@ int start_project() {
   for (;;) {
     if (platform::alert("Do you want to start a new", "project, or load an old one?", nullptr,
                         "&NEW", "&LOAD", 'n', 'l') == 2)
-      return load_project();
+      return choose_map_file() ? open_map() : -1;
 
     select_screen_mode(true);
     project.map_depth = project.screen_depth;
