@@ -5,14 +5,9 @@
 #include <algorithm>
 
 #include "anim/anim_editor.h"
-#include "mapedit/anim_preview.h"
-#include "project_start/author_dialog.h"
-#include "project_start/new_project.h"
-#include "project_start/open_map.h"
-#include "project_start/screen_mode.h"
-#include "ui/ui_draw.h"
 #include "blocks/block_editor.h"
 #include "export/export_dialog.h"
+#include "mapedit/anim_preview.h"
 #include "mapedit/block_picker.h"
 #include "mapedit/brush_screen.h"
 #include "mapedit/current_block_keys.h"
@@ -27,6 +22,11 @@
 #include "model/map_file.h"
 #include "model/project.h"
 #include "platform/platform.h"
+#include "project_start/author_dialog.h"
+#include "project_start/new_project.h"
+#include "project_start/open_map.h"
+#include "project_start/screen_mode.h"
+#include "ui/ui_draw.h"
 
 namespace {
 
@@ -218,48 +218,12 @@ constexpr ShiftKey kShiftKeys[] = {
 
 // --- panel buttons ------------------------------------------------------------
 
-// What NEW may change before the user gives up: the mode and the depth the
-// screen-mode choice takes, and the editor colours that follow the depth.
-struct ScreenSettings {
-  int16_t screen_depth, map_depth, screen_width, screen_height, panel_height;
-  int32_t paper, ink;
-};
-
-ScreenSettings current_screen_settings() {
-  return {project.screen_depth,  project.map_depth,       project.screen_width,
-          project.screen_height, project.panel_height,    project.ui_paper_colour,
-          project.ui_ink_colour};
-}
-
-void restore_screen_settings(const ScreenSettings& s) {
-  const bool mode_changed = s.screen_depth != project.screen_depth ||
-                            s.screen_width != project.screen_width ||
-                            s.screen_height != project.screen_height;
-  project.screen_depth = s.screen_depth;
-  project.map_depth = s.map_depth;
-  project.screen_width = s.screen_width;
-  project.screen_height = s.screen_height;
-  project.panel_height = s.panel_height;
-  if (mode_changed) set_project_screen_mode();
-  project.ui_paper_colour = s.paper;
-  project.ui_ink_colour = s.ink;
-  text_mode(project.ui_paper_colour);
-  set_gui_colours();
-}
-
+// Giving up in the new-project question, its file selector or its
+// parameter dialog leaves the open project as it was: the editor goes on
+// with it rather than ending the program and losing it unsaved.
 void new_button() {
   if (!confirmed("This will erase the current project!")) return;
-  const ScreenSettings before = current_screen_settings();
-  if (start_project() != 0) {
-    // Giving up in the question, the file selector or the parameter dialog
-    // comes before anything is reset: the project is still whole, so the
-    // editor goes on with it, in the mode it had, rather than ending the
-    // program and losing it unsaved.
-    if (project.error_code == 0 && project.current_cells) {
-      restore_screen_settings(before);
-      redraw_editor_screen();
-      return;
-    }
+  if (start_project() == ProjectStart::failed) {
     visit.ended = true;
     return;
   }
@@ -417,7 +381,7 @@ void show_map_editor_help() { show_help_page(HelpPage{kHelpLines}); }
 
 void run_map_editor() {
   clear_whole_screen();
-  if (!project.current_cells && start_project() != 0) return;
+  if (!project.current_cells && start_project() != ProjectStart::made) return;
   visit = Visit{};
   project.cursor_cell_x = project.cursor_cell_y = -1;
   redraw_editor_screen();

@@ -619,4 +619,24 @@ TEST_F(MapEditor, GivingUpANewProjectKeepsEditingTheOpenOneInItsMode) {
   }
 }
 
+// Refused sizes have already reset the project: giving up after them
+// leaves nothing to edit, and the editor ends without an error.
+TEST_F(MapEditor, GivingUpAfterRefusedSizesEndsTheEditor) {
+  harness.click(10, 188);   // NEW
+  harness.answer_alert(1);  // yes, erase
+  harness.answer_alert(1);  // NEW in the question
+  harness.answer_mode_select(320, 200, 8);
+  harness.answer_dialog([](DIALOG* d) {
+    harness::type_into(d[15], "15");  // the map width
+    return 5;                         // &OK
+  });
+  harness.answer_alert(1);  // "Map width too small (min 16)"
+  harness.answer_alert(2);  // LOAD in the question asked again
+  harness.cancel_file_select();
+  run_map_editor();  // returns without the quit question
+  EXPECT_EQ(harness.alerts.back().s1, "Do you want to start a new");
+  EXPECT_EQ(project.error_code, ERR_NONE);
+  EXPECT_EQ(project.current_cells, nullptr);
+}
+
 }  // namespace
