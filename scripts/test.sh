@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the unit and screen tests, the same
-# under AddressSanitizer and UBSan, a short fuzz run of the map reader, and
-# the end-to-end tests of the real program under a virtual X display.
+# Sets up, checks that the folders of src/ include each other only downwards,
+# builds and runs every test: the unit and screen tests, the same under
+# AddressSanitizer and UBSan, a short fuzz run of the map reader, and the
+# end-to-end tests of the real program under a virtual X display.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
@@ -9,6 +10,9 @@ jobs=$(nproc 2>/dev/null || echo 2)
 fuzz_seconds=${ZORWICK_FUZZ_SECONDS:-60}
 
 scripts/setup.sh
+
+echo "== folders of src/ form layers"
+scripts/check_layers.sh
 
 echo "== build"
 scripts/build.sh plain

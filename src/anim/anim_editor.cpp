@@ -104,6 +104,13 @@ void draw_anim_top_bar() {
   draw_text_highlighted(kTypeNameX, sh - 11, type_name(anim.type));
 }
 
+// The whole screen: the button bar, the top bar and the anim strip.
+void redraw_anim_editor() {
+  draw_anim_buttons();
+  draw_anim_top_bar();
+  draw_anim_strip();
+}
+
 void show_anim_editor_help() { show_help_page(HelpPage{kHelpLines}); }
 
 void draw_top_bar_hidden() {
@@ -176,7 +183,8 @@ bool act(Action action) {
       show_anim_editor_help();
       break;
     case Action::FrameEditor:
-      run_frame_editor();
+      // The frame editor takes the whole screen; this one is drawn again after it.
+      if (run_frame_editor()) redraw_hidden();
       break;
     case Action::Cut:
       if (list_operation_done(cut_anim())) redraw_hidden();
@@ -258,12 +266,6 @@ void edit_anims() {
 }
 
 }  // namespace
-
-void redraw_anim_editor() {
-  draw_anim_buttons();
-  draw_anim_top_bar();
-  draw_anim_strip();
-}
 
 void run_anim_editor() {
   if (!ensure_anim_area()) return;

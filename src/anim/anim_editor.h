@@ -8,7 +8,3 @@
 // list is empty. The caller discards its undo copy: cells may have been
 // renumbered.
 void run_anim_editor();
-
-// Redraws the whole screen: the button bar, the top bar and the anim strip
-// (the frame editor calls it when it returns here).
-void redraw_anim_editor();

@@ -7,14 +7,13 @@
 #include <climits>
 #include <cstdint>
 
-#include "anim/anim_editor.h"
 #include "anim/anim_frames.h"
-#include "ui/ui_draw.h"
-#include "ui/strips.h"
 #include "draw/tile_draw.h"
 #include "model/project.h"
 #include "model/records.h"
 #include "platform/platform.h"
+#include "ui/strips.h"
+#include "ui/ui_draw.h"
 
 namespace {
 
@@ -298,8 +297,8 @@ bool left_click(int x, int y) {
 
 }  // namespace
 
-void run_frame_editor() {
-  if (project.anim_count == 0) return;
+bool run_frame_editor() {
+  if (project.anim_count == 0) return false;
   project.frame_insert_pos = 0;
   draw_frame_editor();
   platform::wait_mouse_release(1);
@@ -322,7 +321,5 @@ void run_frame_editor() {
       platform::wait_mouse_release(2);
     }
   }
-
-  HiddenMouse hidden;
-  redraw_anim_editor();
+  return true;
 }

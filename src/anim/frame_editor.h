@@ -3,6 +3,7 @@
 // deleted by clicking them twice.
 #pragma once
 
-// Runs the screen for current_anim and redraws the anim editor when the user
-// leaves. Does nothing while there are no anims.
-void run_frame_editor();
+// Runs the screen for current_anim until the user leaves it; true then, and
+// the caller redraws its own screen. False, with nothing shown or changed,
+// while there are no anims.
+bool run_frame_editor();

@@ -6,12 +6,11 @@
 #include <cstring>
 #include <iterator>
 
-#include "ui/dialog_table.h"
 #include "export/export_files.h"
 #include "export/graphics_sheet.h"
-#include "mapedit/panel.h"
 #include "model/project.h"
 #include "platform/platform.h"
+#include "ui/dialog_table.h"
 
 namespace {
 
@@ -99,5 +98,4 @@ void export_project() {
   keep_ticks(dialog);
   if (closed == kExportButton && !export_ticked(parse_blocks_per_row(project.edit_map_width)))
     platform::alert(kExportWarning, nullptr, nullptr, "&OK", nullptr, 'o', 0);
-  redraw_editor_screen();
 }

@@ -8,6 +8,6 @@
 // were left from one export to the next for the rest of the run (all clear
 // at start). When a chosen file could not be written the user is warned once
 // with "WARNING: Not everything exported". Cancelling the dialog or the file
-// selector writes nothing and warns of nothing. Ends with the map editor's
-// screen redrawn.
+// selector writes nothing and warns of nothing. What the dialogs leave on
+// the screen stays there: the caller redraws its own screen.
 void export_project();

@@ -4,11 +4,10 @@
 
 #include "anim/anim_draw.h"
 #include "anim/anim_engine.h"
-#include "ui/ui_draw.h"
 #include "mapedit/map_view.h"
-#include "mapedit/panel.h"
 #include "model/project.h"
 #include "platform/platform.h"
+#include "ui/ui_draw.h"
 
 namespace {
 
@@ -41,11 +40,7 @@ bool retrace_and_keys() {
 
 void run_anim_preview() {
   reset_anims();
-  if (!project.anim_area || project.anim_count == 0) {
-    HiddenMouse hidden;
-    redraw_editor_screen();
-    return;
-  }
+  if (!project.anim_area || project.anim_count == 0) return;
 
   {
     HiddenMouse hidden;
@@ -73,8 +68,5 @@ void run_anim_preview() {
   }
   platform::wait_key_release(KEY_ESC);
   release_anim_draw_cache();
-
-  redraw_editor_screen();
-  show_mouse(screen);
   reset_anims();
 }

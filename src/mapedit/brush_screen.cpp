@@ -3,16 +3,15 @@
 #include <allegro.h>
 
 #include <algorithm>
-#include <array>
 #include <new>
 #include <utility>
 
-#include "ui/ui_draw.h"
 #include "mapedit/panel.h"
 #include "model/project.h"
 #include "model/records.h"
 #include "platform/bitmap.h"
 #include "platform/platform.h"
+#include "ui/ui_draw.h"
 
 namespace {
 
@@ -35,16 +34,17 @@ CellRect sorted(Cell a, Cell b) {
 constexpr BarButton kDoneBox[] = {{"Done", -48, -1, -40, BarEdge::Right}};
 constexpr int kDoneLeft = 48;  // a click right of screen_width - 48 on the panel
 
-// Where the panel's brush numbers answer clicks: slots 1 to 4 in the upper
-// row, 5 to 8 in the lower, at these inclusive column ranges.
+// The panel's brush numbers answer clicks in its columns (mapedit/panel.h);
+// here the upper row lies strictly between the panel's top edge and the
+// split at screen_height - lower_row, the lower row strictly below the split.
 struct NumberLayout {
   int panel_height;
-  int lower_row;  // rows split at screen_height - lower_row
-  std::array<std::pair<int, int>, 4> columns;
+  int lower_row;
+  const BrushColumns* columns;
 };
 constexpr NumberLayout kNumberLayouts[] = {
-    {16, 8, {{{227, 233}, {236, 242}, {245, 251}, {254, 260}}}},
-    {32, 16, {{{391, 404}, {411, 424}, {431, 444}, {451, 464}}}},
+    {16, 8, &kNarrowBrushColumns},
+    {32, 16, &kWideBrushColumns},
 };
 
 // The brush slot a click names, 0 for none.
@@ -59,8 +59,7 @@ int brush_number_at(int x, int y) {
       row = 1;
     else
       return 0;
-    for (int c = 0; c < 4; ++c)
-      if (x >= l.columns[c].first && x <= l.columns[c].second) return row * 4 + c + 1;
+    if (const int column = brush_column_at(*l.columns, x); column >= 0) return row * 4 + column + 1;
   }
   return 0;
 }

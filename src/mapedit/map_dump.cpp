@@ -2,12 +2,11 @@
 
 #include <allegro.h>
 
-#include "ui/ui_draw.h"
 #include "draw/layer_image.h"
-#include "mapedit/panel.h"
 #include "model/project.h"
 #include "platform/bitmap.h"
 #include "platform/platform.h"
+#include "ui/ui_draw.h"
 
 void dump_screen() {
   if (!screen) return;
@@ -34,5 +33,4 @@ void dump_map() {
     save_tga(kDumpFileName, image.get(), pal);
   else
     platform::alert("Map too huge", nullptr, nullptr, "&OK", nullptr, 'o', 0);
-  redraw_editor_screen();
 }

@@ -10,6 +10,7 @@ inline constexpr const char* kDumpFileName = "scrndump.tga";
 void dump_screen();
 
 // The whole current layer as one picture (render_layer_image), with the
-// current palette; "Map too huge" when the picture cannot be made. Redraws
-// the editor screen afterwards.
+// current palette; "Map too huge" when the picture cannot be made. It writes
+// "This may take a long time..." over the screen first: the caller redraws
+// its screen afterwards.
 void dump_map();

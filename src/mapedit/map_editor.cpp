@@ -5,16 +5,13 @@
 #include <algorithm>
 
 #include "anim/anim_editor.h"
-#include "mapedit/anim_preview.h"
-#include "project_start/author_dialog.h"
-#include "project_start/new_project.h"
-#include "project_start/screen_mode.h"
-#include "ui/ui_draw.h"
 #include "blocks/block_editor.h"
 #include "export/export_dialog.h"
+#include "mapedit/anim_preview.h"
 #include "mapedit/block_picker.h"
 #include "mapedit/brush_screen.h"
 #include "mapedit/current_block_keys.h"
+#include "mapedit/editor_screen.h"
 #include "mapedit/fill.h"
 #include "mapedit/layers.h"
 #include "mapedit/map_dump.h"
@@ -25,6 +22,11 @@
 #include "model/map_file.h"
 #include "model/project.h"
 #include "platform/platform.h"
+#include "project_start/author_dialog.h"
+#include "project_start/new_project.h"
+#include "project_start/open_map.h"
+#include "project_start/screen_mode.h"
+#include "ui/ui_draw.h"
 
 namespace {
 
@@ -59,28 +61,28 @@ bool confirmed(const char* line1) {
 
 // --- what the actions leave to do afterwards --------------------------------
 
+// Every sub-screen and dialog takes over the screen and returns; the editor
+// then draws its own screen again, as its entry in the tables says.
 enum class After {
   nothing,              // the action does everything itself
   wait,                 // wait for the key's release
-  view_and_wait,        // draw the map view, then wait for the key's release
   redraw,               // mouse hidden around the action, then the whole screen redrawn
-  discard_and_redraw,   // the same, the undo copy dropped after the action
+  redraw_and_wait,      // that, then wait for the key's release
+  discard_and_redraw,   // mouse hidden, the undo copy dropped after the action, redrawn
   discard_redraw_wait,  // that, then wait for the key's release
 };
 
 void run_action(void (*action)(), After after, int scancode) {
-  const bool hides = after == After::redraw || after == After::discard_and_redraw ||
+  const bool discards = after == After::discard_and_redraw || after == After::discard_redraw_wait;
+  const bool redraws = discards || after == After::redraw || after == After::redraw_and_wait;
+  const bool waits = after == After::wait || after == After::redraw_and_wait ||
                      after == After::discard_redraw_wait;
-  if (hides) show_mouse(nullptr);
+  if (redraws) show_mouse(nullptr);
   action();
   if (visit.ended) return;
-  if (after == After::discard_and_redraw || after == After::discard_redraw_wait)
-    discard_undo_copy();
-  if (hides) redraw_hidden();
-  if (after == After::view_and_wait) draw_map_view();
-  if (scancode && (after == After::wait || after == After::view_and_wait ||
-                   after == After::discard_redraw_wait))
-    platform::wait_key_release(scancode);
+  if (discards) discard_undo_copy();
+  if (redraws) redraw_hidden();
+  if (scancode && waits) platform::wait_key_release(scancode);
 }
 
 // --- hotkeys ---------------------------------------------------------------
@@ -128,7 +130,7 @@ constexpr HotKey kHotKeys[] = {
     {KEY_G, toggle_grid, After::wait},
     {KEY_R, reveal_anims_while_held, After::nothing},
     {KEY_P, [] { pick_block_under_pointer(mouse_x, mouse_y); }, After::wait},
-    {KEY_A, run_anim_preview, After::view_and_wait},
+    {KEY_A, run_anim_preview, After::redraw_and_wait},
     {KEY_ESC, ask_to_quit, After::nothing},
 };
 
@@ -193,73 +195,35 @@ void undo_key() {
   platform::wait_key_release(KEY_Z);
 }
 
-void screen_dump_key() {
-  dump_screen();
-  platform::wait_key_release(KEY_D);
-}
-
-void map_dump_key() {
-  dump_map();
-  platform::wait_key_release(KEY_D);
-}
+struct KeyAction {
+  void (*action)();  // nullptr: nothing
+  After after;
+};
 
 struct ShiftKey {
   int scancode;
-  void (*with_shift)();     // nullptr: nothing
-  void (*without_shift)();  // nullptr: nothing
+  KeyAction with_shift;
+  KeyAction without_shift;
 };
 
 constexpr ShiftKey kShiftKeys[] = {
-    {KEY_LEFT, page_left, step_left},  {KEY_RIGHT, page_right, step_right},
-    {KEY_UP, page_up, step_up},        {KEY_DOWN, page_down, step_down},
-    {KEY_D, map_dump_key, screen_dump_key}, {KEY_F, fill_scattered, fill_plain},
-    {KEY_Z, undo_key, nullptr},
+    {KEY_LEFT, {page_left, After::nothing}, {step_left, After::nothing}},
+    {KEY_RIGHT, {page_right, After::nothing}, {step_right, After::nothing}},
+    {KEY_UP, {page_up, After::nothing}, {step_up, After::nothing}},
+    {KEY_DOWN, {page_down, After::nothing}, {step_down, After::nothing}},
+    {KEY_D, {dump_map, After::redraw_and_wait}, {dump_screen, After::wait}},
+    {KEY_F, {fill_scattered, After::nothing}, {fill_plain, After::nothing}},
+    {KEY_Z, {undo_key, After::nothing}, {nullptr, After::nothing}},
 };
 
 // --- panel buttons ------------------------------------------------------------
 
-// What NEW may change before the user gives up: the mode and the depth the
-// screen-mode choice takes, and the editor colours that follow the depth.
-struct ScreenSettings {
-  int16_t screen_depth, map_depth, screen_width, screen_height, panel_height;
-  int32_t paper, ink;
-};
-
-ScreenSettings current_screen_settings() {
-  return {project.screen_depth,  project.map_depth,       project.screen_width,
-          project.screen_height, project.panel_height,    project.ui_paper_colour,
-          project.ui_ink_colour};
-}
-
-void restore_screen_settings(const ScreenSettings& s) {
-  const bool mode_changed = s.screen_depth != project.screen_depth ||
-                            s.screen_width != project.screen_width ||
-                            s.screen_height != project.screen_height;
-  project.screen_depth = s.screen_depth;
-  project.map_depth = s.map_depth;
-  project.screen_width = s.screen_width;
-  project.screen_height = s.screen_height;
-  project.panel_height = s.panel_height;
-  if (mode_changed) set_project_screen_mode();
-  project.ui_paper_colour = s.paper;
-  project.ui_ink_colour = s.ink;
-  text_mode(project.ui_paper_colour);
-  set_gui_colours();
-}
-
+// Giving up in the new-project question, its file selector or its
+// parameter dialog leaves the open project as it was: the editor goes on
+// with it rather than ending the program and losing it unsaved.
 void new_button() {
   if (!confirmed("This will erase the current project!")) return;
-  const ScreenSettings before = current_screen_settings();
-  if (start_project() != 0) {
-    // Giving up in the question, the file selector or the parameter dialog
-    // comes before anything is reset: the project is still whole, so the
-    // editor goes on with it, in the mode it had, rather than ending the
-    // program and losing it unsaved.
-    if (project.error_code == 0 && project.current_cells) {
-      restore_screen_settings(before);
-      redraw_editor_screen();
-      return;
-    }
+  if (start_project() == ProjectStart::failed) {
     visit.ended = true;
     return;
   }
@@ -268,20 +232,11 @@ void new_button() {
 
 void load_button() {
   if (!confirmed("This will erase the current project!")) return;
-  if (!platform::file_select_ex("Load a zorwick file:", project.map_file_name, "FMP",
-                                sizeof project.map_file_name, OLD_FILESEL_WIDTH,
-                                OLD_FILESEL_HEIGHT))
-    return;
-  if (load_map() != 0) {
+  if (!choose_map_file()) return;
+  if (open_map() != 0) {
     visit.ended = true;
     return;
   }
-  set_project_screen_mode();
-  if (project.screen_depth == 8 && project.colour_map) {
-    colour_map_to_palette(project.colour_map.get());
-    set_palette(project.palette);
-  }
-  set_gui_colours();
   redraw_editor_screen();
 }
 
@@ -315,8 +270,8 @@ constexpr PanelAction kPanelActions[] = {
     {PanelButton::Exit, exit_button, After::nothing},
     {PanelButton::Screen, change_screen_mode, After::redraw},
     {PanelButton::Brushes, run_brush_screen, After::redraw},
-    {PanelButton::Resize, resize_map, After::nothing},
-    {PanelButton::Export, export_project, After::nothing},
+    {PanelButton::Resize, resize_map, After::redraw},
+    {PanelButton::Export, export_project, After::redraw},
 };
 
 // Only a slot that holds a brush can be chosen; the numbers are redrawn
@@ -409,8 +364,8 @@ void pass() {
   }
   const bool shift = key_shifts & KB_SHIFT_FLAG;
   for (const ShiftKey& k : kShiftKeys) {
-    void (*action)() = shift ? k.with_shift : k.without_shift;
-    if (key[k.scancode] && action) action();
+    const KeyAction& a = shift ? k.with_shift : k.without_shift;
+    if (key[k.scancode] && a.action) run_action(a.action, a.after, k.scancode);
   }
   if (mouse_b & kRightButton) right_button();
   if (mouse_b & kLeftButton) {
@@ -426,7 +381,7 @@ void show_map_editor_help() { show_help_page(HelpPage{kHelpLines}); }
 
 void run_map_editor() {
   clear_whole_screen();
-  if (!project.current_cells && start_project() != 0) return;
+  if (!project.current_cells && start_project() != ProjectStart::made) return;
   visit = Visit{};
   project.cursor_cell_x = project.cursor_cell_y = -1;
   redraw_editor_screen();

@@ -4,9 +4,8 @@
 
 #include <span>
 
-#include "ui/ui_draw.h"
-#include "mapedit/map_view.h"
 #include "model/project.h"
+#include "ui/ui_draw.h"
 
 namespace {
 
@@ -14,21 +13,64 @@ namespace {
 // (screen_height - rise). Counter, divider and layer-digit x positions are
 // measured back from the screen's right edge (screen_width - back).
 
-// One text button: a paper box holding a label in each half.
+// One text button: a paper box from x1 to x2 holding a label in each half.
 struct LabelledBox {
-  int left;
-  int right;
+  int x1;
+  int x2;
   const char* top;
   int top_x;
   const char* bottom;
   int bottom_x;
 };
 
+constexpr LabelledBox kNarrowBoxes[] = {
+    {.x1 = 0, .x2 = 33, .top = "NEW", .top_x = 6, .bottom = "EXIT", .bottom_x = 2},
+    {.x1 = 35, .x2 = 69, .top = "LOAD", .top_x = 37, .bottom = "SAVE", .bottom_x = 37},
+    {.x1 = 71, .x2 = 105, .top = "BLKS", .top_x = 73, .bottom = "ANIM", .bottom_x = 73},
+    {.x1 = 107, .x2 = 167, .top = "BRUSHES", .top_x = 109, .bottom = "RESIZE", .bottom_x = 113},
+    {.x1 = 169, .x2 = 219, .top = "SCREEN", .top_x = 171, .bottom = "EXPORT", .bottom_x = 171},
+};
+constexpr LabelledBox kWideBoxes[] = {
+    {.x1 = 0, .x2 = 65, .top = "NEW", .top_x = 22, .bottom = "EXIT", .bottom_x = 18},
+    {.x1 = 68, .x2 = 133, .top = "LOAD", .top_x = 84, .bottom = "SAVE", .bottom_x = 84},
+    {.x1 = 136, .x2 = 201, .top = "BLOCKS", .top_x = 144, .bottom = "ANIMS", .bottom_x = 148},
+    {.x1 = 204, .x2 = 293, .top = "BRUSHES", .top_x = 220, .bottom = "RESIZE", .bottom_x = 224},
+    {.x1 = 296, .x2 = 377, .top = "SCREEN", .top_x = 312, .bottom = "EXPORT", .bottom_x = 312},
+};
+
+// A click area: lo < x <= hi.
+struct ClickArea {
+  int lo;
+  int hi;
+  PanelButton button;
+};
+
+constexpr ClickArea kNarrowTopClicks[] = {
+    {-1, 33, PanelButton::New},          {34, 67, PanelButton::Load},
+    {68, 103, PanelButton::BlockEditor}, {106, 165, PanelButton::Brushes},
+    {169, 218, PanelButton::Screen},
+};
+constexpr ClickArea kNarrowBottomClicks[] = {
+    {-1, 33, PanelButton::Exit},        {34, 67, PanelButton::Save},
+    {68, 103, PanelButton::AnimEditor}, {104, 165, PanelButton::Resize},
+    {169, 218, PanelButton::Export},
+};
+constexpr ClickArea kWideTopClicks[] = {
+    {-1, 65, PanelButton::New},           {66, 132, PanelButton::Load},
+    {133, 199, PanelButton::BlockEditor}, {204, 291, PanelButton::Brushes},
+    {296, 376, PanelButton::Screen},
+};
+constexpr ClickArea kWideBottomClicks[] = {
+    {-1, 65, PanelButton::Exit},         {66, 132, PanelButton::Save},
+    {133, 199, PanelButton::AnimEditor}, {204, 291, PanelButton::Resize},
+    {296, 376, PanelButton::Export},
+};
+
 struct PanelLayout {
   int box_rise;  // boxes span sh - box_rise .. sh - 1
   int top_label_rise;
   int bottom_label_rise;
-  LabelledBox boxes[5];
+  std::span<const LabelledBox, 5> boxes;
 
   int counter_box_back;
   int counter_box_rise;
@@ -45,131 +87,87 @@ struct PanelLayout {
   int brush_digit_x[4];  // brushes 1..4 on the top row, 5..8 below
   int brush_top_rise;
   int brush_bottom_rise;
-  bool brush_boxes;  // wide: a paper box behind each digit
-  int brush_box_left;
-  int brush_box_right;  // relative to the digit's x
-  int brush_box_top_rise[2];
-  int brush_box_bottom_rise[2];
-  bool brush_underline;  // narrow: a line under the top row of digits
-  int underline_left;
-  int underline_right;
-  int underline_rise;
+  // Wide: a paper box behind each digit, x relative to the digit's; the
+  // rises are those of the top row and the bottom row.
+  bool brush_boxes;
+  int brush_box_left = 0;
+  int brush_box_right = 0;
+  int brush_box_top_rise[2] = {};
+  int brush_box_bottom_rise[2] = {};
+  // Narrow: a line under the top row of digits.
+  bool brush_underline;
+  int underline_left = 0;
+  int underline_right = 0;
+  int underline_rise = 0;
 
-  int click_row_rise;  // the top row of click areas is above sh - click_row_rise
+  // The top row of click areas is above sh - click_row_rise; the brush
+  // numbers answer in brush_columns on both rows.
+  int click_row_rise;
+  std::span<const ClickArea> top_clicks;
+  std::span<const ClickArea> bottom_clicks;
+  const BrushColumns* brush_columns;
 };
 
 constexpr PanelLayout kNarrow = {
-    15,
-    15,
-    7,
-    {{0, 33, "NEW", 6, "EXIT", 2},
-     {35, 69, "LOAD", 37, "SAVE", 37},
-     {71, 105, "BLKS", 73, "ANIM", 73},
-     {107, 167, "BRUSHES", 109, "RESIZE", 113},
-     {169, 219, "SCREEN", 171, "EXPORT", 171}},
-    48,
-    15,
-    47,
-    31,
-    15,
-    7,
-    50,
-    8,
-    58,
-    11,
-    {226, 235, 244, 253},
-    15,
-    7,
-    false,
-    0,
-    0,
-    {0, 0},
-    {0, 0},
-    true,
-    226,
-    261,
-    8,
-    8,
+    .box_rise = 15,
+    .top_label_rise = 15,
+    .bottom_label_rise = 7,
+    .boxes = kNarrowBoxes,
+    .counter_box_back = 48,
+    .counter_box_rise = 15,
+    .counter_label_back = 47,
+    .counter_digits_back = 31,
+    .counter_x_rise = 15,
+    .counter_y_rise = 7,
+    .divider_back = 50,
+    .divider_rise = 8,
+    .layer_digit_back = 58,
+    .layer_digit_rise = 11,
+    .brush_digit_x = {226, 235, 244, 253},
+    .brush_top_rise = 15,
+    .brush_bottom_rise = 7,
+    .brush_boxes = false,
+    .brush_underline = true,
+    .underline_left = 226,
+    .underline_right = 261,
+    .underline_rise = 8,
+    .click_row_rise = 8,
+    .top_clicks = kNarrowTopClicks,
+    .bottom_clicks = kNarrowBottomClicks,
+    .brush_columns = &kNarrowBrushColumns,
 };
 
 constexpr PanelLayout kWide = {
-    31,
-    27,
-    11,
-    {{0, 65, "NEW", 22, "EXIT", 18},
-     {68, 133, "LOAD", 84, "SAVE", 84},
-     {136, 201, "BLOCKS", 144, "ANIMS", 148},
-     {204, 293, "BRUSHES", 220, "RESIZE", 224},
-     {296, 377, "SCREEN", 312, "EXPORT", 312}},
-    96,
-    31,
-    90,
-    40,
-    26,
-    12,
-    100,
-    16,
-    110,
-    11,
-    {394, 414, 434, 454},
-    27,
-    11,
-    true,
-    -4,
-    11,
-    {31, 15},
-    {17, 1},
-    false,
-    0,
-    0,
-    0,
-    16,
+    .box_rise = 31,
+    .top_label_rise = 27,
+    .bottom_label_rise = 11,
+    .boxes = kWideBoxes,
+    .counter_box_back = 96,
+    .counter_box_rise = 31,
+    .counter_label_back = 90,
+    .counter_digits_back = 40,
+    .counter_x_rise = 26,
+    .counter_y_rise = 12,
+    .divider_back = 100,
+    .divider_rise = 16,
+    .layer_digit_back = 110,
+    .layer_digit_rise = 11,
+    .brush_digit_x = {394, 414, 434, 454},
+    .brush_top_rise = 27,
+    .brush_bottom_rise = 11,
+    .brush_boxes = true,
+    .brush_box_left = -4,
+    .brush_box_right = 11,
+    .brush_box_top_rise = {31, 15},
+    .brush_box_bottom_rise = {17, 1},
+    .brush_underline = false,
+    .click_row_rise = 16,
+    .top_clicks = kWideTopClicks,
+    .bottom_clicks = kWideBottomClicks,
+    .brush_columns = &kWideBrushColumns,
 };
 
 const PanelLayout& layout() { return project.panel_height >= 32 ? kWide : kNarrow; }
-
-// A click area: lo < x <= hi.
-struct ClickArea {
-  int lo;
-  int hi;
-  PanelButton button;
-  int brush;
-};
-
-constexpr ClickArea kNarrowTopClicks[] = {
-    {-1, 33, PanelButton::New, 0},          {34, 67, PanelButton::Load, 0},
-    {68, 103, PanelButton::BlockEditor, 0}, {106, 165, PanelButton::Brushes, 0},
-    {169, 218, PanelButton::Screen, 0},     {226, 233, PanelButton::Brush, 1},
-    {235, 242, PanelButton::Brush, 2},      {244, 251, PanelButton::Brush, 3},
-    {253, 260, PanelButton::Brush, 4},
-};
-constexpr ClickArea kNarrowBottomClicks[] = {
-    {-1, 33, PanelButton::Exit, 0},        {34, 67, PanelButton::Save, 0},
-    {68, 103, PanelButton::AnimEditor, 0}, {104, 165, PanelButton::Resize, 0},
-    {169, 218, PanelButton::Export, 0},    {226, 233, PanelButton::Brush, 5},
-    {235, 242, PanelButton::Brush, 6},     {244, 251, PanelButton::Brush, 7},
-    {253, 260, PanelButton::Brush, 8},
-};
-constexpr ClickArea kWideTopClicks[] = {
-    {-1, 65, PanelButton::New, 0},           {66, 132, PanelButton::Load, 0},
-    {133, 199, PanelButton::BlockEditor, 0}, {204, 291, PanelButton::Brushes, 0},
-    {296, 376, PanelButton::Screen, 0},      {390, 404, PanelButton::Brush, 1},
-    {410, 424, PanelButton::Brush, 2},       {430, 444, PanelButton::Brush, 3},
-    {450, 464, PanelButton::Brush, 4},
-};
-constexpr ClickArea kWideBottomClicks[] = {
-    {-1, 65, PanelButton::Exit, 0},         {66, 132, PanelButton::Save, 0},
-    {133, 199, PanelButton::AnimEditor, 0}, {204, 291, PanelButton::Resize, 0},
-    {296, 376, PanelButton::Export, 0},     {390, 404, PanelButton::Brush, 5},
-    {410, 424, PanelButton::Brush, 6},      {430, 444, PanelButton::Brush, 7},
-    {450, 464, PanelButton::Brush, 8},
-};
-
-PanelHit hit_in(std::span<const ClickArea> areas, int x) {
-  for (const ClickArea& a : areas)
-    if (x > a.lo && x <= a.hi) return {a.button, a.brush};
-  return {};
-}
 
 int paper() { return project.ui_paper_colour; }
 int ink() { return project.ui_ink_colour; }
@@ -179,10 +177,19 @@ int ink() { return project.ui_ink_colour; }
 PanelHit panel_button_at(int x, int y) {
   const int sh = project.screen_height;
   if (y < sh - project.panel_height) return {};
-  const bool wide = project.panel_height >= 32;
-  const bool top = y < sh - layout().click_row_rise;
-  if (wide) return hit_in(top ? kWideTopClicks : kWideBottomClicks, x);
-  return hit_in(top ? kNarrowTopClicks : kNarrowBottomClicks, x);
+  const PanelLayout& l = layout();
+  const bool top = y < sh - l.click_row_rise;
+  for (const ClickArea& a : top ? l.top_clicks : l.bottom_clicks)
+    if (x > a.lo && x <= a.hi) return {a.button, 0};
+  if (const int column = brush_column_at(*l.brush_columns, x); column >= 0)
+    return {PanelButton::Brush, column + 1 + (top ? 0 : 4)};
+  return {};
+}
+
+int brush_column_at(const BrushColumns& columns, int x) {
+  for (size_t c = 0; c < columns.size(); ++c)
+    if (x >= columns[c].first && x <= columns[c].last) return static_cast<int>(c);
+  return -1;
 }
 
 void draw_map_counters(const char* x_digits, const char* y_digits) {
@@ -232,7 +239,7 @@ void draw_panel() {
     const char* zeros = "0000";
     draw_map_counters(zeros, zeros);
     for (const LabelledBox& b : l.boxes) {
-      rectfill(screen, b.left, sh - l.box_rise, b.right, sh - 1, paper());
+      rectfill(screen, b.x1, sh - l.box_rise, b.x2, sh - 1, paper());
       draw_text(b.top_x, sh - l.top_label_rise, b.top);
       draw_text(b.bottom_x, sh - l.bottom_label_rise, b.bottom);
     }
@@ -246,17 +253,4 @@ void draw_panel() {
     draw_text(sw - l.layer_digit_back, sh - l.layer_digit_rise, layer_digit);
     text_mode(ink());
   }
-}
-
-void redraw_editor_screen() {
-  if (!screen) return;
-  HiddenMouse hidden;
-  {
-    ScreenAcquire hold;
-    clear_bitmap(screen);
-    if (project.colour_map) colour_map_to_palette(project.colour_map.get());
-  }
-  set_palette(project.palette);
-  draw_panel();
-  draw_map_view();
 }

@@ -1,10 +1,12 @@
 // The map editor's panel: the strip of panel_height pixels along the bottom
 // of the screen with the ten text buttons, the eight brush numbers, the
-// current layer's digit and the X/Y counters; the full redraw of the map
-// editor's screen; and the click areas the map editor turns into actions.
+// current layer's digit and the X/Y counters; and the click areas the map
+// editor turns into actions.
 //
 // A 32-pixel panel has the wide layout, anything lower the narrow one.
 #pragma once
+
+#include <array>
 
 // Which of the panel's buttons a click names.
 enum class PanelButton {
@@ -31,6 +33,23 @@ struct PanelHit {
 // between the click areas, on the counters or on the layer digit name None.
 PanelHit panel_button_at(int x, int y);
 
+// Where the eight brush numbers answer clicks across the screen, both ends
+// included: column c holds brush c + 1 on the top row and brush c + 5 on the
+// bottom row. The panel and the brush screen both hit-test them, each with
+// its own rule for the rows.
+struct BrushColumn {
+  int first;
+  int last;
+};
+using BrushColumns = std::array<BrushColumn, 4>;
+inline constexpr BrushColumns kNarrowBrushColumns = {
+    {{227, 233}, {236, 242}, {245, 251}, {254, 260}}};
+inline constexpr BrushColumns kWideBrushColumns = {
+    {{391, 404}, {411, 424}, {431, 444}, {451, 464}}};
+
+// The column (0..3) of `columns` that holds x, or -1.
+int brush_column_at(const BrushColumns& columns, int x);
+
 // The whole panel in its layout: boxes, labels, the counters showing "0000",
 // the brush numbers, the divider and the layer digit.
 void draw_panel();
@@ -42,7 +61,3 @@ void draw_brush_numbers();
 // The counters box in the panel's right-hand corner with its "X" and "Y";
 // the two digit texts beside them unless they are null.
 void draw_map_counters(const char* x_digits, const char* y_digits);
-
-// Everything the map editor shows, from scratch: the screen cleared, the
-// palette set from the colour map, the panel and the map view.
-void redraw_editor_screen();

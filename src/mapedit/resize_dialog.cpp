@@ -5,11 +5,10 @@
 #include <array>
 #include <iterator>
 
-#include "ui/dialog_table.h"
-#include "mapedit/panel.h"
 #include "mapedit/resize_ops.h"
 #include "model/project.h"
 #include "platform/platform.h"
+#include "ui/dialog_table.h"
 
 namespace {
 
@@ -77,10 +76,7 @@ void resize_map(GridAllocator alloc) {
   for (;;) {
     ResizeDialog dialog = open_dialog(anchor);
     const int closed = platform::do_dialog(dialog.data(), -1);
-    if (closed == kCancelButton) {
-      redraw_editor_screen();
-      return;
-    }
+    if (closed == kCancelButton) return;
     if (closed == kResizeButton) break;
     // Pressing the selected anchor again goes back to the centre.
     if (closed >= kFirstAnchor && closed <= kLastAnchor) anchor = toggle_anchor(anchor, closed - 1);
@@ -91,5 +87,4 @@ void resize_map(GridAllocator alloc) {
       read_resize_request(project.edit_map_width, project.edit_map_height, width, height);
   if (outcome == ResizeOutcome::resized) outcome = resize_map_layers(width, height, anchor, alloc);
   if (const char* message = resize_outcome_message(outcome)) refuse(message);
-  redraw_editor_screen();
 }

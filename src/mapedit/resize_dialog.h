@@ -10,8 +10,8 @@
 // message and nothing changes; otherwise every existing layer is rebuilt at
 // the new size, the view returns to the map's top-left corner and the undo
 // copy is discarded. Without memory for the new layers the map stays as it
-// was and "Not enough memory to do this" is shown. Ends with the map
-// editor's screen redrawn.
+// was and "Not enough memory to do this" is shown. The caller redraws its
+// screen afterwards.
 void resize_map();
 // The same with the allocator the new layers come from (tests hand in one
 // that fails).

@@ -7,9 +7,10 @@
 #include <memory>
 
 #include "draw/tile_draw.h"
-#include "project_start/screen_mode.h"
 #include "model/project.h"
 #include "platform/platform.h"
+#include "project_start/open_map.h"
+#include "project_start/screen_mode.h"
 
 namespace {
 
@@ -23,7 +24,6 @@ constexpr int kFirstScreenHeight = 480;
 constexpr int kFirstScreenDepth = 8;
 constexpr int kOfferedScreenWidth = 320;
 constexpr int kOfferedScreenHeight = 200;
-
 
 // Program start leaves every buffer absent; repeated here so that start-up
 // does not depend on what ran before it in the same process.
@@ -74,15 +74,9 @@ void start_with_file(const char* name, const StartupSteps& steps) {
     map_file_failure(name);
   }
   std::strcpy(project.map_file_name, name);
-  if (steps.load_map() != 0) map_file_failure(name);
-  set_project_screen_mode();
+  if (open_map(steps.load_map) != 0) map_file_failure(name);
   platform::set_display_switch_callback(SWITCH_IN, on_display_switch_in);
-  if (project.screen_depth == 8 && project.colour_map) {
-    colour_map_to_palette(project.colour_map.get());
-    set_palette(project.palette);
-  }
   text_mode(project.ui_paper_colour);
-  set_gui_colours();
 }
 
 }  // namespace

@@ -6,12 +6,13 @@
 #include <cstring>
 #include <new>
 
-#include "ui/dialog_table.h"
-#include "project_start/screen_mode.h"
-#include "ui/ui_draw.h"
 #include "model/map_file.h"
 #include "model/records.h"
 #include "platform/platform.h"
+#include "project_start/open_map.h"
+#include "project_start/screen_mode.h"
+#include "ui/dialog_table.h"
+#include "ui/ui_draw.h"
 
 namespace {
 
@@ -128,19 +129,44 @@ void tell(const char* message) {
   platform::alert(message, nullptr, nullptr, "&OK", nullptr, 'o', 0);
 }
 
-int load_project() {
-  if (platform::file_select_ex("Load a zorwick file:", project.map_file_name, "FMP",
-                               sizeof project.map_file_name, OLD_FILESEL_WIDTH,
-                               OLD_FILESEL_HEIGHT) == 0)
-    return -1;
-  if (load_map() != 0) return -1;
-  set_project_screen_mode();
-  if (project.screen_depth == 8 && project.colour_map) {
-    colour_map_to_palette(project.colour_map.get());
-    set_palette(project.palette);
-  }
+// What the question, the screen-mode choice and the parameter dialog may
+// change before the user gives up: the mode and the depth the choice takes,
+// and the editor colours that follow the depth.
+struct ScreenSettings {
+  int16_t screen_depth, map_depth, screen_width, screen_height, panel_height;
+  int32_t paper, ink;
+};
+
+ScreenSettings current_screen_settings() {
+  return {project.screen_depth,  project.map_depth,    project.screen_width,
+          project.screen_height, project.panel_height, project.ui_paper_colour,
+          project.ui_ink_colour};
+}
+
+void restore_screen_settings(const ScreenSettings& s) {
+  const bool mode_changed = s.screen_depth != project.screen_depth ||
+                            s.screen_width != project.screen_width ||
+                            s.screen_height != project.screen_height;
+  project.screen_depth = s.screen_depth;
+  project.map_depth = s.map_depth;
+  project.screen_width = s.screen_width;
+  project.screen_height = s.screen_height;
+  project.panel_height = s.panel_height;
+  if (mode_changed) set_project_screen_mode();
+  project.ui_paper_colour = s.paper;
+  project.ui_ink_colour = s.ink;
+  text_mode(project.ui_paper_colour);
   set_gui_colours();
-  return 0;
+}
+
+// Giving up before anything is reset leaves the project that was open to go
+// on, in the mode and colours it had (with none open, the mode stays as
+// chosen). Giving up after refused sizes have reset the project leaves
+// nothing to go on with.
+ProjectStart give_up(const ScreenSettings& before, bool reset) {
+  if (reset) return ProjectStart::failed;
+  if (project.current_cells) restore_screen_settings(before);
+  return ProjectStart::given_up;
 }
 
 template <typename Buffer>
@@ -221,13 +247,17 @@ void fit_view_to_map() {
   if (project.view_y > last_y) project.view_y = static_cast<int16_t>(last_y);
 }
 
-int start_project() {
+ProjectStart start_project() {
+  const ScreenSettings before = current_screen_settings();
+  bool reset = false;
   set_gui_colours();
   clear_whole_screen(makecol(255, 255, 255));
   for (;;) {
     if (platform::alert("Do you want to start a new", "project, or load an old one?", nullptr,
-                        "&NEW", "&LOAD", 'n', 'l') == 2)
-      return load_project();
+                        "&NEW", "&LOAD", 'n', 'l') == 2) {
+      if (!choose_map_file()) return give_up(before, reset);
+      return open_map() == 0 ? ProjectStart::made : ProjectStart::failed;
+    }
 
     select_screen_mode(true);
     project.map_depth = project.screen_depth;
@@ -236,9 +266,10 @@ int start_project() {
     // Only OK goes on: ESC leaves the dialog as Cancel does, before anything
     // of the open project is touched.
     SizeTexts texts;
-    if (run_map_parameter_dialog(texts) != kOkObject) return -1;
+    if (run_map_parameter_dialog(texts) != kOkObject) return give_up(before, reset);
 
     reset_project();
+    reset = true;
     const MapSizes sizes{
         size_field_value(texts.field(kBlockWidth)), size_field_value(texts.field(kBlockHeight)),
         size_field_value(texts.field(kMapWidth)), size_field_value(texts.field(kMapHeight))};
@@ -256,8 +287,8 @@ int start_project() {
     project.block_height = static_cast<int16_t>(sizes.block_height);
     project.map_width = static_cast<int16_t>(sizes.map_width);
     project.map_height = static_cast<int16_t>(sizes.map_height);
-    if (create_empty_project() != 0) return -1;
+    if (create_empty_project() != 0) return ProjectStart::failed;
     fit_view_to_map();
-    return 0;
+    return ProjectStart::made;
   }
 }

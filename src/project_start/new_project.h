@@ -9,11 +9,24 @@
 
 #include "model/project.h"
 
-// 0 when a project is open (new or loaded); -1 when the user gave up
-// (cancelled the file selector or the parameter dialog) or the load or the
-// creation failed, with error_code 1, 3, 4 or 5. Cancelling the dialog
-// returns before the old project is touched.
-int start_project();
+// What start_project leaves the map editor with.
+enum class ProjectStart {
+  // A project is open: a new one, or the file chosen under LOAD.
+  made,
+  // The user cancelled the file selector or the parameter dialog before
+  // anything was reset: the project open before, if any, is still open, in
+  // the screen mode and editor colours it had.
+  given_up,
+  // No project can go on: the load or the creation failed (error_code 1, 3,
+  // 4 or 5), or the user gave up after refused sizes had reset the project
+  // (error_code 0).
+  failed,
+};
+
+// The NEW/LOAD question and what follows it, until a project is open or
+// the user gives up. Any screen mode set meanwhile is undone on giving up
+// while the old project is still open; the caller redraws its screen.
+ProjectStart start_project();
 
 // --- the rules start_project applies ----------------------------------------
 

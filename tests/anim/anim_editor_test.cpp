@@ -405,4 +405,18 @@ INSTANTIATE_TEST_SUITE_P(
         FrameEditorCase{"key E without anims", 0, [](InputScript& s) { s.press(KEY_E); }}),
     harness::case_name);
 
+TEST_F(AnimEditor, DoneInTheFrameEditorComesBackToThisScreenRedrawn) {
+  three_anims(1);
+  harness.press(KEY_E);
+  harness.click(320 - 47, 195);  // "Done"
+  bool back = false;
+  harness.at_poll([&] {
+    back = ink_text_at(8, 189, "CUT") && cell_shows(1, 1, 12);  // anim 1's reference
+  });
+  harness.press(KEY_ESC);
+  run_anim_editor();
+  EXPECT_TRUE(back);
+  EXPECT_EQ(harness.steps_left(), 0u);
+}
+
 }  // namespace

@@ -352,15 +352,14 @@ TEST_F(FrameEditor, GTogglesTheGridBevelOnFrameCells) {
 
 // --- leaving ---------------------------------------------------------------------------
 
-TEST_F(FrameEditor, DoneLeavesAndTheAnimEditorIsRedrawn) {
+// The anim editor redraws itself afterwards (tests/anim/anim_editor_test.cpp).
+TEST_F(FrameEditor, DoneLeaves) {
   edit({4});
   start();
   harness.click(320 - 48, 195);  // just left of "Done"
   harness.click(320 - 47, 195);
-  run_frame_editor();
+  EXPECT_TRUE(run_frame_editor());
   EXPECT_EQ(harness.steps_left(), 0u);
-  EXPECT_TRUE(ink_text_at(8, 189, "CUT"));
-  EXPECT_TRUE(cell_shows(1, 1, 12));  // the anim editor's top bar
 }
 
 TEST_F(FrameEditor, ARecordWhoseFramesSpanMoreThanTheAreaOpensAndLeaves) {
@@ -381,7 +380,7 @@ TEST_F(FrameEditor, WithoutAnimsItDoesNotOpen) {
   build_anims({});
   project.current_anim = 0;
   project.frame_insert_pos = 3;
-  run_frame_editor();  // any poll would fail: the script is empty
+  EXPECT_FALSE(run_frame_editor());  // any poll would fail: the script is empty
   EXPECT_EQ(project.frame_insert_pos, 3);
   EXPECT_TRUE(area_is(0, 0, 320, 200, kClear));
 }

@@ -251,14 +251,13 @@ TEST_P(ExportCases, WriteTheTickedFilesAndWarnOnceWhenOneIsMissing) {
 INSTANTIATE_TEST_SUITE_P(Export, ExportCases, ::testing::ValuesIn(kExportCases),
                          harness::case_name);
 
+// The map editor redraws its screen after the dialog (tests/mapedit/map_editor_test.cpp).
 TEST_F(ExportDialog, CancelAsksForNoNameAndWritesNothing) {
-  clear_to_color(screen, 9);
   harness.answer_dialog(answer({CMA, ABD, GFX, MAR, TGA}, "20", kCancel));
   export_project();
   EXPECT_TRUE(harness.file_selects.empty());
   EXPECT_TRUE(harness.alerts.empty());
-  // The map editor's screen is back: the panel's first box in paper.
-  EXPECT_EQ(harness.pixel(1, 198), project.ui_paper_colour);
+  EXPECT_TRUE(files().empty());
 }
 
 // The sheet, read back by another program: every graphic at its place,

@@ -147,9 +147,6 @@ TEST_F(AnimPreview, EscEndsTheWaitButItsTickIsStillPlayedAndDrawn) {
   EXPECT_TRUE(text_shown);
   EXPECT_TRUE(still_picture);
   EXPECT_EQ(ticks_at_end, 3);
-  // The editor's screen is back: its panel, and the anim by its reference.
-  EXPECT_TRUE(area_is(0, 186, 2, 6, kPaper));
-  EXPECT_TRUE(cell_shows(2 * 16, 3 * 16, 9));
   EXPECT_TRUE(drawn);
   EXPECT_EQ(harness.vsyncs, 3);
   EXPECT_EQ(harness.steps_left(), 0u);

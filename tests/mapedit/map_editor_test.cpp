@@ -168,6 +168,70 @@ TEST_F(MapEditor, ScreenChangesTheModeAndRedrawsInTheNewLayout) {
   EXPECT_TRUE(cell_is(19, 13, block_colour(pattern_block(19, 13))));
 }
 
+// --- screens that take over and return ----------------------------------------------
+
+struct SubScreenCase {
+  const char* name;
+  std::function<void(harness::ScriptedBackend&)> open;
+};
+
+void PrintTo(const SubScreenCase& c, std::ostream* os) { *os << c.name; }
+
+class SubScreens : public MapEditor, public ::testing::WithParamInterface<SubScreenCase> {};
+
+// A dialog that covers the whole screen before it is closed with `object`.
+harness::DialogAnswer cover_then_close(int object) {
+  return [object](DIALOG*) {
+    rectfill(screen, 0, 0, 319, 199, 3);
+    return object;
+  };
+}
+
+// Each of them draws over the whole screen and returns to the editor, which
+// then draws its own screen again: the panel, and the map with the anim cell
+// by its reference block, as before.
+TEST_P(SubScreens, TheEditorRedrawsItselfAfterThem) {
+  editor_test::add_anim(3, {4});
+  cell(1, 1) = anim_cell(0);
+  GetParam().open(harness);
+  bool panel = false, map = false;
+  harness.at_poll([&] {
+    panel = harness.area_is(0, 186, 2, 6, kPaper) && harness.pixel(1, 198) == kPaper &&
+            text_at(6, 185, "NEW", false, 7);
+    map = cell_is(1, 1, block_colour(3)) && cell_is(2, 2, block_colour(pattern_block(2, 2)));
+  });
+  run_then_quit();
+  EXPECT_TRUE(panel);
+  EXPECT_TRUE(map);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, SubScreens,
+    ::testing::Values(SubScreenCase{"export cancelled",
+                                    [](harness::ScriptedBackend& h) {
+                                      h.click(180, 195);
+                                      h.answer_dialog(cover_then_close(16));  // &Cancel
+                                    }},
+                      SubScreenCase{"resize cancelled",
+                                    [](harness::ScriptedBackend& h) {
+                                      h.click(120, 195);
+                                      h.answer_dialog(cover_then_close(12));  // &Cancel
+                                    }},
+                      SubScreenCase{"resize refused",
+                                    [](harness::ScriptedBackend& h) {
+                                      h.click(120, 195);
+                                      h.answer_dialog([](DIALOG* d) {
+                                        harness::type_into(d[17], "0015");
+                                        return cover_then_close(11)(d);  // &Resize
+                                      });
+                                      h.answer_alert(1);  // "Map width too small (min 16)"
+                                    }},
+                      // The preview plays the anim: after one tick its cell shows frame 4.
+                      SubScreenCase{
+                          "anim preview",
+                          [](harness::ScriptedBackend& h) { h.press(KEY_A).press(KEY_ESC); }}),
+    harness::case_name);
+
 // --- scrolling -----------------------------------------------------------------
 
 struct ArrowCase {
@@ -553,6 +617,26 @@ TEST_F(MapEditor, GivingUpANewProjectKeepsEditingTheOpenOneInItsMode) {
     EXPECT_EQ(screen->w, 320);
     EXPECT_TRUE(cell_is(0, 0, block_colour(pattern_block(0, 0))));
   }
+}
+
+// Refused sizes have already reset the project: giving up after them
+// leaves nothing to edit, and the editor ends without an error.
+TEST_F(MapEditor, GivingUpAfterRefusedSizesEndsTheEditor) {
+  harness.click(10, 188);   // NEW
+  harness.answer_alert(1);  // yes, erase
+  harness.answer_alert(1);  // NEW in the question
+  harness.answer_mode_select(320, 200, 8);
+  harness.answer_dialog([](DIALOG* d) {
+    harness::type_into(d[15], "15");  // the map width
+    return 5;                         // &OK
+  });
+  harness.answer_alert(1);  // "Map width too small (min 16)"
+  harness.answer_alert(2);  // LOAD in the question asked again
+  harness.cancel_file_select();
+  run_map_editor();  // returns without the quit question
+  EXPECT_EQ(harness.alerts.back().s1, "Do you want to start a new");
+  EXPECT_EQ(project.error_code, ERR_NONE);
+  EXPECT_EQ(project.current_cells, nullptr);
 }
 
 }  // namespace

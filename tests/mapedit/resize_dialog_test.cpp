@@ -222,8 +222,8 @@ TEST_F(ResizeDialog, AResizeRebuildsEveryLayerAndForgetsTheUndoCopy) {
   EXPECT_FALSE(project.undo_swap);
 }
 
+// The map editor redraws its screen after the dialog (tests/mapedit/map_editor_test.cpp).
 TEST_F(ResizeDialog, CancelChangesNothingWhateverWasTyped) {
-  clear_to_color(screen, 9);
   harness.answer_dialog([](DIALOG* d) {
     harness::type_into(d[kWidthField], "0040");
     return kCancel;
@@ -234,8 +234,6 @@ TEST_F(ResizeDialog, CancelChangesNothingWhateverWasTyped) {
   EXPECT_EQ(project.layers[1].get(), layer1);
   EXPECT_TRUE(project.undo_cells);
   EXPECT_TRUE(harness.alerts.empty());
-  // The map editor's screen is back: the panel's first box in paper.
-  EXPECT_EQ(harness.pixel(1, 198), project.ui_paper_colour);
 }
 
 TEST_F(ResizeDialog, WithoutMemoryTheMapStaysAsItWas) {

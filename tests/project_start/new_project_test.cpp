@@ -20,6 +20,11 @@
 #include "model/map_file_fixture.h"
 #include "support/harness.h"
 
+void PrintTo(ProjectStart result, std::ostream* os) {
+  constexpr const char* kNames[] = {"made", "given_up", "failed"};
+  *os << kNames[static_cast<int>(result)];
+}
+
 namespace {
 
 using harness::AlertCall;
@@ -105,7 +110,7 @@ class NewProject : public harness::ScreenTest {
 TEST_F(NewProject, ThePresetsMakeAnEmptyHundredByHundredMapOfSixteenPixelBlocks) {
   answer_new();
   harness.answer_dialog(close_with(kOk));
-  ASSERT_EQ(start_project(), 0);
+  ASSERT_EQ(start_project(), ProjectStart::made);
 
   EXPECT_EQ(harness.alerts, (std::vector<AlertCall>{kNewOrLoad}));
   EXPECT_EQ(project.map_width, 100);
@@ -180,9 +185,9 @@ TEST_F(NewProject, TheDialogIsCentredAndShowsThePresetsEveryTime) {
   });
   answer_new(640, 480, 16);
   harness.answer_dialog(close_with(kOk));
-  ASSERT_EQ(start_project(), 0);
+  ASSERT_EQ(start_project(), ProjectStart::made);
   EXPECT_EQ(project.map_width, 50);
-  ASSERT_EQ(start_project(), 0);
+  ASSERT_EQ(start_project(), ProjectStart::made);
   EXPECT_EQ(project.map_width, 100) << "the earlier entry is not remembered";
 
   ASSERT_EQ(harness.dialogs.size(), 2u);
@@ -218,17 +223,18 @@ TEST_P(NewProjectSizes, RefusedSizesAlertInOrderAndAskAgain) {
     harness.answer_alert(2);  // the question again: LOAD, then cancel the selector
     harness.cancel_file_select();
   }
-  const int result = start_project();
+  const ProjectStart result = start_project();
 
   std::vector<AlertCall> expected{kNewOrLoad};
   for (const char* message : c.refusals) expected.push_back(refusal(message));
   if (!c.refusals.empty()) expected.push_back(kNewOrLoad);
   EXPECT_EQ(harness.alerts, expected);
   if (c.refusals.empty()) {
-    ASSERT_EQ(result, 0);
+    ASSERT_EQ(result, ProjectStart::made);
     ASSERT_NE(project.current_cells, nullptr);
   } else {
-    EXPECT_EQ(result, -1);
+    // The refused sizes reset the old project: there is nothing to go on with.
+    EXPECT_EQ(result, ProjectStart::failed);
     EXPECT_EQ(project.current_cells, nullptr) << "nothing is made from refused sizes";
     EXPECT_FALSE(project.graphics);
   }
@@ -316,7 +322,7 @@ TEST_F(NewProject, AfterRefusedSizesTheOldProjectIsGoneAndNewCanStillSucceed) {
   harness.answer_alert(1);
   answer_new();
   harness.answer_dialog(close_with(kOk));
-  ASSERT_EQ(start_project(), 0);
+  ASSERT_EQ(start_project(), ProjectStart::made);
   EXPECT_EQ(harness.alerts,
             (std::vector<AlertCall>{kNewOrLoad, refusal(kMapWidthSmall), kNewOrLoad}));
   EXPECT_EQ(project.map_width, 100);
@@ -337,7 +343,7 @@ TEST_P(NewProjectLeft, ReturnsBeforeTheOpenProjectIsTouched) {
   const int16_t* const cells = project.current_cells;
   answer_new();
   harness.answer_dialog(close_with(GetParam().closed_by));
-  EXPECT_EQ(start_project(), -1);
+  EXPECT_EQ(start_project(), ProjectStart::given_up);
   EXPECT_EQ(project.current_cells, cells);
   EXPECT_EQ(project.layers[0].get(), cells);
   EXPECT_EQ(project.map_width, 40);
@@ -349,12 +355,77 @@ INSTANTIATE_TEST_SUITE_P(Closing, NewProjectLeft,
                          ::testing::Values(Leaving{"Cancel", kCancel}, Leaving{"ESC", -1}),
                          harness::case_name);
 
+// Giving up undoes what the question and the mode choice changed, so that an
+// open project goes on as it was; with none open the chosen mode stays.
+struct Settings {
+  int depth, width, height, panel;
+};
+
+struct GiveUpCase {
+  const char* name;
+  bool project_open;
+  void (*answers)(harness::ScriptedBackend&);
+  Settings after;              // what start_project leaves
+  std::vector<ModeSet> modes;  // every mode it set
+};
+
+void cancel_after_24_bits(harness::ScriptedBackend& h) {
+  h.answer_alert(1);
+  h.answer_mode_select(640, 480, 24);
+  h.answer_dialog(close_with(kCancel));
+}
+
+void cancel_load(harness::ScriptedBackend& h) {
+  h.answer_alert(2);
+  h.cancel_file_select();
+}
+
+const GiveUpCase kGiveUps[] = {
+    {"dialog cancelled after a 24-bit mode, with a project open",
+     true,
+     cancel_after_24_bits,
+     {8, 320, 200, 16},
+     {{GFX_AUTODETECT, 640, 480, 24, true}, {GFX_AUTODETECT, 320, 200, 8, true}}},
+    {"selector of LOAD cancelled, with a project open", true, cancel_load, {8, 320, 200, 16}, {}},
+    {"dialog cancelled after a 24-bit mode, with no project",
+     false,
+     cancel_after_24_bits,
+     {24, 640, 480, 32},
+     {{GFX_AUTODETECT, 640, 480, 24, true}}},
+};
+
+class NewProjectGivenUp : public NewProject, public ::testing::WithParamInterface<GiveUpCase> {};
+
+TEST_P(NewProjectGivenUp, PutsBackTheModeAndColoursOfAnOpenProject) {
+  const GiveUpCase& c = GetParam();
+  project.map_depth = project.screen_depth = 8;
+  set_ui_colours();
+  if (c.project_open) open_some_project();
+  c.answers(harness);
+  EXPECT_EQ(start_project(), ProjectStart::given_up);
+  EXPECT_EQ(harness.mode_sets, c.modes);
+  EXPECT_EQ(project.screen_depth, c.after.depth);
+  EXPECT_EQ(project.map_depth, c.after.depth);
+  EXPECT_EQ(project.screen_width, c.after.width);
+  EXPECT_EQ(project.screen_height, c.after.height);
+  EXPECT_EQ(project.panel_height, c.after.panel);
+  EXPECT_EQ(project.ui_paper_colour, c.after.depth == 8 ? 255 : 0xFFFFFF);
+  EXPECT_EQ(text_mode(-1), project.ui_paper_colour) << "text is drawn on the paper colour";
+  EXPECT_EQ(gui_bg_color, makecol(255, 255, 255));
+  if (c.project_open) {
+    EXPECT_EQ(project.map_width, 40) << "the open project is untouched";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, NewProjectGivenUp, ::testing::ValuesIn(kGiveUps),
+                         harness::case_name);
+
 // --- depth and mode ----------------------------------------------------------------
 
 TEST_F(NewProject, TwentyFourBitsInTheSelectorMakeATwentyFourBitProject) {
   answer_new(640, 480, 24);
   harness.answer_dialog(close_with(kOk));
-  ASSERT_EQ(start_project(), 0);
+  ASSERT_EQ(start_project(), ProjectStart::made);
   EXPECT_EQ(harness.mode_sets, (std::vector<ModeSet>{{GFX_AUTODETECT, 640, 480, 24, true}}));
   EXPECT_EQ(project.map_depth, 24);
   EXPECT_EQ(project.screen_depth, 24);
@@ -368,7 +439,7 @@ TEST_F(NewProject, CancellingTheSelectorKeepsTheModeAndDepthAndGoesOn) {
   harness.answer_alert(1);
   harness.cancel_mode_select();
   harness.answer_dialog(close_with(kOk));
-  ASSERT_EQ(start_project(), 0);
+  ASSERT_EQ(start_project(), ProjectStart::made);
   EXPECT_TRUE(harness.mode_sets.empty());
   EXPECT_EQ(project.map_depth, 16);
   EXPECT_EQ(graphic_size(), 512);
@@ -393,7 +464,7 @@ TEST_P(NewProjectView, AnEarlierViewIsBroughtWhereScrollingCouldReach) {
   answer_new();
   const std::string w = std::to_string(c.map_width), h = std::to_string(c.map_height);
   harness.answer_dialog(type_sizes({"16", "16", w.c_str(), h.c_str()}));
-  ASSERT_EQ(start_project(), 0);
+  ASSERT_EQ(start_project(), ProjectStart::made);
   EXPECT_EQ(project.view_x, c.fitted_x);
   EXPECT_EQ(project.view_y, c.fitted_y);
 }
@@ -468,7 +539,7 @@ TEST_F(NewProjectLoad, LoadOpensTheFileInItsOwnMode) {
   write_map_file();
   harness.answer_alert(2);
   harness.answer_file_select(path);
-  ASSERT_EQ(start_project(), 0);
+  ASSERT_EQ(start_project(), ProjectStart::made);
   ASSERT_EQ(harness.file_selects.size(), 1u);
   EXPECT_EQ(harness.file_selects[0].message, "Load a zorwick file:");
   EXPECT_EQ(harness.file_selects[0].ext, "FMP");
@@ -487,7 +558,7 @@ TEST_F(NewProjectLoad, CancellingTheFileSelectorGivesUpWithoutAnError) {
   clear_to_color(screen, 5);
   harness.answer_alert(2);
   harness.cancel_file_select();
-  EXPECT_EQ(start_project(), -1);
+  EXPECT_EQ(start_project(), ProjectStart::given_up);
   EXPECT_EQ(project.error_code, ERR_NONE);
   EXPECT_TRUE(harness.area_is(0, 0, 320, 200, makecol(255, 255, 255)))
       << "the question is asked over a white screen";
@@ -497,7 +568,7 @@ TEST_F(NewProjectLoad, CancellingTheFileSelectorGivesUpWithoutAnError) {
 TEST_F(NewProjectLoad, AFileThatWillNotLoadGivesUpWithTheReadersError) {
   harness.answer_alert(2);
   harness.answer_file_select(path + ".missing");
-  EXPECT_EQ(start_project(), -1);
+  EXPECT_EQ(start_project(), ProjectStart::failed);
   EXPECT_EQ(project.error_code, ERR_OPEN);
   EXPECT_TRUE(harness.mode_sets.empty());
 }
