@@ -7,14 +7,23 @@
 
 namespace map_builder {
 
-void start_project(int map_width, int map_height, int block_width, int block_height, int depth) {
-  reset_project();
-  project.map_width = static_cast<int16_t>(map_width);
-  project.map_height = static_cast<int16_t>(map_height);
+void set_sizes(int screen_width, int screen_height, int panel_height, int block_width,
+               int block_height, int depth) {
+  project.screen_width = static_cast<int16_t>(screen_width);
+  project.screen_height = static_cast<int16_t>(screen_height);
+  project.panel_height = static_cast<int16_t>(panel_height);
   project.block_width = static_cast<int16_t>(block_width);
   project.block_height = static_cast<int16_t>(block_height);
   project.map_depth = project.screen_depth = static_cast<int16_t>(depth);
   set_ui_colours();
+}
+
+void start_project(int map_width, int map_height, int block_width, int block_height, int depth) {
+  reset_project();  // which leaves the screen sizes as they were
+  set_sizes(project.screen_width, project.screen_height, project.panel_height, block_width,
+            block_height, depth);
+  project.map_width = static_cast<int16_t>(map_width);
+  project.map_height = static_cast<int16_t>(map_height);
   project.colour_map.reset(new uint8_t[kColourMapSize]());
   std::memset(project.colour_map.get() + 3 * 255, 255, 3);
   project.graphics.reset(new uint8_t[kGraphicsStoreSize]());
@@ -29,17 +38,6 @@ void start_project(int map_width, int map_height, int block_width, int block_hei
   project.current_block = 0;
   project.current_anim = -1;
   project.anim_count = 0;
-}
-
-void set_sizes(int screen_width, int screen_height, int panel_height, int block_width,
-               int block_height, int depth) {
-  project.screen_width = static_cast<int16_t>(screen_width);
-  project.screen_height = static_cast<int16_t>(screen_height);
-  project.panel_height = static_cast<int16_t>(panel_height);
-  project.block_width = static_cast<int16_t>(block_width);
-  project.block_height = static_cast<int16_t>(block_height);
-  project.map_depth = project.screen_depth = static_cast<int16_t>(depth);
-  set_ui_colours();
 }
 
 uint8_t* add_graphic(int32_t* offset) {
