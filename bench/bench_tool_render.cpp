@@ -14,7 +14,7 @@
 #include <random>
 #include <string>
 
-#include "../tools/map_builder.h"
+#include "mapkit/map_builder.h"
 #include "model/map_file.h"
 #include "model/project.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "map_builder.h"
+#include "mapkit/map_builder.h"
 #include "model/map_file.h"
 #include "model/project.h"
 #include "model/records.h"

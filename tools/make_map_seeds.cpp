@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "map_builder.h"
+#include "mapkit/map_builder.h"
 #include "model/map_file.h"
 #include "model/project.h"
 #include "model/records.h"

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <string>
 
-#include "map_builder.h"
+#include "mapkit/map_builder.h"
 #include "model/map_file.h"
 #include "model/project.h"
 #include "model/records.h"

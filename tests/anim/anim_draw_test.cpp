@@ -128,22 +128,6 @@ void PrintTo(const SceneCase& c, std::ostream* os) { *os << c.name; }
 
 class AnimDrawScene : public AnimDraw, public ::testing::WithParamInterface<SceneCase> {};
 
-// The stored bytes of one pixel that masked drawing leaves out.
-std::vector<uint8_t> transparent_pixel(int depth) {
-  switch (depth) {
-    case 8:
-      return {0};
-    case 15:
-      return {0x7C, 0x1F};
-    case 16:
-      return {0xF8, 0x1F};
-    case 24:
-      return {0xFF, 0x00, 0xFF};
-    default:
-      return {0x00, 0xFF, 0x00, 0xFF};
-  }
-}
-
 TEST_P(AnimDrawScene, MatchesDrawingEachCellOnItsOwn) {
   const SceneCase& c = GetParam();
   std::mt19937 rng(static_cast<unsigned>(c.depth * 1000 + c.blocks));
@@ -160,7 +144,7 @@ TEST_P(AnimDrawScene, MatchesDrawingEachCellOnItsOwn) {
   // Graphics 1..40 opaque noise, 41..60 noise with a third left out.
   const int size = graphic_size();
   const int bpp = bytes_per_pixel(c.depth);
-  const std::vector<uint8_t> clear = transparent_pixel(c.depth);
+  const std::vector<uint8_t> clear = map_builder::stored_transparent_pixel(c.depth);
   for (int g = 1; g <= 60; ++g) {
     uint8_t* p = project.graphics.get() + g * size;
     for (int i = 0; i < size; i += bpp)

@@ -8,22 +8,22 @@
 
 namespace {
 
-// Three anims; the one edited is anim 1, whose list lies between anim 0's
-// (above it in the area) and anim 2's (below it), so that every edit moves
-// one neighbour and leaves the other in place.
+// Three anims; the one edited is anim 1, whose list lies between anim 2's
+// (above it in the area, directly under the marker) and anim 0's (below it),
+// so that every edit moves one neighbour and leaves the other in place.
 class AnimFramesTest : public AnimAreaTest {
  protected:
-  AnimDef above{ANIM_LOOPF, 2, 11, {21, 22, 23}, 0};
-  AnimDef below{ANIM_PPFWD, 4, 13, {41, 42}, 0};
+  AnimDef below{ANIM_LOOPF, 2, 11, {21, 22, 23}, 0};
+  AnimDef above{ANIM_PPFWD, 4, 13, {41, 42}, 0};
 
   void build_edited(const std::vector<int>& frames) {
-    build_anims({above, AnimDef{ANIM_ONCE, 5, 12, frames, 7}, below});
+    build_anims({below, AnimDef{ANIM_ONCE, 5, 12, frames, 7}, above});
     project.current_anim = 1;
     project.frame_insert_pos = 0;
   }
   void expect_neighbours_intact() {
-    EXPECT_EQ(content(0), def_content(above));
-    EXPECT_EQ(content(2), def_content(below));
+    EXPECT_EQ(content(0), below);
+    EXPECT_EQ(content(2), above);
   }
 };
 

@@ -20,15 +20,15 @@ struct PlainCell {
 };
 
 struct PlainModel {
-  std::vector<AnimContent> anims;
-  std::optional<AnimContent> clipboard;
+  std::vector<AnimDef> anims;
+  std::optional<AnimDef> clipboard;
   std::vector<PlainCell> cells;
   int current = 0;
   int insert_pos = 0;
 
   int free_bytes() const {
     int used = kAnimRecordSize * (static_cast<int>(anims.size()) + 1);
-    for (const AnimContent& a : anims) used += 4 * (static_cast<int>(a.frames.size()) + 1);
+    for (const AnimDef& a : anims) used += 4 * (static_cast<int>(a.frames.size()) + 1);
     return kAnimAreaSize - used;
   }
   int n() const { return static_cast<int>(anims.size()); }
@@ -98,7 +98,7 @@ TEST_P(AnimInvariant, EveryAnimKeepsItsFramesAndEveryCellItsAnim) {
     const int frames = (kAnimAreaSize - 2 * kAnimRecordSize - param.filler_free) / 4 - 1;
     for (int k = 0; k < frames; ++k) filler.frames.push_back(k % 1024);
     build_anims({filler});
-    m.anims.push_back(def_content(filler));
+    m.anims.push_back(filler);
   }
   for (size_t k = 0; k < all_cells().size(); ++k) m.cells.push_back({-1, 32});
   put_cells({});
@@ -120,7 +120,7 @@ TEST_P(AnimInvariant, EveryAnimKeepsItsFramesAndEveryCellItsAnim) {
         r = new_anim();
         if (want == AnimEditResult::kDone) {
           const int at = n == 0 ? 0 : c + 1;
-          m.anims.insert(m.anims.begin() + at, AnimContent{ANIM_NONE, 3, 0, 0, {}});
+          m.anims.insert(m.anims.begin() + at, AnimDef{ANIM_NONE, 3, 0, {}, 0});
           m.anims_from(at, 1);
           m.current = at;
         }
@@ -217,7 +217,7 @@ TEST_P(AnimInvariant, EveryAnimKeepsItsFramesAndEveryCellItsAnim) {
         if (n == 0) break;
         project.current_anim = static_cast<int16_t>(c);
         m.current = c;
-        AnimContent& a = m.anims[c];
+        AnimDef& a = m.anims[c];
         if (op == 9) {
           next_anim_type();
           a.type = a.type == ANIM_PPREV ? uint8_t{ANIM_NONE} : static_cast<uint8_t>(a.type + 1);

@@ -24,17 +24,15 @@ AnimDef numbered(int i) {
 
 class AnimListTest : public AnimAreaTest {
  protected:
-  std::vector<AnimContent> build_numbered(int n) {
+  std::vector<AnimDef> build_numbered(int n) {
     std::vector<AnimDef> defs;
     for (int i = 0; i < n; ++i) defs.push_back(numbered(i));
     build_anims(defs);
-    std::vector<AnimContent> contents;
-    for (const AnimDef& s : defs) contents.push_back(def_content(s));
-    return contents;
+    return defs;
   }
 };
 
-AnimContent fresh_anim() { return {ANIM_NONE, 3, 0, 0, {}}; }
+AnimDef fresh_anim() { return {ANIM_NONE, 3, 0, {}, 0}; }
 
 enum class Op { kNew, kCut, kPaste };
 
@@ -56,7 +54,7 @@ class CellRenumbering : public AnimListTest, public ::testing::WithParamInterfac
 // keeps its content, in the list order the operation gives.
 TEST_P(CellRenumbering, CellsAndContentFollowTheirAnims) {
   const RenumberCase& c = GetParam();
-  std::vector<AnimContent> expected = build_numbered(c.anims);
+  std::vector<AnimDef> expected = build_numbered(c.anims);
   project.current_anim = static_cast<int16_t>(c.current);
   put_cells(c.cells_before);
 
@@ -146,13 +144,13 @@ TEST_F(AnimListTest, CopyThenPasteGivesAnEqualAnim) {
   ASSERT_EQ(paste_anim(), AnimEditResult::kDone);
 
   for (int i : {0, 1}) {
-    EXPECT_EQ(content(i), def_content(s)) << "paste " << i;
+    EXPECT_EQ(content(i), s) << "paste " << i;
     const AnimRecord pasted = anim_record(i);
     EXPECT_EQ(pasted.delay_counter, 2);
     EXPECT_EQ(pasted.current_frame, pasted.first_frame);
   }
-  EXPECT_EQ(content(2), def_content(numbered(0)));
-  EXPECT_EQ(content(3), def_content(s));
+  EXPECT_EQ(content(2), numbered(0));
+  EXPECT_EQ(content(3), s);
   EXPECT_EQ(project.current_anim, 2);
 }
 
@@ -165,7 +163,7 @@ TEST_F(AnimListTest, PasteIntoEmptyListMakesThePastedAnimCurrent) {
   ASSERT_EQ(paste_anim(), AnimEditResult::kDone);
   EXPECT_EQ(project.anim_count, 1);
   EXPECT_EQ(project.current_anim, 0);
-  EXPECT_EQ(content(0), def_content(numbered(0)));  // the last cut was anim 0
+  EXPECT_EQ(content(0), numbered(0));  // the last cut was anim 0
 }
 
 // Without their precondition the operations change nothing at all.
@@ -194,7 +192,7 @@ TEST_F(AnimListTest, StaleSelectionActsInsideTheList) {
 
   project.current_anim = -1;
   ASSERT_EQ(cut_anim(), AnimEditResult::kDone);
-  EXPECT_EQ(content(0), def_content(numbered(1)));
+  EXPECT_EQ(content(0), numbered(1));
 }
 
 // --- limits ----------------------------------------------------------------
@@ -332,11 +330,11 @@ TEST_P(ClipboardLimit, LongFrameListsAreRefused) {
   if (c.expected == AnimEditResult::kDone) {
     EXPECT_EQ(count_anims(), 1);
     ASSERT_EQ(paste_anim(), AnimEditResult::kDone);  // before anim 0, now current again
-    EXPECT_EQ(content(0), def_content(big));
+    EXPECT_EQ(content(0), big);
   } else {
     EXPECT_STREQ(anim_edit_alert_text(c.expected), kTooLongToCopyText);
     EXPECT_EQ(count_anims(), 2);
-    EXPECT_EQ(content(1), def_content(big));
+    EXPECT_EQ(content(1), big);
     EXPECT_TRUE(std::equal(clip.begin(), clip.end(), project.anim_clipboard.get()));
   }
 }

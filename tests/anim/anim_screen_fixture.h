@@ -1,19 +1,18 @@
 // The anim screens' tests: an 8-bit project on a headless 320 x 200 screen
 // whose block structure n shows graphic n, a solid square of colour
 // colour_of(n), so that what a cell shows can be read back from its pixels;
-// a 20 x 11 map (exactly the view) on layer 0; and an anim area laid out
-// from AnimDefs.
+// a 20 x 11 map (exactly the view) on layer 0; and an anim area built from
+// AnimDefs by the map builder.
 #pragma once
 
 #include <allegro.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "anim/anim_fixture.h"
+#include "mapkit/map_builder.h"
 #include "model/project.h"
 #include "model/records.h"
 #include "platform/bitmap.h"
@@ -34,36 +33,17 @@ class AnimScreenTest : public harness::ScreenTest {
 
   // Sizes, graphics, blocks and map for a screen of sw x sh at depth 8.
   void use_screen(int sw, int sh, int bw = kBlock, int bh = kBlock) {
-    project.screen_width = static_cast<int16_t>(sw);
-    project.screen_height = static_cast<int16_t>(sh);
-    project.panel_height = 16;
-    project.block_width = static_cast<int16_t>(bw);
-    project.block_height = static_cast<int16_t>(bh);
-    project.map_depth = project.screen_depth = 8;
-    project.ui_paper_colour = kPaper;
-    project.ui_ink_colour = kInk;
-    project.graphics = std::make_unique<uint8_t[]>(kGraphicsStoreSize);
-    project.blocks = std::make_unique<uint8_t[]>(kBlockArraySize);
-    for (int n = 0; n < kBlocks; ++n) {
-      std::memset(project.graphics.get() + n * graphic_size(), colour_of(n), graphic_size());
-      BlockRecord b{};
-      b.bg_offset = n * graphic_size();
-      store_block_record(n, b);
-    }
-    project.block_count = project.graphic_count = kBlocks;
+    map_builder::set_sizes(sw, sh, 16, bw, bh, 8);  // paper kPaper, ink kInk
+    map_builder::set_solid_blocks(kBlocks, colour_of(0));
     project.map_width = static_cast<int16_t>(sw / bw);
     project.map_height = static_cast<int16_t>((sh - 16) / bh);
-    project.layers[0] = std::make_unique<int16_t[]>(layer_cell_count());
-    project.current_cells = project.layers[0].get();
+    project.current_cells = map_builder::add_layer(0);
     harness.use_screen(sw, sh, 8);
     clear_to_color(screen, kClear);
   }
 
   // An anim area holding these anims, in their starting state.
-  void build_anims(const std::vector<AnimDef>& defs) {
-    if (!project.anim_area) project.anim_area = std::make_unique<uint8_t[]>(kAnimAreaSize);
-    build_anim_area(defs);
-  }
+  static void build_anims(const std::vector<AnimDef>& defs) { map_builder::set_anims(defs); }
 
   static int colour_of(int block) { return 20 + block; }
   int bw() const { return project.block_width; }

@@ -31,17 +31,18 @@ void insert_blocks(InputScript& s, const std::vector<int>& blocks) {
 
 class FrameEditor : public AnimScreenTest {
  protected:
-  // The edited anim, anim 1, has its list between its neighbours' lists, so
-  // that every edit moves one of them and leaves the other in place.
-  const AnimDef above{ANIM_LOOPF, 2, 11, {21, 22, 23}};
-  const AnimDef below{ANIM_PPFWD, 4, 13, {41, 42}};
+  // The edited anim, anim 1, has its list between its neighbours' lists
+  // (anim 2's above it, anim 0's below), so that every edit moves one of them
+  // and leaves the other in place.
+  const AnimDef below{ANIM_LOOPF, 2, 11, {21, 22, 23}};
+  const AnimDef above{ANIM_PPFWD, 4, 13, {41, 42}};
   void edit(const std::vector<int>& frames, uint8_t type = ANIM_ONCE, int8_t delay = 5) {
-    build_anims({above, AnimDef{type, delay, 12, frames}, below});
+    build_anims({below, AnimDef{type, delay, 12, frames}, above});
     project.current_anim = 1;
   }
   void expect_neighbours_intact() {
-    EXPECT_EQ(anim_content(0), (AnimContent{above.type, above.delay, 0, 11, above.frames}));
-    EXPECT_EQ(anim_content(2), (AnimContent{below.type, below.delay, 0, 13, below.frames}));
+    EXPECT_EQ(anim_content(0), below);
+    EXPECT_EQ(anim_content(2), above);
   }
   std::vector<int> frames() const { return anim_content(project.current_anim).frames; }
 

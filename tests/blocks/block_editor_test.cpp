@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "blocks/block_table.h"
+#include "mapkit/map_builder.h"
 #include "model/project.h"
 #include "model/records.h"
 #include "platform/bitmap.h"
@@ -74,23 +75,8 @@ class BlockEditor : public harness::BlockScreenTest {
     std::memcpy(project.layers[0].get(), layer0, sizeof layer0);
     std::memcpy(project.layers[2].get(), layer2, sizeof layer2);
     project.current_cells = project.layers[0].get();
-    project.brushes[1] = std::make_unique<int16_t[]>(4);
-    project.brushes[1][0] = 2;
-    project.brushes[1][1] = 1;
-    project.brushes[1][2] = B(3);
-    project.brushes[1][3] = B(5);
-
-    project.anim_area = std::make_unique<uint8_t[]>(kAnimAreaSize);
-    AnimRecord a{};
-    a.type = ANIM_LOOPF;
-    a.first_frame = a.current_frame = -40;
-    a.end_frame = -32;
-    store_anim_record(0, a);
-    project.anim_area[anim_record_offset(1)] = kAnimEndMarker;
-    store_frame_entry(-44, B(3));
-    store_frame_entry(-40, B(5));
-    store_frame_entry(-36, B(3));
-    project.anim_count = 1;
+    map_builder::set_brush(1, 2, 1, {B(3), B(5)});
+    map_builder::set_anims({{ANIM_LOOPF, 0, 3, {5, 3}}});
 
     project.current_block = 3;
     project.current_anim = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "mapkit/map_builder.h"
 #include "model/project.h"
 #include "model/records.h"
 
@@ -51,11 +52,7 @@ class BlockTableTest : public ::testing::Test {
     const int16_t layer2[8] = {B(5), B(5), B(3), 0, 0, 0, 0, B(6 - 1)};
     std::memcpy(project.layers[2].get(), layer2, sizeof layer2);
 
-    project.brushes[1] = std::make_unique<int16_t[]>(4);
-    project.brushes[1][0] = 2;
-    project.brushes[1][1] = 1;
-    project.brushes[1][2] = B(3);
-    project.brushes[1][3] = B(4);
+    map_builder::set_brush(1, 2, 1, {B(3), B(4)});
 
     project.blocks = std::make_unique<uint8_t[]>(kBlockArraySize);
     project.block_count = 6;
@@ -66,18 +63,8 @@ class BlockTableTest : public ::testing::Test {
       store_block_record(k, r);
     }
 
-    project.anim_area = std::make_unique<uint8_t[]>(kAnimAreaSize);
-    AnimRecord a{};
-    a.type = ANIM_LOOPF;
-    a.first_frame = -40;
-    a.current_frame = -40;
-    a.end_frame = -32;
-    store_anim_record(0, a);
-    project.anim_area[anim_record_offset(1)] = kAnimEndMarker;
-    store_frame_entry(-44, B(3));  // reference entry
-    store_frame_entry(-40, B(5));
-    store_frame_entry(-36, B(3));
-    project.anim_count = 1;
+    // Its reference entry at -44, the frames at -40 and -36.
+    map_builder::set_anims({{ANIM_LOOPF, 0, 3, {5, 3}}});
     project.current_block = 3;
     project.block_clipboard = BlockRecord{};
   }

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "mapkit/map_builder.h"
 #include "model/project.h"
 #include "model/records.h"
 
@@ -75,11 +76,7 @@ TEST_F(LayerImage, EveryCellIsDrawnAtItsPlaceAsTheMapViewShowsIt) {
   bad.bg_offset = kGraphicsStoreSize;  // no graphic there: nothing drawn
   store_block_record(4, bad);
   // Anim 0 stands for block 3 wherever nothing animates.
-  project.anim_area = std::make_unique<uint8_t[]>(kAnimAreaSize);
-  store_anim_record(0, AnimRecord{ANIM_LOOPF, 0, 0, 0, -24, -24, -20});
-  store_frame_entry(-28, block_cell(3));
-  store_frame_entry(-24, block_cell(1));
-  project.anim_area[anim_record_offset(1)] = kAnimEndMarker;
+  map_builder::set_anims({{ANIM_LOOPF, 0, 3, {1}}});
 
   use_map(3, 2);
   const int16_t cells[] = {block_cell(1), block_cell(2), anim_cell(0),

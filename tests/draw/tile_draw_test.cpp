@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "mapkit/map_builder.h"
 #include "model/project.h"
 #include "model/records.h"
 #include "platform/bitmap.h"
@@ -16,20 +17,10 @@ namespace {
 
 constexpr int kDepths[] = {8, 15, 16, 24, 32};
 
-// Stored form of a transparent pixel, first byte first.
+// Stored form of a transparent pixel, first byte first; at 32 bits with a
+// spare first byte that is not 0, since it carries no colour.
 std::vector<uint8_t> stored_transparent(int depth) {
-  switch (depth) {
-    case 8:
-      return {0x00};
-    case 15:
-      return {0x7C, 0x1F};
-    case 16:
-      return {0xF8, 0x1F};
-    case 24:
-      return {0xFF, 0x00, 0xFF};
-    default:
-      return {0x5A, 0xFF, 0x00, 0xFF};  // the first byte carries no colour
-  }
+  return map_builder::stored_transparent_pixel(depth, 0x5A);
 }
 
 // A project with a zeroed graphics store, its pixels in `depth`, and `screen`

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "mapkit/map_builder.h"
 #include "model/project.h"
 #include "model/records.h"
 #include "support/block_screen_fixture.h"
@@ -33,33 +34,18 @@ class BlockPicker : public harness::BlockScreenTest {
   void SetUp() override {
     BlockScreenTest::SetUp();
     set_block_count(30);
-    project.anim_area = std::make_unique<uint8_t[]>(kAnimAreaSize);
     set_anim_count(5);
     project.current_block = 7;
     project.current_anim = -1;
     project.current_brush = 3;
   }
-  static void set_block_count(int n) {
-    project.block_count = project.graphic_count = static_cast<int16_t>(n);
-    for (int k = 0; k < n; ++k) {
-      std::memset(project.graphics.get() + k * graphic_size(), colour_of(k), graphic_size());
-      BlockRecord b{};
-      b.bg_offset = k * graphic_size();
-      store_block_record(k, b);
-    }
-  }
-  // Anims without frames below the marker. anim_count is left stale on
-  // purpose: the picker counts them itself.
+  static void set_block_count(int n) { map_builder::set_solid_blocks(n, colour_of(0)); }
+  // Anims without frames. anim_count is left stale on purpose: the picker
+  // counts them itself.
   static void set_anim_count(int n) {
-    std::memset(project.anim_area.get(), 0, kAnimAreaSize);
-    const int32_t marker = -kAnimRecordSize * (n + 1);
-    for (int i = 0; i < n; ++i) {
-      AnimRecord a{};
-      a.first_frame = a.current_frame = a.end_frame = marker - 4 * i;
-      store_anim_record(i, a);
-      store_frame_entry(a.first_frame - 4, block_cell(10 + i));
-    }
-    project.anim_area[anim_record_offset(n)] = kAnimEndMarker;
+    std::vector<map_builder::Anim> anims(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) anims[static_cast<size_t>(i)].reference = 10 + i;
+    map_builder::set_anims(anims);
     project.anim_count = 0;
   }
   static int colour_of(int block) { return (30 + block) & 0xFF; }

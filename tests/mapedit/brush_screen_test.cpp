@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "mapkit/map_builder.h"
 #include "model/project.h"
 #include "model/records.h"
 #include "support/harness.h"
@@ -53,9 +54,7 @@ class BrushScreen : public harness::ScreenTest {
     project.view_x = static_cast<int16_t>(view_x);
     project.view_y = static_cast<int16_t>(view_y);
   }
-  static void give_brush(int slot, int16_t cell) {
-    project.brushes[slot] = BrushBuffer(new int16_t[3]{1, 1, cell});
-  }
+  static void give_brush(int slot, int16_t cell) { map_builder::set_brush(slot, 1, 1, {cell}); }
 
   // The screen's first wait for the button to be up.
   void open() { harness.idle(); }

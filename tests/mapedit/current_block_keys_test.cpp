@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "mapkit/map_builder.h"
 #include "model/project.h"
 #include "model/records.h"
 #include "platform/bitmap.h"
@@ -39,29 +40,13 @@ class CurrentBlockKeys : public harness::ScreenTest {
     project.current_cells = project.layers[0].get();
     project.ui_paper_colour = kPaper;
     project.ui_ink_colour = kInk;
-    project.anim_area = std::make_unique<uint8_t[]>(kAnimAreaSize);
-    for (int i = 0; i < 3; ++i) {
-      AnimRecord a{};
-      a.first_frame = a.current_frame = a.end_frame = -16 * 4 - 4 * i;
-      store_anim_record(i, a);
-      store_frame_entry(a.first_frame - 4, block_cell(7 + i));
-    }
-    project.anim_area[anim_record_offset(3)] = kAnimEndMarker;
-    project.anim_count = 3;
+    map_builder::set_anims({{ANIM_NONE, 0, 7, {}}, {ANIM_NONE, 0, 8, {}}, {ANIM_NONE, 0, 9, {}}});
   }
   void set_sizes(int bw, int bh) {
     project.block_width = static_cast<int16_t>(bw);
     project.block_height = static_cast<int16_t>(bh);
     project.map_depth = project.screen_depth = 8;
-    project.graphics = std::make_unique<uint8_t[]>(kGraphicsStoreSize);
-    project.blocks = std::make_unique<uint8_t[]>(kBlockArraySize);
-    project.block_count = project.graphic_count = 12;
-    for (int n = 0; n < 12; ++n) {
-      std::memset(project.graphics.get() + n * graphic_size(), colour_of(n), graphic_size());
-      BlockRecord b{};
-      b.bg_offset = n * graphic_size();
-      store_block_record(n, b);
-    }
+    map_builder::set_solid_blocks(12, colour_of(0));
   }
   static int colour_of(int block) { return 30 + block; }
   void set_cell(int x, int y, int16_t v) { project.layers[0][y * project.map_width + x] = v; }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "mapkit/map_builder.h"
 #include "model/project.h"
 #include "model/records.h"
 #include "platform/bitmap.h"
@@ -19,18 +20,10 @@
 
 namespace editor_test {
 
-using Rows = std::vector<std::string>;
-
-// Layers as text: a digit d is block d, a letter a.. is anim 0...
-inline int16_t cell_from_char(char c) {
-  if (c >= 'a' && c <= 'z') return anim_cell(c - 'a');
-  return block_cell(c - '0');
-}
-
-inline char char_from_cell(int16_t v) {
-  if (v < 0) return v % 16 == 0 ? static_cast<char>('a' + cell_anim_number(v)) : '?';
-  return v % 32 == 0 && v / 32 <= 9 ? static_cast<char>('0' + v / 32) : '?';
-}
+// Layers and brushes are written as text, one character a cell (digit d
+// block d, letter a.. anim 0..), by the map builder.
+using map_builder::Rows;
+using map_builder::set_brush;
 
 struct Geometry {
   int sw = 320, sh = 200;
@@ -41,29 +34,10 @@ struct Geometry {
 // The screen's size decides the panel, as the screen-mode choice does.
 inline int panel_for(int sw) { return sw > 639 ? 32 : 16; }
 
-// Anim 0, of type LOOPF, whose reference entry names block `reference` and
-// whose frames name the blocks in `frames`.
+// The only anim, anim 0, of type LOOPF, whose reference entry names block
+// `reference` and whose frames name the blocks in `frames`.
 inline void add_anim(int reference, const std::vector<int>& frames) {
-  project.anim_area.reset(new uint8_t[kAnimAreaSize]());
-  const int32_t end = -32;  // just below the end marker in the second slot
-  const int32_t first = end - 4 * static_cast<int32_t>(frames.size());
-  store_frame_entry(first - 4, block_cell(reference));
-  for (size_t i = 0; i < frames.size(); ++i)
-    store_frame_entry(first + 4 * static_cast<int32_t>(i), block_cell(frames[i]));
-  AnimRecord a{};
-  a.type = ANIM_LOOPF;
-  a.first_frame = a.current_frame = first;
-  a.end_frame = end;
-  store_anim_record(0, a);
-  project.anim_area[anim_record_offset(1)] = kAnimEndMarker;
-  project.anim_count = 1;
-}
-
-inline void set_brush(int k, int w, int h, const std::string& cells) {
-  project.brushes[k] = BrushBuffer(new int16_t[2 + w * h]);
-  project.brushes[k][0] = static_cast<int16_t>(w);
-  project.brushes[k][1] = static_cast<int16_t>(h);
-  for (int i = 0; i < w * h; ++i) project.brushes[k][2 + i] = cell_from_char(cells[i]);
+  map_builder::set_anims({{ANIM_LOOPF, 0, reference, frames}});
 }
 
 class EditorTest : public harness::ScreenTest {
@@ -80,25 +54,10 @@ class EditorTest : public harness::ScreenTest {
   static int pattern_block(int x, int y) { return (x + 3 * y) % kBlocks; }
 
   void open(const Geometry& g) {
-    project.screen_width = static_cast<int16_t>(g.sw);
-    project.screen_height = static_cast<int16_t>(g.sh);
-    project.panel_height = static_cast<int16_t>(panel_for(g.sw));
-    project.block_width = static_cast<int16_t>(g.bw);
-    project.block_height = static_cast<int16_t>(g.bh);
-    project.map_depth = project.screen_depth = 8;
-    set_ui_colours();
+    map_builder::set_sizes(g.sw, g.sh, panel_for(g.sw), g.bw, g.bh, 8);
     harness.use_screen(g.sw, g.sh, 8);
 
-    project.graphics.reset(new uint8_t[kGraphicsStoreSize]());
-    project.blocks.reset(new uint8_t[kBlockArraySize]());
-    const int size = graphic_size();
-    for (int n = 0; n < kBlocks; ++n) {
-      std::memset(project.graphics.get() + n * size, block_colour(n), size);
-      BlockRecord r{};
-      r.bg_offset = n * size;
-      store_block_record(n, r);
-    }
-    project.graphic_count = project.block_count = kBlocks;
+    map_builder::set_solid_blocks(kBlocks, block_colour(0));
     project.colour_map.reset(new uint8_t[kColourMapSize]());
     std::memset(project.colour_map.get() + 3 * 255, 255, 3);
 
@@ -117,20 +76,8 @@ class EditorTest : public harness::ScreenTest {
     project.current_cells = project.layers[0].get();
   }
 
-  void set_layer(const Rows& rows) {
-    set_map_size(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
-    for (size_t y = 0; y < rows.size(); ++y)
-      for (size_t x = 0; x < rows[y].size(); ++x)
-        cell(static_cast<int>(x), static_cast<int>(y)) = cell_from_char(rows[y][x]);
-  }
-
-  Rows layer_rows() const {
-    Rows rows(project.map_height, std::string(project.map_width, ' '));
-    for (int y = 0; y < project.map_height; ++y)
-      for (int x = 0; x < project.map_width; ++x)
-        rows[y][x] = char_from_cell(project.current_cells[y * project.map_width + x]);
-    return rows;
-  }
+  static void set_layer(const Rows& rows) { map_builder::set_layer(rows); }
+  static Rows layer_rows() { return map_builder::layer_rows(); }
 
   static int16_t& cell(int x, int y) { return project.current_cells[y * project.map_width + x]; }
 

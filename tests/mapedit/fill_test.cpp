@@ -6,58 +6,24 @@
 #include <string>
 #include <vector>
 
+#include "mapkit/map_builder.h"
 #include "model/project.h"
 #include "model/records.h"
 
 namespace {
 
-using Rows = std::vector<std::string>;
-
-// Layers are written as text: a digit d is block d, a letter a.. is anim 0..,
-// and '!' is the value -1, which only a damaged file puts in a layer (and
-// which a fill uses as its mark).
-int16_t cell_from_char(char c) {
-  if (c == '!') return -1;
-  if (c >= 'a' && c <= 'z') return anim_cell(c - 'a');
-  return block_cell(c - '0');
-}
-
-char char_from_cell(int16_t v) {
-  if (v == -1) return '!';
-  if (v < 0) return v % 16 == 0 ? static_cast<char>('a' + cell_anim_number(v)) : '?';
-  return v % 32 == 0 && v / 32 <= 9 ? static_cast<char>('0' + v / 32) : '?';
-}
+// Layers and brushes are written as text by the map builder: a digit d is
+// block d, a letter a.. is anim 0.., and '!' is the value -1, which only a
+// damaged file puts in a layer (and which a fill uses as its mark).
+using map_builder::char_from_cell;
+using map_builder::layer_rows;
+using map_builder::Rows;
+using map_builder::set_brush;
+using map_builder::set_layer;
 
 class FillTest : public ::testing::Test {
  protected:
   void TearDown() override { reset_project(); }
-
-  void set_layer(const Rows& rows) {
-    project.map_height = static_cast<int16_t>(rows.size());
-    project.map_width = static_cast<int16_t>(rows[0].size());
-    project.layers[0] = CellBuffer(new int16_t[layer_cell_count()]);
-    project.current_layer = 0;
-    project.current_cells = project.layers[0].get();
-    for (size_t y = 0; y < rows.size(); ++y)
-      for (size_t x = 0; x < rows[y].size(); ++x)
-        project.current_cells[y * rows[y].size() + x] = cell_from_char(rows[y][x]);
-  }
-
-  Rows layer_rows() const {
-    Rows rows(project.map_height, std::string(project.map_width, ' '));
-    for (int y = 0; y < project.map_height; ++y)
-      for (int x = 0; x < project.map_width; ++x)
-        rows[y][x] = char_from_cell(project.current_cells[y * project.map_width + x]);
-    return rows;
-  }
-
-  void set_brush(int k, int w, int h, const std::string& cells) {
-    project.brushes[k] = BrushBuffer(new int16_t[2 + w * h]);
-    project.brushes[k][0] = static_cast<int16_t>(w);
-    project.brushes[k][1] = static_cast<int16_t>(h);
-    for (int i = 0; i < w * h; ++i) project.brushes[k][2 + i] = cell_from_char(cells[i]);
-    project.current_brush = static_cast<int16_t>(k);
-  }
 
   void select_block(int block) {
     project.current_brush = 0;
@@ -164,6 +130,7 @@ TEST_F(FillTest, PatternTilesTheBrushFromTheStartCellAndWritesItsZeroCells) {
   set_brush(1, 2, 2,
             "10"
             "34");
+  project.current_brush = 1;
   fill_area(3, 5, false);
   // Start (3, 5) gets brush cell (0, 0); (4, 5) and (2, 5) get (1, 0), the 0.
   EXPECT_EQ(layer_rows(), (Rows{"43434349", "01010109", "43434349", "01010109", "43434349",
@@ -176,6 +143,7 @@ TEST_F(FillTest, ScatterPicksEachCellWithTwoRandCallsInRowOrder) {
   set_brush(2, 3, 2,
             "135"
             "246");
+  project.current_brush = 2;
   const int16_t* brush = brush_cells(project.brushes[2]);
 
   std::srand(4242);

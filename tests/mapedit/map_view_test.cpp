@@ -113,11 +113,9 @@ TEST_P(MapViewPictures, SameAsDrawingEachCellsStructure) {
     uint8_t* p = project.graphics.get() + n * size;
     for (int i = 0; i < size; ++i) p[i] = static_cast<uint8_t>(rng());
     // A quarter of each foreground's pixels transparent: index 0, or pink.
-    static const uint8_t pink[][4] = {
-        {0}, {0x7C, 0x1F}, {0xF8, 0x1F}, {0xFF, 0, 0xFF}, {0, 0xFF, 0, 0xFF}};
-    const int row = depth == 8 ? 0 : depth == 15 ? 1 : depth == 16 ? 2 : depth == 24 ? 3 : 4;
+    const std::vector<uint8_t> pink = map_builder::stored_transparent_pixel(depth);
     for (int i = 0; i < size / bpp; ++i)
-      if (n >= 3 && rng() % 4 == 0) std::memcpy(p + i * bpp, pink[row], bpp);
+      if (n >= 3 && rng() % 4 == 0) std::memcpy(p + i * bpp, pink.data(), bpp);
   }
   auto block = [](int bg, int fg1, int fg2, int fg3) {
     BlockRecord r{};

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "mapkit/map_builder.h"
 #include "model/project.h"
 #include "model/records.h"
 
@@ -110,7 +111,7 @@ TEST_F(ResizeOpsTest, EveryLayerIsRebuiltWithTheOldCellsAtTheAnchor) {
 
 TEST_F(ResizeOpsTest, BrushesAndAnimsAreNotTouched) {
   set_map(20, 10, {0}, 0);
-  project.brushes[2] = BrushBuffer(new int16_t[2 + 4]{2, 2, 32, 0, -16, 64});
+  map_builder::set_brush(2, 2, 2, {32, 0, -16, 64});
   project.anim_area = ByteBuffer(new uint8_t[kAnimAreaSize]);
   for (int i = 0; i < kAnimAreaSize; ++i) project.anim_area[i] = static_cast<uint8_t>(i * 7);
   const std::vector<uint8_t> anims(project.anim_area.get(),

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "../tools/map_builder.h"
+#include "mapkit/map_builder.h"
 #include "model/map_file.h"
 #include "model/project.h"
 

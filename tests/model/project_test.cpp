@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../tools/map_builder.h"
+#include "mapkit/map_builder.h"
 #include "model/records.h"
 
 namespace {

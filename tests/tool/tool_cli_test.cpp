@@ -12,10 +12,10 @@
 #include "export/export_files.h"
 #include "export/graphics_sheet.h"
 #include "draw/layer_image.h"
+#include "mapkit/map_builder.h"
 #include "model/map_file.h"
 #include "model/map_file_fixture.h"
 #include "model/project.h"
-#include "../tools/map_builder.h"
 #include "tool/render.h"
 
 namespace {

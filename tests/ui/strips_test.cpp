@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "mapkit/map_builder.h"
 #include "model/project.h"
 #include "model/records.h"
 #include "platform/bitmap.h"
@@ -154,25 +155,11 @@ class StripScreen : public ::testing::Test {
  protected:
   void use(int sw, int sh, int bw, int bh, int count) {
     reset_project();
-    project.screen_width = static_cast<int16_t>(sw);
-    project.screen_height = static_cast<int16_t>(sh);
-    project.panel_height = 16;
-    project.block_width = static_cast<int16_t>(bw);
-    project.block_height = static_cast<int16_t>(bh);
-    project.map_depth = project.screen_depth = 8;
-    project.ui_paper_colour = kPaper;
-    project.ui_ink_colour = kInk;
+    map_builder::set_sizes(sw, sh, 16, bw, bh, 8);  // paper kPaper, ink kInk
     project.grid_on = 0;
     project.block_strip_first = project.graphic_strip_first = project.anim_strip_first = 0;
-    project.graphics = std::make_unique<uint8_t[]>(kGraphicsStoreSize);
-    project.blocks = std::make_unique<uint8_t[]>(kBlockArraySize);
+    map_builder::set_solid_blocks(200, colour_of(0));
     project.block_count = project.graphic_count = static_cast<int16_t>(count);
-    for (int n = 0; n < 200; ++n) {
-      std::memset(project.graphics.get() + n * graphic_size(), colour_of(n), graphic_size());
-      BlockRecord b{};
-      b.bg_offset = n * graphic_size();
-      store_block_record(n, b);
-    }
     set_color_depth(8);
     screen_bmp_.reset(create_bitmap(sw, sh));
     screen = screen_bmp_.get();
@@ -307,19 +294,9 @@ TEST_F(StripScreen, GraphicStripUsesItsOwnPositionAndCount) {
 
 TEST_F(StripScreen, AnimStripShowsReferenceBlocksBelowTheTopBar) {
   use(320, 200, 16, 16, 40);
-  project.anim_area = std::make_unique<uint8_t[]>(kAnimAreaSize);
-  // Anim i's list sits below the records: a reference entry naming block 30 + i,
-  // then one frame naming block 0.
-  for (int i = 0; i < 3; ++i) {
-    AnimRecord a{};
-    a.first_frame = -100 - 8 * i;
-    a.end_frame = a.current_frame = a.first_frame + 4;
-    store_anim_record(i, a);
-    store_frame_entry(a.first_frame - 4, (30 + i) * kBlockRecordSize);
-    store_frame_entry(a.first_frame, 0);
-  }
-  project.anim_area[anim_record_offset(3)] = kAnimEndMarker;
-  project.anim_count = 3;
+  // Anim i's reference entry names block 30 + i, its one frame block 0.
+  map_builder::set_anims(
+      {{ANIM_NONE, 0, 30, {0}}, {ANIM_NONE, 0, 31, {0}}, {ANIM_NONE, 0, 32, {0}}});
   draw_anim_strip();
   const int y0 = 16 + 2;
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(cell_is_item(i, y0, 30 + i)) << i;
