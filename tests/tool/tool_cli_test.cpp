@@ -141,6 +141,24 @@ TEST_F(ToolCli, CheckListsEveryProblemOfAFile) {
   EXPECT_EQ(good.status, 0) << good.out;
 }
 
+// A stored screen the editor replaces leaves the file sound; check says
+// what the editor opens instead.
+TEST_F(ToolCli, CheckSaysWhichStoredScreenTheEditorReplaces) {
+  map_test::MapFile m = map_test::MapFile::parse(sample_bytes_);
+  map_test::put16(m.data("EDHD"), 12, 0);
+  const std::string odd = dir_ / "no_width.fmp";
+  map_test::write_file(odd, m.pack());
+  const ToolRun r = run_tool("check " + odd);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, odd +
+                       ": EDHD: screen 0 x 240 with a panel of 16 cannot be laid out (sizes from "
+                       "320 x 200 to 1600 x 1200, panels of 16 or 32); the editor opens it on "
+                       "320 x 200\n" +
+                       odd + ": sound\n");
+  const ToolRun good = run_tool("check " + map_);
+  EXPECT_EQ(good.out, map_ + ": sound\n");
+}
+
 TEST_F(ToolCli, InfoJsonHoldsTheMapsFacts) {
   const ToolRun r = run_tool("info --json " + map_);
   ASSERT_EQ(r.status, 0) << r.out;
