@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "model/map_checks.h"
@@ -225,6 +227,22 @@ TEST_F(MapProblemsTest, ReplacedScreensAreListedAsChangesNotFaults) {
       EXPECT_TRUE(changes.empty()) << joined(changes);
     }
   }
+}
+
+// The seeds of the checker's fuzzer get the verdict they were made for, the
+// same from both (problems_of checks that).
+TEST_F(MapProblemsTest, TheCheckerFuzzSeedsGetTheirVerdicts) {
+  const std::filesystem::path seeds = std::filesystem::path(ZORWICK_SOURCE_DIR) /
+                                      "fuzz/seeds/map_checks";
+  const std::set<std::string> refused = {"body_bad_last_copy.fmp", "faults_in_three_chunks.fmp"};
+  int count = 0;
+  for (const auto& seed : std::filesystem::directory_iterator(seeds)) {
+    const MapProblems listed = problems_of(map_test::read_file(seed.path().string()));
+    const std::string name = seed.path().filename().string();
+    EXPECT_EQ(listed.empty(), refused.count(name) == 0) << name << ":\n" << joined(listed);
+    ++count;
+  }
+  EXPECT_GE(count, 15);
 }
 
 // A chunk whose size runs past the file leaves nothing to walk on: listing
