@@ -75,9 +75,8 @@ struct Loaded {
     return std::tuple(m.map_width, m.map_height, m.block_width, m.block_height, m.map_depth,
                       m.block_record_size, m.block_count, m.graphic_count, e.view_x, e.view_y,
                       e.ui_paper_colour, e.ui_ink_colour, e.screen_width, e.screen_height,
-                      e.block_strip_first, e.graphic_strip_first, e.current_block,
-                      e.current_anim, e.preview_speed, e.panel_height, anim_count, brush_count,
-                      cells);
+                      e.block_strip_first, e.graphic_strip_first, e.current_block, e.current_anim,
+                      e.preview_speed, e.panel_height, anim_count, brush_count, cells);
   }
   bool operator==(const Loaded& o) const { return fields() == o.fields(); }
 };

@@ -381,7 +381,7 @@ TEST_F(ImportCutTest, PaletteEntriesAPictureDoesNotDefineBecomeBlack) {
   ASSERT_TRUE(apply_import_palette(palette_));
 
   // pal16.lbm's 16 entries, as make_fixtures.sh writes them.
-  std::vector<Rgb> defined = {{0, 0, 0},     {248, 0, 0},     {0, 0, 248},
+  std::vector<Rgb> defined = {{0, 0, 0},       {248, 0, 0},     {0, 0, 248},
                               {128, 128, 128}, {248, 248, 248}, {0, 248, 0}};
   for (int i = 6; i < 16; ++i) defined.push_back({i * 8, 8, 8});
   for (int i = 0; i < 256; ++i) {

@@ -128,8 +128,8 @@ TEST_F(MapProblemsTest, TheVerdictComesFromTheWholeFileInAnyChunkOrder) {
     m.chunks.push_back(chunk);
   };
   const auto copy_before = [](MapFile& m, const char* id, std::function<void(Bytes&)> change) {
-    const auto at = std::find_if(m.chunks.begin(), m.chunks.end(),
-                                 [&](const Chunk& c) { return c.id == id; });
+    const auto at =
+        std::find_if(m.chunks.begin(), m.chunks.end(), [&](const Chunk& c) { return c.id == id; });
     Chunk copy = *at;
     change(copy.data);
     m.chunks.insert(at, copy);
@@ -140,8 +140,8 @@ TEST_F(MapProblemsTest, TheVerdictComesFromTheWholeFileInAnyChunkOrder) {
     const char* problem;  // nullptr: sound
   };
   const Case cases[] = {
-      {"ANDT after the layers that name its anims",
-       [&](MapFile& m) { move_last(m, "ANDT"); }, nullptr},
+      {"ANDT after the layers that name its anims", [&](MapFile& m) { move_last(m, "ANDT"); },
+       nullptr},
       {"MPHD after everything", [&](MapFile& m) { move_last(m, "MPHD"); }, nullptr},
       {"BKDT, then MPHD, after the layers",
        [&](MapFile& m) {
@@ -150,11 +150,9 @@ TEST_F(MapProblemsTest, TheVerdictComesFromTheWholeFileInAnyChunkOrder) {
        },
        nullptr},
       {"BODY twice, the first copy naming block 9",
-       [&](MapFile& m) { copy_before(m, "BODY", [](Bytes& b) { put16(b, 0, 9 * 32); }); },
-       nullptr},
+       [&](MapFile& m) { copy_before(m, "BODY", [](Bytes& b) { put16(b, 0, 9 * 32); }); }, nullptr},
       {"LYR2 twice, the first copy naming anim 7",
-       [&](MapFile& m) { copy_before(m, "LYR2", [](Bytes& b) { put16(b, 0, -128); }); },
-       nullptr},
+       [&](MapFile& m) { copy_before(m, "LYR2", [](Bytes& b) { put16(b, 0, -128); }); }, nullptr},
       {"LYR2 twice, the first copy a cell short",
        [&](MapFile& m) { copy_before(m, "LYR2", [](Bytes& b) { b.resize(398); }); }, nullptr},
       {"BODY twice, the second copy naming block 9",
@@ -164,7 +162,9 @@ TEST_F(MapProblemsTest, TheVerdictComesFromTheWholeFileInAnyChunkOrder) {
        },
        "BODY: 1 bad cell, the first at (0, 0): block 9, but there are 5 blocks"},
       {"a second ANDT with one anim after the layers",
-       [&](MapFile& m) { m.chunks.push_back({"ANDT", one_anim}); },
+       [&](MapFile& m) {
+         m.chunks.push_back({"ANDT", one_anim});
+       },
        "BODY: 37 bad cells, the first at (5, 0): anim 2, but there are 1 anims"},
       {"a first ANDT with one anim before the layers",
        [&](MapFile& m) { copy_before(m, "ANDT", [&](Bytes& b) { b = one_anim; }); }, nullptr},
@@ -232,8 +232,8 @@ TEST_F(MapProblemsTest, ReplacedScreensAreListedAsChangesNotFaults) {
 // The seeds of the checker's fuzzer get the verdict they were made for, the
 // same from both (problems_of checks that).
 TEST_F(MapProblemsTest, TheCheckerFuzzSeedsGetTheirVerdicts) {
-  const std::filesystem::path seeds = std::filesystem::path(ZORWICK_SOURCE_DIR) /
-                                      "fuzz/seeds/map_checks";
+  const std::filesystem::path seeds =
+      std::filesystem::path(ZORWICK_SOURCE_DIR) / "fuzz/seeds/map_checks";
   const std::set<std::string> refused = {"body_bad_last_copy.fmp", "faults_in_three_chunks.fmp"};
   int count = 0;
   for (const auto& seed : std::filesystem::directory_iterator(seeds)) {
