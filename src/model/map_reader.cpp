@@ -288,34 +288,32 @@ int MapReader::read_editor_header(uint32_t size, int) {
 // map smaller than a 640 x 480 screen is edited on 320 x 240; that rule looks
 // at the map header read so far.
 void MapReader::settle_screen() {
-  const auto change = [&](const char* what) {
-    if (!changes_) return;
-    char line[200];
-    std::snprintf(line, sizeof line, "EDHD: %s; the editor opens it on %d x %d", what,
-                  project.screen_width, project.screen_height);
-    changes_->emplace_back(line);
+  const auto size_text = [](int w, int h) { return std::to_string(w) + " x " + std::to_string(h); };
+  const auto change = [&](const std::string& what) {
+    if (changes_)
+      changes_->push_back("EDHD: " + what + "; the editor opens it on " +
+                          size_text(project.screen_width, project.screen_height));
   };
   if (!screen_size_is_usable(project.screen_width, project.screen_height) ||
       !panel_height_is_usable(project.panel_height)) {
-    char what[160];
-    std::snprintf(what, sizeof what,
-                  "screen %d x %d with a panel of %d cannot be laid out (sizes from %d x %d to "
-                  "%d x %d, panels of %d or %d)",
-                  project.screen_width, project.screen_height, project.panel_height,
-                  kMinScreenWidth, kMinScreenHeight, kMaxScreenWidth, kMaxScreenHeight,
-                  kPanelHeights[0], kPanelHeights[1]);
+    const std::string what =
+        "screen " + size_text(project.screen_width, project.screen_height) + " with a panel of " +
+        std::to_string(project.panel_height) + " cannot be laid out (sizes from " +
+        size_text(kMinScreenWidth, kMinScreenHeight) + " to " +
+        size_text(kMaxScreenWidth, kMaxScreenHeight) + ", panels of " +
+        std::to_string(kPanelHeights[0]) + " or " + std::to_string(kPanelHeights[1]) + ")";
     project.screen_width = kDefaultScreenWidth;
     project.screen_height = kDefaultScreenHeight;
     project.panel_height = kPanelHeights[0];
     change(what);
   }
-  if ((project.screen_width == 640 && project.map_width * project.block_width < 640) ||
-      (project.screen_height == 480 && project.map_height * project.block_height < 480)) {
-    char what[160];
-    std::snprintf(what, sizeof what, "screen %d x %d is larger than the map's %d x %d pixels",
-                  project.screen_width, project.screen_height,
-                  project.map_width * project.block_width,
-                  project.map_height * project.block_height);
+  const int map_pixels_w = project.map_width * project.block_width;
+  const int map_pixels_h = project.map_height * project.block_height;
+  if ((project.screen_width == 640 && map_pixels_w < 640) ||
+      (project.screen_height == 480 && map_pixels_h < 480)) {
+    const std::string what = "screen " + size_text(project.screen_width, project.screen_height) +
+                             " is larger than the map's " + size_text(map_pixels_w, map_pixels_h) +
+                             " pixels";
     project.screen_width = 320;
     project.screen_height = 240;
     project.panel_height = kPanelHeights[0];
