@@ -197,6 +197,10 @@ bool read_block(BITMAP* picture, const RGB* palette, int left, int top, uint8_t*
 }  // namespace
 
 BitmapPtr load_import_picture(const char* path, RGB* palette) {
+  // Allegro's loaders write only the entries a picture holds (an LBM's
+  // colour map may have fewer than 256): the others are black, not whatever
+  // the caller's palette held.
+  if (palette) std::fill(palette, palette + PAL_SIZE, RGB{0, 0, 0, 0});
   std::vector<uint8_t> bytes;
   if (!path || !read_whole_file(path, bytes)) return nullptr;
   const char* ext = extension_of(path);

@@ -40,7 +40,11 @@ int anims_counted_afresh() {
 bool export_file_name(const char* chosen, const char* ext, char (&out)[kExportNameSize]) {
   out[0] = '\0';
   if (!chosen || !chosen[0] || !ext) return false;
-  const char* dot = std::strchr(chosen + 1, '.');
+  // The folders stay as given; the file name is cut at its first "." after
+  // its first character.
+  const char* slash = std::strrchr(chosen, '/');
+  const char* file = slash ? slash + 1 : chosen;
+  const char* dot = file[0] ? std::strchr(file + 1, '.') : nullptr;
   const size_t generic = dot ? static_cast<size_t>(dot - chosen) : std::strlen(chosen);
   const size_t ext_len = std::strlen(ext);
   if (generic + 1 + ext_len + 1 > kExportNameSize) return false;

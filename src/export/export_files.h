@@ -10,9 +10,11 @@
 // Size of the name buffer, the added ".EXT" and the terminating zero included.
 inline constexpr int kExportNameSize = 256;
 
-// The generic name of a chosen path: everything before its first "." (the
-// search starts at the second character, so a leading "." stays), or the
-// whole path when it has none. Then "." and `ext` are appended. Returns false,
+// The generic name of a chosen path: its folders as given, then its file
+// name up to the file name's first "." (the search starts at the file
+// name's second character, so a leading "." stays), or the whole path when
+// the file name has none: "games/maps.old/level.map" gives
+// "games/maps.old/level". Then "." and `ext` are appended. Returns false,
 // leaving `out` empty, for an empty path or when the name would not fit.
 bool export_file_name(const char* chosen, const char* ext, char (&out)[kExportNameSize]);
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "draw/tile_draw.h"
 #include "export/export_files.h"
@@ -43,10 +46,23 @@ BitmapPtr make_graphics_sheet(int per_row) {
   return sheet;
 }
 
+bool sheet_fits_a_tga(int per_row) {
+  const SheetSize s = graphics_sheet_size(per_row);
+  return s.width <= kMaxTgaSide && s.height <= kMaxTgaSide;
+}
+
 bool save_graphics_sheet(const char* path, int per_row) {
+  // Allegro writes a TGA's sizes in 16 bits, cut short, and still reports
+  // success: a larger sheet is refused before any file is made.
+  if (!path || !sheet_fits_a_tga(per_row)) return false;
   BitmapPtr sheet = make_graphics_sheet(per_row);
   if (!sheet) return false;
   PALETTE pal;
   get_palette(pal);
-  return save_tga(path, sheet.get(), pal) == 0;
+  if (save_tga(path, sheet.get(), pal) == 0) return true;
+  // A sheet cut short is no sheet. Only a plain file is removed: a path
+  // such as a device names something that was never ours.
+  std::error_code error;
+  if (std::filesystem::is_regular_file(path, error)) std::remove(path);
+  return false;
 }

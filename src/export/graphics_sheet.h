@@ -18,6 +18,14 @@ void draw_graphics_sheet(BITMAP* dest, int per_row);
 // too large to make.
 BitmapPtr make_graphics_sheet(int per_row);
 
+// The largest width and height a TGA file can state (16 bits each).
+inline constexpr int kMaxTgaSide = 65535;
+
+// Whether the sheet of graphics_sheet_size(per_row) is no wider and no
+// taller than a TGA file can state.
+bool sheet_fits_a_tga(int per_row);
+
 // Makes the sheet and saves it as a TGA picture with the current palette.
-// False when the sheet cannot be made or the picture not written.
+// False, with no file left at `path`, when the sheet is too large for a TGA
+// file, cannot be made, or the picture is not written whole.
 bool save_graphics_sheet(const char* path, int per_row);

@@ -15,6 +15,9 @@
 #include <vector>
 
 using MapProblems = std::vector<std::string>;
+// Lines that say where a loaded project differs from what its file stores
+// (a screen the editor cannot open replaced, for one): no faults.
+using MapNotes = std::vector<std::string>;
 
 // MPHD's fields: sizes the editor can draw and counts that fit the buffers.
 bool map_header_is_sound(MapProblems* problems = nullptr);
@@ -45,5 +48,6 @@ bool brushes_are_valid(MapProblems* problems = nullptr);
 // Reads the map file at `path` with every rule load_map applies and lists
 // each fault found, going on past the first wherever the file's structure
 // allows (a chunk that breaks a rule is skipped whole). Empty exactly when
-// load_map would accept the file. Leaves what was read in the project.
-MapProblems list_map_problems(const char* path);
+// load_map would accept the file. Leaves what was read in the project. With
+// `changes`, fills it with what the reader changes of the stored values.
+MapProblems list_map_problems(const char* path, MapNotes* changes = nullptr);

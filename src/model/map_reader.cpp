@@ -16,6 +16,7 @@
 #include "model/map_file.h"
 #include "model/project.h"
 #include "model/records.h"
+#include "model/screen_size.h"
 
 namespace {
 
@@ -49,9 +50,11 @@ constexpr size_t kCellPiece = 64 * 1024;
 class MapReader {
  public:
   // With a problem list the reader notes every fault and goes on past a
-  // chunk that breaks a rule; without one it stops at the first fault.
-  explicit MapReader(FILE* file, MapProblems* problems = nullptr)
-      : file_(file), problems_(problems) {}
+  // chunk that breaks a rule; without one it stops at the first fault. With
+  // a list of changes it says where the project it loads differs from what
+  // the file stores.
+  explicit MapReader(FILE* file, MapProblems* problems = nullptr, MapNotes* changes = nullptr)
+      : file_(file), problems_(problems), changes_(changes) {}
 
   int read_file();
 
@@ -76,6 +79,7 @@ class MapReader {
 
   int read_header();
   int read_chunk();
+  void settle_screen();
   bool project_is_sound() const;
   bool layers_are_sound() const;
 
@@ -90,6 +94,7 @@ class MapReader {
 
   FILE* file_;
   MapProblems* problems_;
+  MapNotes* changes_;
   long length_ = 0;
   long position_ = 0;
 
@@ -98,9 +103,12 @@ class MapReader {
   bool needs_header_ = false;  // a chunk was read that only makes sense with MPHD
   uint32_t block_bytes_ = 0;
   uint32_t graphic_bytes_ = 0;
+  // A layer found sound while read against the counts known then stays
+  // sound when the last chunk leaves counts at least as large; any other
+  // layer is checked after the last chunk.
   struct LayerCheck {
     size_t cells = 0;
-    bool checked = false;  // checked while read, against these counts:
+    bool checked = false;  // found sound while read, against these counts:
     int block_count = 0;
     int anim_count = 0;
   };
@@ -244,14 +252,7 @@ int MapReader::read_editor_header(uint32_t size, int) {
   project.current_anim = -1;  // a still block is selected after loading
   project.preview_speed = load_i16(e + 24);
   project.panel_height = load_i16(e + 26);
-
-  // A map smaller than a 640 x 480 screen is edited on 320 x 240.
-  if ((project.screen_width == 640 && project.map_width * project.block_width < 640) ||
-      (project.screen_height == 480 && project.map_height * project.block_height < 480)) {
-    project.screen_width = 320;
-    project.screen_height = 240;
-    project.panel_height = 16;
-  }
+  settle_screen();
 
   // The brushes are packed into the lowest slots, in the order stored.
   for (auto& brush : project.brushes) brush.reset();
@@ -279,6 +280,45 @@ int MapReader::read_editor_header(uint32_t size, int) {
   set_gui_colours();
   project.current_brush = 0;
   return 0;
+}
+
+// The stored screen becomes the one the editor opens. A size or panel it
+// cannot lay out (or that the display may refuse, which ends the program
+// inside the X library) gives the selector's starting screen instead. Then a
+// map smaller than a 640 x 480 screen is edited on 320 x 240; that rule looks
+// at the map header read so far.
+void MapReader::settle_screen() {
+  const auto size_text = [](int w, int h) { return std::to_string(w) + " x " + std::to_string(h); };
+  const auto change = [&](const std::string& what) {
+    if (changes_)
+      changes_->push_back("EDHD: " + what + "; the editor opens it on " +
+                          size_text(project.screen_width, project.screen_height));
+  };
+  if (!screen_size_is_usable(project.screen_width, project.screen_height) ||
+      !panel_height_is_usable(project.panel_height)) {
+    const std::string what =
+        "screen " + size_text(project.screen_width, project.screen_height) + " with a panel of " +
+        std::to_string(project.panel_height) + " cannot be laid out (sizes from " +
+        size_text(kMinScreenWidth, kMinScreenHeight) + " to " +
+        size_text(kMaxScreenWidth, kMaxScreenHeight) + ", panels of " +
+        std::to_string(kPanelHeights[0]) + " or " + std::to_string(kPanelHeights[1]) + ")";
+    project.screen_width = kDefaultScreenWidth;
+    project.screen_height = kDefaultScreenHeight;
+    project.panel_height = kPanelHeights[0];
+    change(what);
+  }
+  const int map_pixels_w = project.map_width * project.block_width;
+  const int map_pixels_h = project.map_height * project.block_height;
+  if ((project.screen_width == 640 && map_pixels_w < 640) ||
+      (project.screen_height == 480 && map_pixels_h < 480)) {
+    const std::string what = "screen " + size_text(project.screen_width, project.screen_height) +
+                             " is larger than the map's " + size_text(map_pixels_w, map_pixels_h) +
+                             " pixels";
+    project.screen_width = 320;
+    project.screen_height = 240;
+    project.panel_height = kPanelHeights[0];
+    change(what);
+  }
 }
 
 int MapReader::read_author(uint32_t size, int) {
@@ -355,9 +395,11 @@ int MapReader::read_layer(uint32_t size, int layer) {
   CellBuffer grid = allocate<int16_t>(cells, false);
   if (!grid) return fail(ERR_NO_MEMORY, layer_name(layer) + ": out of memory");
 
-  // Straight into the layer's own buffer, checked piece by piece when the
-  // counts the cells refer to are already known.
-  // A problem list wants every bad cell counted, which the final check does.
+  // Straight into the layer's own buffer, checked piece by piece against the
+  // counts known so far. A cell that fails is no fault yet: a chunk still to
+  // come may hold the blocks or anims it names, or another copy of the layer
+  // may replace this one, so such a layer waits for the check after the last
+  // chunk. A problem list wants every bad cell counted, which that check does.
   LayerCheck check{cells, have_header_ && !problems_, project.block_count, project.anim_count};
   for (size_t done = 0; done < cells;) {
     const size_t n = cells - done < kCellPiece ? cells - done : kCellPiece;
@@ -365,7 +407,7 @@ int MapReader::read_layer(uint32_t size, int layer) {
       return fail(ERR_BAD_MAP, layer_name(layer) + ": cut short");
     if (check.checked &&
         !cells_are_valid(grid.get() + done, n, check.block_count, check.anim_count))
-      return fail(ERR_BAD_MAP, layer_name(layer) + ": bad cells");
+      check.checked = false;
     done += n;
   }
   layers_[layer] = check;
@@ -381,7 +423,7 @@ int MapReader::read_layer(uint32_t size, int layer) {
 bool MapReader::project_is_sound() const {
   if (!have_header_) {
     if (!needs_header_) return true;
-    if (problems_) problems_->emplace_back("no sound MPHD chunk before the data that needs it");
+    if (problems_) problems_->emplace_back("no sound MPHD chunk for the data that needs it");
     return false;
   }
   bool sound = true;
@@ -420,8 +462,9 @@ bool MapReader::layers_are_sound() const {
                            std::to_string(layer_cell_count()));
       continue;
     }
-    const bool still_checked = check.checked && check.block_count == project.block_count &&
-                               check.anim_count == project.anim_count;
+    // A cell valid against fewer blocks and anims is valid against more.
+    const bool still_checked = check.checked && project.block_count >= check.block_count &&
+                               project.anim_count >= check.anim_count;
     if (!still_checked &&
         !grid_is_valid(name.c_str(), project.layers[k].get(), check.cells, project.map_width,
                        project.block_count, project.anim_count, problems_)) {
@@ -451,8 +494,9 @@ int load_map() {
   return MapReader(file.get()).read_file();
 }
 
-MapProblems list_map_problems(const char* path) {
+MapProblems list_map_problems(const char* path, MapNotes* changes) {
   MapProblems problems;
+  if (changes) changes->clear();
   project.error_code = ERR_NONE;
   reset_project();
   FilePtr file(std::fopen(path, "rb"));
@@ -460,6 +504,6 @@ MapProblems list_map_problems(const char* path) {
     problems.emplace_back("cannot be opened");
     return problems;
   }
-  MapReader(file.get(), &problems).read_file();
+  MapReader(file.get(), &problems, changes).read_file();
   return problems;
 }

@@ -4,9 +4,7 @@
 
 #include <allegro.h>
 
-// The smallest screen the editor can lay itself out on.
-inline constexpr int kMinScreenWidth = 320;
-inline constexpr int kMinScreenHeight = 200;
+#include "model/screen_size.h"  // kMinScreenWidth, kMinScreenHeight
 
 // The editor panel is 16 pixels high, or 32 on screens wider than 639.
 int panel_height_for_width(int screen_width);

@@ -368,6 +368,40 @@ TEST_F(ImportCutTest, DepthEightTakesThePaletteAndTheBrightestEntryAsPaper) {
   EXPECT_EQ(project.ui_paper_colour, 255);  // no entry is brighter than black
 }
 
+// Allegro's loaders write only the palette entries a picture holds. The
+// palette handed in held something else before (here bright white, as the
+// caller's uninitialised memory may): the entries the picture does not
+// define come back black, and the paper is the brightest entry it defines.
+TEST_F(ImportCutTest, PaletteEntriesAPictureDoesNotDefineBecomeBlack) {
+  make_project(16, 16, 8, 1);
+  set_color_depth(8);
+  for (RGB& entry : palette_) entry = RGB{63, 63, 63, 0};
+  BitmapPtr picture = load_import_picture(fixture("pal16.lbm").c_str(), palette_);
+  ASSERT_TRUE(picture);
+  ASSERT_TRUE(apply_import_palette(palette_));
+
+  // pal16.lbm's 16 entries, as make_fixtures.sh writes them.
+  std::vector<Rgb> defined = {{0, 0, 0},       {248, 0, 0},     {0, 0, 248},
+                              {128, 128, 128}, {248, 248, 248}, {0, 248, 0}};
+  for (int i = 6; i < 16; ++i) defined.push_back({i * 8, 8, 8});
+  for (int i = 0; i < 256; ++i) {
+    const Rgb want = i < 16 ? defined[static_cast<size_t>(i)] : Rgb{0, 0, 0};
+    EXPECT_EQ(project.colour_map[3 * i], want.r & 0xFC) << "entry " << i;
+    EXPECT_EQ(project.colour_map[3 * i + 1], want.g & 0xFC) << "entry " << i;
+    EXPECT_EQ(project.colour_map[3 * i + 2], want.b & 0xFC) << "entry " << i;
+    if (HasFailure()) return;
+  }
+  EXPECT_EQ(project.ui_paper_colour, 4);
+
+  // The indices are the picture's own.
+  const ImportResult r = cut_picture(picture.get(), palette_, ImportMode::kAppend);
+  ASSERT_EQ(r.imported, 2);
+  EXPECT_EQ(*stored_pixel(1, 0, 0), 1);
+  EXPECT_EQ(*stored_pixel(1, 3, 1), 4);
+  EXPECT_EQ(*stored_pixel(2, 15, 15), 2);
+  EXPECT_EQ(*stored_pixel(2, 3, 1), 3);
+}
+
 TEST_F(ImportCutTest, PaletteIsLeftAloneOutsideDepthEightOrWithoutAColourMap) {
   PALETTE pal{};
   pal[3] = RGB{63, 63, 63, 0};

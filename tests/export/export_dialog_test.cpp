@@ -216,6 +216,8 @@ const ExportCase kExportCases[] = {
     {"no colour map", {CMA, GFX}, "20", "x", [] { project.colour_map.reset(); }, {"x.GFX"}, true},
     {"a folder that does not exist", {CMA, TGA}, "20", "missing/x", nullptr, {}, true},
     {"a name too long for the extension", {CMA, TGA}, "20", kTooLong, nullptr, {}, true},
+    {"a sheet wider than a TGA can state", {CMA, TGA}, "9999", "wide", nullptr, {"wide.CMA"},
+     true},
 };
 
 class ExportCases : public ExportDialog, public ::testing::WithParamInterface<ExportCase> {};

@@ -90,7 +90,9 @@ class ExportFilesTest : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST(ExportFileName, GenericNameIsCutAtTheFirstFullStop) {
+// Only the file name is cut: a full stop in a folder's name (or in "..")
+// keeps the files in the chosen folder.
+TEST(ExportFileName, GenericNameIsTheFileNameCutAtItsFirstFullStop) {
   struct Case {
     std::string chosen;
     const char* ext;
@@ -99,7 +101,14 @@ TEST(ExportFileName, GenericNameIsCutAtTheFirstFullStop) {
   const std::string long_name(251, 'a');
   const Case cases[] = {
       {"level1.map", "CMA", "level1.CMA"},
-      {"games/maps.old/level", "MAR", "games/maps.MAR"},
+      {"games/maps.old/level", "MAR", "games/maps.old/level.MAR"},
+      {"games/maps.old/level.map", "MAR", "games/maps.old/level.MAR"},
+      {"out.d/level1", "CMA", "out.d/level1.CMA"},
+      {"../ex/lvl", "CMA", "../ex/lvl.CMA"},
+      {"d/v1.2/level", "CMA", "d/v1.2/level.CMA"},
+      {"maps/level.one.fmp", "GFX", "maps/level.GFX"},
+      {"maps/.hidden.fmp", "ABD", "maps/.hidden.ABD"},
+      {"/abs.dir/x.y", "TGA", "/abs.dir/x.TGA"},
       {"games/level", "GFX", "games/level.GFX"},
       {".hidden.fmp", "ABD", ".hidden.ABD"},  // a leading full stop is not a cut
       {"./level.fmp", "ABD", "./level.ABD"},

@@ -2,7 +2,10 @@
 // always in agreement with what load_map accepts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "model/map_checks.h"
@@ -13,6 +16,7 @@
 namespace {
 
 using map_test::Bytes;
+using map_test::Chunk;
 using map_test::MapFile;
 using map_test::put16;
 using map_test::put32;
@@ -106,6 +110,139 @@ TEST_F(MapProblemsTest, ListsEveryFaultPastTheFirst) {
   EXPECT_NE(all.find("block 2: foreground 1 offset 3"), std::string::npos) << all;
   EXPECT_NE(all.find("BODY: 2 bad cells, the first at (0, 0)"), std::string::npos) << all;
   EXPECT_NE(all.find("LYR2: 1 bad cell, the first at (0, 1): anim 3"), std::string::npos) << all;
+}
+
+// The rules that relate chunks see the project the whole file makes,
+// whatever order its chunks come in and whichever copy of a chunk comes last:
+// the reader and the checker give the same verdict.
+TEST_F(MapProblemsTest, TheVerdictComesFromTheWholeFileInAnyChunkOrder) {
+  // ANDT of a project with a single anim.
+  map_test::make_sample_project();
+  map_builder::set_anims({{ANIM_LOOPF, 1, 1, {2}}});
+  const Bytes one_anim = MapFile::parse(map_test::save_to(path("one.fmp"))).data("ANDT");
+  reset_project();
+
+  const auto move_last = [](MapFile& m, const char* id) {
+    Chunk chunk = *m.find(id);
+    m.remove(id);
+    m.chunks.push_back(chunk);
+  };
+  const auto copy_before = [](MapFile& m, const char* id, std::function<void(Bytes&)> change) {
+    const auto at =
+        std::find_if(m.chunks.begin(), m.chunks.end(), [&](const Chunk& c) { return c.id == id; });
+    Chunk copy = *at;
+    change(copy.data);
+    m.chunks.insert(at, copy);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(MapFile&)> change;
+    const char* problem;  // nullptr: sound
+  };
+  const Case cases[] = {
+      {"ANDT after the layers that name its anims", [&](MapFile& m) { move_last(m, "ANDT"); },
+       nullptr},
+      {"MPHD after everything", [&](MapFile& m) { move_last(m, "MPHD"); }, nullptr},
+      {"BKDT, then MPHD, after the layers",
+       [&](MapFile& m) {
+         move_last(m, "BKDT");
+         move_last(m, "MPHD");
+       },
+       nullptr},
+      {"BODY twice, the first copy naming block 9",
+       [&](MapFile& m) { copy_before(m, "BODY", [](Bytes& b) { put16(b, 0, 9 * 32); }); }, nullptr},
+      {"LYR2 twice, the first copy naming anim 7",
+       [&](MapFile& m) { copy_before(m, "LYR2", [](Bytes& b) { put16(b, 0, -128); }); }, nullptr},
+      {"LYR2 twice, the first copy a cell short",
+       [&](MapFile& m) { copy_before(m, "LYR2", [](Bytes& b) { b.resize(398); }); }, nullptr},
+      {"BODY twice, the second copy naming block 9",
+       [&](MapFile& m) {
+         copy_before(m, "BODY", [](Bytes&) {});
+         put16(m.chunks.back().data, 0, 9 * 32);
+       },
+       "BODY: 1 bad cell, the first at (0, 0): block 9, but there are 5 blocks"},
+      {"a second ANDT with one anim after the layers",
+       [&](MapFile& m) {
+         m.chunks.push_back({"ANDT", one_anim});
+       },
+       "BODY: 37 bad cells, the first at (5, 0): anim 2, but there are 1 anims"},
+      {"a first ANDT with one anim before the layers",
+       [&](MapFile& m) { copy_before(m, "ANDT", [&](Bytes& b) { b = one_anim; }); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    MapFile m = sample();
+    c.change(m);
+    const MapProblems listed = problems_of(m.pack());
+    if (!c.problem) {
+      EXPECT_TRUE(listed.empty()) << c.name << ":\n" << joined(listed);
+      continue;
+    }
+    EXPECT_NE(joined(listed).find(c.problem), std::string::npos)
+        << c.name << ": expected \"" << c.problem << "\" in:\n"
+        << joined(listed);
+  }
+
+  // The later copy is the one loaded.
+  MapFile m = sample();
+  copy_before(m, "BODY", [](Bytes& b) { put16(b, 0, 9 * 32); });
+  map_test::set_map_file_name(path("twice.fmp"));
+  map_test::write_file(path("twice.fmp"), m.pack());
+  ASSERT_EQ(load_map(), 0);
+  ASSERT_EQ(m.chunks.back().id, "BODY");
+  EXPECT_EQ(project.layers[0][0], map_test::get16(m.chunks.back().data, 0));
+}
+
+// A stored screen the editor cannot open is no fault: the reader replaces
+// it, and says so in its list of changes, as it does when the 640 x 480
+// screen is larger than the map.
+TEST_F(MapProblemsTest, ReplacedScreensAreListedAsChangesNotFaults) {
+  struct Case {
+    int screen_w, screen_h, panel;
+    const char* change;  // nullptr: none
+  };
+  const Case cases[] = {
+      {0, 480, 32,
+       "EDHD: screen 0 x 480 with a panel of 32 cannot be laid out (sizes from 320 x 200 to "
+       "1600 x 1200, panels of 16 or 32); the editor opens it on 320 x 200"},
+      {4000, 3000, 32,
+       "EDHD: screen 4000 x 3000 with a panel of 32 cannot be laid out (sizes from 320 x 200 to "
+       "1600 x 1200, panels of 16 or 32); the editor opens it on 320 x 200"},
+      {640, 480, 32,
+       "EDHD: screen 640 x 480 is larger than the map's 160 x 80 pixels; the editor opens it on "
+       "320 x 240"},
+      {320, 240, 16, nullptr},
+  };
+  for (const Case& c : cases) {
+    MapFile m = sample();
+    m.data("EDHD") = map_test::editor_header(c.screen_w, c.screen_h, c.panel);
+    const std::string p = path("screen.fmp");
+    map_test::write_file(p, m.pack());
+    MapNotes changes = {"left from before"};
+    const MapProblems listed = list_map_problems(p.c_str(), &changes);
+    EXPECT_TRUE(listed.empty()) << joined(listed);
+    if (c.change) {
+      ASSERT_EQ(changes.size(), 1u) << joined(changes);
+      EXPECT_EQ(changes[0], c.change);
+    } else {
+      EXPECT_TRUE(changes.empty()) << joined(changes);
+    }
+  }
+}
+
+// The seeds of the checker's fuzzer get the verdict they were made for, the
+// same from both (problems_of checks that).
+TEST_F(MapProblemsTest, TheCheckerFuzzSeedsGetTheirVerdicts) {
+  const std::filesystem::path seeds =
+      std::filesystem::path(ZORWICK_SOURCE_DIR) / "fuzz/seeds/map_checks";
+  const std::set<std::string> refused = {"body_bad_last_copy.fmp", "faults_in_three_chunks.fmp"};
+  int count = 0;
+  for (const auto& seed : std::filesystem::directory_iterator(seeds)) {
+    const MapProblems listed = problems_of(map_test::read_file(seed.path().string()));
+    const std::string name = seed.path().filename().string();
+    EXPECT_EQ(listed.empty(), refused.count(name) == 0) << name << ":\n" << joined(listed);
+    ++count;
+  }
+  EXPECT_GE(count, 15);
 }
 
 // A chunk whose size runs past the file leaves nothing to walk on: listing

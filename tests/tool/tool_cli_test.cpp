@@ -1,6 +1,7 @@
 // zorwick-tool run as a program on map files made by our own writer: exit
 // statuses, messages, and output that must equal what the editor makes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -118,12 +119,29 @@ TEST_F(ToolCli, InputProblemsExitWithOneAndNameTheFile) {
       {"render " + map_ + " " + (dir_ / "no/such/dir.png"), "dir.png: cannot be created"},
       {"to-json " + map_ + " " + (dir_ / "no/such/dir.json"),
        "tiles.png: tileset picture not written"},
+      // 9999 graphics of 8 pixels a row: wider than a TGA header can state.
+      {"export " + map_ + " " + (dir_ / "wide") + " --tga --per-row 9999",
+       (dir_ / "wide.TGA") + ": not written"},
   };
   for (const Case& c : cases) {
     const ToolRun r = run_tool(c.args);
     EXPECT_EQ(r.status, 1) << c.args << "\n" << r.out;
     EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.args << "\n" << r.out;
   }
+  EXPECT_TRUE(map_test::read_file(dir_ / "wide.TGA").empty());
+}
+
+// The side files keep to the chosen folder whatever full stops its path
+// holds; only the file name loses its extension.
+TEST_F(ToolCli, ExportNamesComeFromTheFileName) {
+  const std::string folder = dir_ / "out.d";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  const ToolRun r = run_tool("export " + map_ + " " + folder + "/level1.fmp --cma --mar");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, folder + "/level1.CMA\n" + folder + "/level1.MAR\n");
+  EXPECT_EQ(map_test::read_file(folder + "/level1.CMA").size(), 768u);
+  EXPECT_EQ(map_test::read_file(folder + "/level1.MAR").size(), 400u);
+  EXPECT_TRUE(map_test::read_file(dir_ / "out.CMA").empty());
 }
 
 TEST_F(ToolCli, CheckListsEveryProblemOfAFile) {
@@ -139,6 +157,24 @@ TEST_F(ToolCli, CheckListsEveryProblemOfAFile) {
       << r.out;
   const ToolRun good = run_tool("check " + map_);
   EXPECT_EQ(good.status, 0) << good.out;
+}
+
+// A stored screen the editor replaces leaves the file sound; check says
+// what the editor opens instead.
+TEST_F(ToolCli, CheckSaysWhichStoredScreenTheEditorReplaces) {
+  map_test::MapFile m = map_test::MapFile::parse(sample_bytes_);
+  map_test::put16(m.data("EDHD"), 12, 0);
+  const std::string odd = dir_ / "no_width.fmp";
+  map_test::write_file(odd, m.pack());
+  const ToolRun r = run_tool("check " + odd);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, odd +
+                       ": EDHD: screen 0 x 240 with a panel of 16 cannot be laid out (sizes from "
+                       "320 x 200 to 1600 x 1200, panels of 16 or 32); the editor opens it on "
+                       "320 x 200\n" +
+                       odd + ": sound\n");
+  const ToolRun good = run_tool("check " + map_);
+  EXPECT_EQ(good.out, map_ + ": sound\n");
 }
 
 TEST_F(ToolCli, InfoJsonHoldsTheMapsFacts) {
