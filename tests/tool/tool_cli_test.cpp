@@ -1,7 +1,6 @@
 // zorwick-tool run as a program on map files made by our own writer: exit
 // statuses, messages, and output that must equal what the editor makes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
@@ -17,28 +16,14 @@
 #include "model/project.h"
 #include "../tools/map_builder.h"
 #include "tool/render.h"
+#include "tool/tool_run.h"
 
 namespace {
 
 using map_test::Bytes;
 
-struct ToolRun {
-  int status;
-  std::string out;  // stdout and stderr together
-};
-
-ToolRun run_tool(const std::string& args) {
-  const std::string command = std::string(ZORWICK_BINARY_DIR) + "/zorwick-tool " + args + " 2>&1";
-  ToolRun r{-1, {}};
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-  const int raw = pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
+using tool_test::run_tool;
+using tool_test::ToolRun;
 
 class ToolCli : public ::testing::Test {
  protected:
@@ -177,18 +162,6 @@ TEST_F(ToolCli, ExportWritesTheEditorsBytes) {
   }
 }
 
-// TGA as the tool writes it (blue, green, red bytes): 18-byte header, 24-bit, top row first.
-std::vector<uint32_t> read_tga(const Bytes& b, int* w, int* h) {
-  std::vector<uint32_t> px;
-  if (b.size() < 18 || b[2] != 2 || b[16] != 24 || b[17] != 0x20) return px;
-  *w = b[12] | b[13] << 8;
-  *h = b[14] | b[15] << 8;
-  if (b.size() != 18 + size_t(3) * *w * *h) return px;
-  // In the pixel format of 32-bit bitmaps, whatever its channel order.
-  for (size_t i = 18; i < b.size(); i += 3) px.push_back(makecol32(b[i + 2], b[i + 1], b[i]));
-  return px;
-}
-
 // Every pixel of the tool's picture is the map dump's; a band of rows at a
 // time gives the same picture as the whole layer at once.
 TEST_F(ToolCli, RenderDrawsTheLayerAsTheMapDump) {
@@ -196,8 +169,9 @@ TEST_F(ToolCli, RenderDrawsTheLayerAsTheMapDump) {
     const std::string out = dir_ / ("layer" + std::to_string(layer) + ".tga");
     const ToolRun r = run_tool("render " + map_ + " " + out + " --layer " + std::to_string(layer));
     ASSERT_EQ(r.status, 0) << r.out;
-    int w = 0, h = 0;
-    const std::vector<uint32_t> px = read_tga(map_test::read_file(out), &w, &h);
+    const tool_test::Picture pic = tool_test::read_tga(map_test::read_file(out));
+    const int w = pic.w, h = pic.h;
+    const std::vector<uint32_t>& px = pic.px;
     ASSERT_EQ(w, 160);
     ASSERT_EQ(h, 80);
 
@@ -235,8 +209,9 @@ TEST_F(ToolCli, RenderOfALayerOfManyBandsEqualsTheMapDump) {
   const std::string out = dir_ / "big.tga";
   const ToolRun r = run_tool("render " + big + " " + out);
   ASSERT_EQ(r.status, 0) << r.out;
-  int w = 0, h = 0;
-  const std::vector<uint32_t> px = read_tga(map_test::read_file(out), &w, &h);
+  const tool_test::Picture pic = tool_test::read_tga(map_test::read_file(out));
+  const int w = pic.w, h = pic.h;
+  const std::vector<uint32_t>& px = pic.px;
   ASSERT_EQ(w, 320 * 16);
   ASSERT_EQ(h, 240 * 16);
 
