@@ -29,7 +29,7 @@ struct Rgb {
 void store_pixel(uint8_t* p, int depth, Rgb c, bool clear) {
   switch (depth) {
     case 8:
-      p[0] = clear ? 0 : static_cast<uint8_t>(1 + (c.r + c.g + c.b) % 250);
+      p[0] = clear ? 0 : static_cast<uint8_t>(1 + (c.r + 2 * c.g + 3 * c.b) % 250);
       break;
     case 15: {
       const int v = clear ? 0x7C1F : (c.r >> 3) << 10 | (c.g >> 3) << 5 | c.b >> 3;
@@ -165,5 +165,112 @@ TEST_P(RenderDepths, TilesetTilesEqualTheEditorsBlocks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDepth, RenderDepths, ::testing::Values(8, 15, 16, 24, 32));
+
+// Layer 2 over layer 0: block 0 in its left half, foregrounds with holes
+// (blocks 2..4, over graphic 2 or 1) and anims elsewhere.
+void add_upper_layer() {
+  int16_t* upper = map_builder::add_layer(2);
+  for (int i = 0; i < 24; ++i) upper[i] = i % 6 < 3 ? 0 : block_cell(2 + i % 3);
+  upper[23] = anim_cell(0);
+}
+
+// The dump of `layer` in the map's depth; with `block0_empty`, its block-0
+// cells and its transparent pixels left as the mask colour for stacking.
+BitmapPtr layer_dump(int layer, bool block0_empty) {
+  project.current_layer = static_cast<int16_t>(layer);
+  project.current_cells = project.layers[layer].get();
+  BitmapPtr dump = editor_dump();
+  if (block0_empty)
+    for (size_t i = 0; i < layer_cell_count(); ++i)
+      if (project.current_cells[i] == 0) {
+        const int x = static_cast<int>(i % project.map_width) * 8;
+        const int y = static_cast<int>(i / project.map_width) * 8;
+        rectfill(dump.get(), x, y, x + 7, y + 7, bitmap_mask_color(dump.get()));
+      }
+  return dump;
+}
+
+class RenderChoices : public RenderDepths {
+ protected:
+  void SetUp() override {
+    make_project(GetParam());
+    add_upper_layer();
+    map_ = dir_ / "m.fmp";
+    map_test::save_to(map_);
+  }
+  Picture render(const std::string& options, bool alpha = false) {
+    const std::string out = dir_ / "r.png";
+    const ToolRun r = run_tool("render " + map_ + " " + out + " " + options);
+    EXPECT_EQ(r.status, 0) << options << "\n" << r.out;
+    return tool_test::read_png(map_test::read_file(out), alpha);
+  }
+  void reload() {
+    map_test::set_map_file_name(map_);
+    ASSERT_EQ(load_map(), 0);
+  }
+  std::string map_;
+};
+
+// The upper layer's transparent pixels (those masked drawing leaves out)
+// show the lower one, which is drawn as its dump; block 0 is drawn as any
+// other block.
+TEST_P(RenderChoices, LayersStackBottomToTop) {
+  const Picture pic = render("--layers 0,2");
+  ASSERT_EQ(pic.w, 48);
+  reload();
+  BitmapPtr expected = layer_dump(0, false);
+  BitmapPtr upper = layer_dump(2, false);
+  masked_blit(upper.get(), expected.get(), 0, 0, 0, 0, 48, 32);
+  EXPECT_EQ(differing_pixels(expected.get(), pic), 0);
+  // The other order is another picture, unless nothing shows through.
+  EXPECT_NE(render("--layers 2,0").px, pic.px);
+  // One layer listed is the plain render of it.
+  EXPECT_EQ(render("--layers 2").px, render("--layer 2").px);
+}
+
+// Block 0 draws nothing and every layer lets its transparent pixels
+// through: alpha 0 exactly where no layer shows anything.
+TEST_P(RenderChoices, Block0EmptyLeavesTransparentPixels) {
+  const Picture pic = render("--layers 0,2 --block0-empty", true);
+  ASSERT_EQ(pic.w, 48);
+  reload();
+  BitmapPtr expected = layer_dump(0, true);
+  BitmapPtr upper = layer_dump(2, true);
+  masked_blit(upper.get(), expected.get(), 0, 0, 0, 0, 48, 32);
+  const int mask = bitmap_mask_color(expected.get());
+  int clear = 0, wrong_alpha = 0;
+  Picture colours = pic;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 48; ++x) {
+      const bool transparent = getpixel(expected.get(), x, y) == mask;
+      clear += transparent;
+      const uint32_t a = pic.at(x, y) >> 24;
+      wrong_alpha += a != (transparent ? 0u : 255u);
+      // Only opaque pixels carry a colour to compare: a transparent one is
+      // taken as the colour the mask colour reads as.
+      if (transparent)
+        colours.px[y * 48 + x] = GetParam() == 8 ? makecol32(getr8(mask), getg8(mask), getb8(mask))
+                                                 : makecol32(255, 0, 255);
+      else
+        colours.px[y * 48 + x] = pic.at(x, y) & 0xFFFFFF;
+    }
+  EXPECT_GT(clear, 64);  // block 0 holds at least the cell (0, 0) of both layers
+  EXPECT_EQ(wrong_alpha, 0);
+  EXPECT_EQ(differing_pixels(expected.get(), colours), 0);
+}
+
+// Every pixel of the picture is an N x N square of the unscaled one.
+TEST_P(RenderChoices, ScaleRepeatsEveryPixel) {
+  const Picture one = render("--layers 0,2");
+  const Picture three = render("--layers 0,2 --scale 3");
+  ASSERT_EQ(three.w, 3 * one.w);
+  ASSERT_EQ(three.h, 3 * one.h);
+  int differing = 0;
+  for (int y = 0; y < three.h; ++y)
+    for (int x = 0; x < three.w; ++x) differing += three.at(x, y) != one.at(x / 3, y / 3);
+  EXPECT_EQ(differing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDepth, RenderChoices, ::testing::Values(8, 15, 16, 24, 32));
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -60,9 +61,14 @@ TEST_F(ToolCli, UsageErrorsExitWithTwo) {
       "export MAP OUT --per-row 10000",
       "export MAP OUT --layer -1",
       "to-tmx MAP",
+      "render MAP - --format bmp",
+      "render MAP OUT.png --layer 1 --layers 0",
+      "render MAP OUT.png --layers 0,9",
+      "render MAP OUT.png --scale 0",
+      "export MAP MAP OUT",  // several maps need a folder
   };
   for (std::string args : cases) {
-    if (const size_t at = args.find("MAP"); at != std::string::npos) args.replace(at, 3, map_);
+    for (size_t at; (at = args.find("MAP")) != std::string::npos;) args.replace(at, 3, map_);
     if (const size_t at = args.find("OUT"); at != std::string::npos)
       args.replace(at, 3, dir_ / "out");
     const ToolRun r = run_tool(args);
@@ -71,6 +77,25 @@ TEST_F(ToolCli, UsageErrorsExitWithTwo) {
   }
   // Nothing was made by a refused command line.
   EXPECT_TRUE(map_test::read_file(dir_ / "out.png").empty());
+}
+
+TEST_F(ToolCli, VersionAndUnknownSubcommands) {
+  const ToolRun v = run_tool("--version");
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.out.rfind("zorwick-tool ", 0), 0u) << v.out;
+  EXPECT_NE(v.out.find_first_of("0123456789"), std::string::npos) << v.out;
+  const ToolRun u = run_tool("frobnicate " + map_);
+  EXPECT_EQ(u.status, 2);
+  EXPECT_NE(u.out.find("unknown subcommand 'frobnicate'"), std::string::npos) << u.out;
+}
+
+// The usage lines name the program, not the path it was started by.
+TEST_F(ToolCli, HelpNamesTheProgram) {
+  for (const char* args : {"--help", "render --help"}) {
+    const ToolRun r = run_tool(args);
+    EXPECT_NE(r.out.find("Usage: zorwick-tool"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(ZORWICK_BINARY_DIR), std::string::npos) << r.out;
+  }
 }
 
 TEST_F(ToolCli, EverySubcommandHasHelp) {
@@ -223,6 +248,16 @@ TEST_F(ToolCli, RenderOfALayerOfManyBandsEqualsTheMapDump) {
     for (int x = 0; x < w; ++x)
       differing += (static_cast<uint32_t>(_getpixel32(dump.get(), x, y)) & 0xFFFFFF) != px[y * w + x];
   EXPECT_EQ(differing, 0);
+
+  // The PNG, compressed in many pieces, holds the same pixels, and its bytes
+  // do not depend on how many processors compressed them.
+  const std::string png = dir_ / "big.png", png1 = dir_ / "big1.png";
+  ASSERT_EQ(run_tool("render " + big + " " + png).status, 0);
+  const std::string one_cpu = "taskset -c 0 " + std::string(ZORWICK_BINARY_DIR) + "/zorwick-tool";
+  ASSERT_EQ(std::system((one_cpu + " render " + big + " " + png1).c_str()), 0);
+  const Bytes png_bytes = map_test::read_file(png);
+  EXPECT_EQ(png_bytes, map_test::read_file(png1));
+  EXPECT_EQ(tool_test::read_png(png_bytes).px, px);
 }
 
 TEST_F(ToolCli, TiledJsonNamesBlocksAndAnimsByTheirTiles) {
@@ -269,6 +304,133 @@ TEST_F(ToolCli, TiledJsonNamesBlocksAndAnimsByTheirTiles) {
   EXPECT_EQ(set["tiles"][1]["properties"][7]["name"], "flags");
   EXPECT_EQ(set["tiles"][1]["properties"][7]["value"], 0x0F);
   EXPECT_EQ(j["properties"][0]["value"], "Ada");
+}
+
+}  // namespace
+
+namespace {
+
+// Several maps in one call: each named in what is printed, the status the
+// worst of them.
+TEST_F(ToolCli, InfoAndCheckTakeSeveralMaps) {
+  map_test::MapFile m = map_test::MapFile::parse(sample_bytes_);
+  map_test::put16(m.data("BODY"), 0, 9 * 32);
+  const std::string bad = dir_ / "bad.fmp";
+  map_test::write_file(bad, m.pack());
+  const std::string other = dir_ / "other.fmp";
+  map_test::write_file(other, sample_bytes_);
+
+  const ToolRun both = run_tool("check " + map_ + " " + bad + " " + other);
+  EXPECT_EQ(both.status, 1) << both.out;
+  EXPECT_NE(both.out.find(map_ + ": sound"), std::string::npos) << both.out;
+  EXPECT_NE(both.out.find(bad + ": BODY: 1 bad cell"), std::string::npos) << both.out;
+  EXPECT_NE(both.out.find(other + ": sound"), std::string::npos) << both.out;
+  EXPECT_EQ(run_tool("check " + map_ + " " + other).status, 0);
+
+  const ToolRun text = run_tool("info " + map_ + " " + other);
+  EXPECT_EQ(text.status, 0) << text.out;
+  EXPECT_NE(text.out.find("file: " + map_ + "\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("file: " + other + "\n"), std::string::npos) << text.out;
+
+  int status = -1;
+  const Bytes out = tool_test::tool_stdout("info --json " + map_ + " " + dir_ / "missing.fmp" +
+                                               " " + other + " 2>/dev/null",
+                                           &status);
+  EXPECT_EQ(status, 1);
+  const nlohmann::json j = nlohmann::json::parse(out.begin(), out.end());
+  ASSERT_TRUE(j.is_array());
+  ASSERT_EQ(j.size(), 2u);
+  EXPECT_EQ(j[0]["file"], map_);
+  EXPECT_EQ(j[1]["file"], other);
+  EXPECT_EQ(j[1]["anim_count"], 3);
+}
+
+// info reads only the chunks it prints: a layer's bad cells, which make the
+// editor refuse the file, do not stop it describing the file; a file that
+// is no map, or whose chunks run past its end, is still refused.
+TEST_F(ToolCli, InfoReadsOnlyWhatItPrints) {
+  map_test::MapFile m = map_test::MapFile::parse(sample_bytes_);
+  map_test::put16(m.data("BODY"), 0, 9 * 32);
+  const std::string cells = dir_ / "cells.fmp";
+  map_test::write_file(cells, m.pack());
+  const ToolRun r = run_tool("info " + cells);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("layers: 0 2\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("anim 1: PPREV, delay 0, 2 frames, reference block 4"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("brush 1: 2 x 1\nbrush 2: 1 x 3\n"), std::string::npos) << r.out;
+
+  Bytes cut = sample_bytes_;
+  cut.resize(cut.size() - 10);
+  cut[7] = static_cast<uint8_t>(cut[7] - 10);  // FORM size agrees, the last chunk is cut
+  const std::string short_file = dir_ / "short.fmp";
+  map_test::write_file(short_file, cut);
+  map_test::MapFile newer = map_test::MapFile::parse(sample_bytes_);
+  newer.data("MPHD")[0] = 1;
+  const std::string new_file = dir_ / "new.fmp";
+  map_test::write_file(new_file, newer.pack());
+  for (const auto& [file, message] : {std::pair{short_file, "Couldn't load map file"},
+                                      std::pair{new_file, "Map file too new"}}) {
+    const ToolRun bad = run_tool("info " + file);
+    EXPECT_EQ(bad.status, 1) << file;
+    EXPECT_NE(bad.out.find(file + ": " + message), std::string::npos) << bad.out;
+  }
+}
+
+// Side files of several maps go into a folder, named after each map, with
+// the bytes a call for each map alone writes.
+TEST_F(ToolCli, ExportOfSeveralMapsFillsAFolder) {
+  std::filesystem::create_directory(dir_ / "in");
+  std::filesystem::create_directory(dir_ / "out");
+  const std::string a = dir_ / "in/a.fmp", b = dir_ / "b.fmp";
+  map_test::write_file(a, sample_bytes_);
+  map_test::write_file(b, sample_bytes_);
+  const ToolRun r = run_tool("export " + a + " " + b + " " + dir_ / "out" + " --mar --layer 2");
+  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_EQ(run_tool("export " + a + " " + dir_ / "alone" + " --mar --layer 2").status, 0);
+  const Bytes alone = map_test::read_file(dir_ / "alone.MAR");
+  EXPECT_FALSE(alone.empty());
+  EXPECT_EQ(map_test::read_file(dir_ / "out/a.MAR"), alone);
+  EXPECT_EQ(map_test::read_file(dir_ / "out/b.MAR"), alone);
+
+  const ToolRun same = run_tool("export " + a + " " + dir_ / "a.fmp" + " " + dir_ / "out");
+  EXPECT_EQ(same.status, 2) << same.out;
+  EXPECT_NE(same.out.find("two maps named a"), std::string::npos) << same.out;
+}
+
+// "-" is standard output: the same bytes as the file, in the format asked.
+TEST_F(ToolCli, RenderToStandardOutput) {
+  for (const char* format : {"png", "tga"}) {
+    const std::string file = dir_ / (std::string("file.") + format);
+    ASSERT_EQ(run_tool("render " + map_ + " " + file + " --layer 2").status, 0);
+    int status = -1;
+    const std::string fmt = std::string(format) == "png" ? "" : " --format tga";
+    const Bytes piped = tool_test::tool_stdout("render " + map_ + " - --layer 2" + fmt, &status);
+    EXPECT_EQ(status, 0) << format;
+    EXPECT_FALSE(piped.empty()) << format;
+    EXPECT_EQ(piped, map_test::read_file(file)) << format;
+  }
+  EXPECT_FALSE(std::filesystem::exists("-"));
+}
+
+TEST_F(ToolCli, TiledBlock0EmptyIsGidZero) {
+  const std::string plain = dir_ / "plain.json", empty = dir_ / "empty.json";
+  ASSERT_EQ(run_tool("to-json " + map_ + " " + plain).status, 0);
+  ASSERT_EQ(run_tool("to-json " + map_ + " " + empty + " --block0-empty").status, 0);
+  ASSERT_EQ(run_tool("to-tmx " + map_ + " " + dir_ / "empty.tmx" + " --block0-empty").status, 0);
+  const Bytes a = map_test::read_file(plain), b = map_test::read_file(empty);
+  const nlohmann::json p = nlohmann::json::parse(a.begin(), a.end());
+  const nlohmann::json e = nlohmann::json::parse(b.begin(), b.end());
+  for (size_t k = 0; k < p["layers"].size(); ++k)
+    for (size_t i = 0; i < p["layers"][k]["data"].size(); ++i) {
+      const uint32_t gid = p["layers"][k]["data"][i];
+      EXPECT_EQ(e["layers"][k]["data"][i], gid == 1 ? 0 : gid) << k << " " << i;
+    }
+  // Layer 0 starts with block 0, GID 1 before.
+  EXPECT_EQ(p["layers"][0]["data"][0], 1);
+  const Bytes tmx = map_test::read_file(dir_ / "empty.tmx");
+  EXPECT_NE(std::string(tmx.begin(), tmx.end()).find("<data encoding=\"csv\">\n0,"),
+            std::string::npos);
 }
 
 }  // namespace

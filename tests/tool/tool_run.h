@@ -53,23 +53,42 @@ inline Picture read_tga(const std::vector<uint8_t>& b) {
   return p;
 }
 
-// Any PNG libpng reads, as opaque RGB.
-inline Picture read_png(const std::vector<uint8_t>& b) {
+// Any PNG libpng reads, as RGB; with `alpha`, each pixel's alpha goes into
+// the top byte (an opaque file reads as 255 there).
+inline Picture read_png(const std::vector<uint8_t>& b, bool alpha = false) {
   Picture p;
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, b.data(), b.size())) return p;
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
     png_image_free(&image);
     return p;
   }
   p.w = static_cast<int>(image.width);
   p.h = static_cast<int>(image.height);
-  for (size_t i = 0; i + 2 < rgb.size(); i += 3)
-    p.px.push_back(makecol32(rgb[i], rgb[i + 1], rgb[i + 2]));
+  for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+    p.px.push_back(static_cast<uint32_t>(makecol32(rgba[i], rgba[i + 1], rgba[i + 2])) |
+                   (alpha ? uint32_t{rgba[i + 3]} << 24 : 0));
   return p;
+}
+
+// Runs `zorwick-tool ARGS` and returns what it wrote to standard output
+// (stderr goes to the test's own).
+inline std::vector<uint8_t> tool_stdout(const std::string& args, int* status) {
+  const std::string command = std::string(ZORWICK_BINARY_DIR) + "/zorwick-tool " + args;
+  std::vector<uint8_t> out;
+  *status = -1;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  std::array<uint8_t, 65536> buf;
+  size_t n;
+  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0)
+    out.insert(out.end(), buf.begin(), buf.begin() + n);
+  const int raw = pclose(pipe);
+  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return out;
 }
 
 }  // namespace tool_test
