@@ -34,8 +34,15 @@ int compression_threads() {
 // loses next to nothing against one stream, and ended on a byte boundary
 // (an empty stored block) so that the pieces join; the last one ends the
 // deflate stream.
+// Bytes left uninitialised until written: filtered rows and
+// deflate fill them.
+struct RowBytes {
+  std::unique_ptr<uint8_t[]> data;
+  size_t size = 0;
+};
+
 struct Piece {
-  std::vector<uint8_t> deflated;
+  RowBytes deflated;
   uLong adler = 1;
   size_t input = 0;
   bool ok = false;
@@ -49,12 +56,6 @@ struct DeflateStream {
   }
 };
 
-// Bytes left uninitialised until written: filtered rows fill them whole.
-struct RowBytes {
-  std::unique_ptr<uint8_t[]> data;
-  size_t size = 0;
-};
-
 Piece deflate_piece(RowBytes input, std::vector<uint8_t> history, bool last, int level) try {
   Piece piece;
   piece.input = input.size;
@@ -66,14 +67,15 @@ Piece deflate_piece(RowBytes input, std::vector<uint8_t> history, bool last, int
   if (!history.empty() &&
       deflateSetDictionary(&z, history.data(), static_cast<uInt>(history.size())) != Z_OK)
     return piece;
-  piece.deflated.resize(deflateBound(&z, input.size) + 16);
+  const size_t room = deflateBound(&z, input.size) + 16;
+  piece.deflated.data.reset(new uint8_t[room]);
   z.next_in = input.data.get();
   z.avail_in = static_cast<uInt>(input.size);
-  z.next_out = piece.deflated.data();
-  z.avail_out = static_cast<uInt>(piece.deflated.size());
+  z.next_out = piece.deflated.data.get();
+  z.avail_out = static_cast<uInt>(room);
   const int result = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
   piece.ok = z.avail_in == 0 && (last ? result == Z_STREAM_END : result == Z_OK);
-  piece.deflated.resize(piece.deflated.size() - z.avail_out);
+  piece.deflated.size = room - z.avail_out;
   return piece;
 } catch (const std::bad_alloc&) {
   return Piece{};
@@ -210,11 +212,12 @@ class PngWriter : public PictureWriter {
     if (!wrote_header_) {
       // The zlib header: deflate, 32 KB window, level 2..5, no dictionary.
       std::vector<uint8_t> first{0x78, 0x5E};
-      first.insert(first.end(), piece.deflated.begin(), piece.deflated.end());
+      first.insert(first.end(), piece.deflated.data.get(),
+                   piece.deflated.data.get() + piece.deflated.size);
       wrote_header_ = true;
       return chunk("IDAT", first.data(), first.size());
     }
-    return chunk("IDAT", piece.deflated.data(), piece.deflated.size());
+    return chunk("IDAT", piece.deflated.data.get(), piece.deflated.size);
   }
 
   OutputFile out_;
