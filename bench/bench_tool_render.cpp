@@ -98,7 +98,8 @@ void print_ratio(const char* label, const std::string& a, const std::string& b, 
     ta.push_back(seconds_of(a));
     tb.push_back(seconds_of(b));
   }
-  const double best = *std::min_element(ta.begin(), ta.end()) / *std::min_element(tb.begin(), tb.end());
+  const double best =
+      *std::min_element(ta.begin(), ta.end()) / *std::min_element(tb.begin(), tb.end());
   const double mid = median(ta) / median(tb);
   std::printf("%-34s min %.3f  median %.3f  (target <= %.1f) %s   [%.0f / %.0f ms median]\n", label,
               best, mid, target, best <= target ? "ok" : "OVER", median(ta) * 1000,

@@ -33,7 +33,7 @@ constexpr const char* kTiledNotes =
 
 // The picture formats --format names.
 const std::map<std::string, PictureFormat> kFormatNames{{"png", PictureFormat::kPng},
-                                                       {"tga", PictureFormat::kTga}};
+                                                        {"tga", PictureFormat::kTga}};
 
 // The first word that is not an option names the subcommand; one that names
 // none is refused by name (the parser would only say that one is missing).

@@ -109,7 +109,7 @@ class PngWriter : public PictureWriter {
     uint8_t ihdr[13];
     store_be32(ihdr, static_cast<uint32_t>(width_));
     store_be32(ihdr + 4, static_cast<uint32_t>(height_));
-    ihdr[8] = 8;                      // bits per channel
+    ihdr[8] = 8;                        // bits per channel
     ihdr[9] = channels() == 4 ? 6 : 2;  // RGBA or RGB
     ihdr[10] = ihdr[11] = ihdr[12] = 0;
     return put(kSignature, sizeof kSignature) && chunk("IHDR", ihdr, sizeof ihdr);
@@ -150,9 +150,7 @@ class PngWriter : public PictureWriter {
     for (size_t i = 0; i < row_bytes_; ++i) out[1 + i] = static_cast<uint8_t>(row[i] - above[i]);
   }
 
-  bool put(const void* p, size_t n) {
-    return n == 0 || std::fwrite(p, 1, n, out_.get()) == n;
-  }
+  bool put(const void* p, size_t n) { return n == 0 || std::fwrite(p, 1, n, out_.get()) == n; }
 
   bool chunk(const char* type, const uint8_t* data, size_t n) {
     uint8_t head[8];
@@ -342,8 +340,9 @@ PixelRows::PixelRows(int depth, ChannelOrder order, bool alpha)
     const int mask = depth == 15 ? MASK_COLOR_15 : MASK_COLOR_16;
     table_ = std::make_unique<uint32_t[]>(65536);
     for (int v = 0; v < 65536; ++v)
-      table_[v] = entry((v >> rs & 31) << 3, (v >> gs & ((1 << green_bits) - 1)) << (8 - green_bits),
-                        (v >> bs & 31) << 3, v == mask);
+      table_[v] =
+          entry((v >> rs & 31) << 3, (v >> gs & ((1 << green_bits) - 1)) << (8 - green_bits),
+                (v >> bs & 31) << 3, v == mask);
   } else {
     shifts_[0] = depth == 24 ? _rgb_r_shift_24 : _rgb_r_shift_32;
     shifts_[1] = depth == 24 ? _rgb_g_shift_24 : _rgb_g_shift_32;
@@ -382,7 +381,8 @@ void PixelRows::convert(BITMAP* bitmap, int y, int width, uint8_t* out) const {
 bool save_picture(const std::string& path, BITMAP* picture) {
   const PictureFormat format = picture_format_of(path);
   if (format == PictureFormat::kNone) return false;
-  auto writer = PictureWriter::create(OutputFile::open(path), format, picture->w, picture->h, false);
+  auto writer =
+      PictureWriter::create(OutputFile::open(path), format, picture->w, picture->h, false);
   if (!writer) return false;
   const PixelRows pixels(bitmap_color_depth(picture), writer->order(), false);
   std::vector<uint8_t> row(size_t(picture->w) * 3 + 1);

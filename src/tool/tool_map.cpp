@@ -55,7 +55,8 @@ OutputFile OutputFile::open(const std::string& path) {
   if (names_standard_output(path)) {
     out.file_ = std::unique_ptr<FILE, OutputCloser>(stdout, OutputCloser{true});
   } else {
-    out.file_ = std::unique_ptr<FILE, OutputCloser>(std::fopen(path.c_str(), "wb"), OutputCloser{false});
+    out.file_ =
+        std::unique_ptr<FILE, OutputCloser>(std::fopen(path.c_str(), "wb"), OutputCloser{false});
   }
   return out;
 }

@@ -72,7 +72,8 @@ void make_project(int depth) {
     for (int y = 0; y < 8; ++y)
       for (int x = 0; x < 8; ++x) {
         const bool clear = (n == 3 && (x + y) % 2 == 0) || (n == 4 && x < 4);
-        store_pixel(p + (y * 8 + x) * bpp, depth, {n * 40 + x * 8, y * 30, 200 - n * 40 + x}, clear);
+        store_pixel(p + (y * 8 + x) * bpp, depth, {n * 40 + x * 8, y * 30, 200 - n * 40 + x},
+                    clear);
       }
   }
   map_builder::add_block({g[1], 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
@@ -102,9 +103,9 @@ int differing_pixels(BITMAP* dump, const Picture& pic, int x0 = 0, int y0 = 0) {
     for (int x = 0; x < dump->w; ++x) {
       const int d = getpixel(dump, x, y);
       const uint32_t p = pic.at(x0 + x, y0 + y);
-      const bool same = depth == 8 ? p == static_cast<uint32_t>(makecol32(getr8(d), getg8(d),
-                                                                          getb8(d)))
-                                   : makecol_depth(depth, getr32(p), getg32(p), getb32(p)) == d;
+      const bool same = depth == 8
+                            ? p == static_cast<uint32_t>(makecol32(getr8(d), getg8(d), getb8(d)))
+                            : makecol_depth(depth, getr32(p), getg32(p), getb32(p)) == d;
       differing += !same;
     }
   return differing;
