@@ -1,11 +1,14 @@
-// `zorwick-tool render` of a 500 x 500 map of 16 x 16 blocks at depth 16 to
-// PNG, against Tiled's tmxrasterizer drawing our TMX of the same map to PNG,
-// both run as programs in the same run; the ratio is printed, since absolute
-// times on these machines are noisy. Needs zorwick-tool beside this program
-// and tmxrasterizer on the path.
+// `zorwick-tool render` of a 500 x 500 map of 16 x 16 blocks at depth 16
+// against Tiled's tmxrasterizer drawing our TMX of the same map, both run as
+// programs in the same run: to PNG on both sides, and uncompressed (our TGA,
+// its BMP). The ratios are printed, since absolute times on these machines
+// are noisy. Needs zorwick-tool beside this program and tmxrasterizer on the
+// path. The PNG is compressed on as many threads as the process may use, so
+// the processors it is pinned to (taskset -c) decide what that can gain.
 #include <allegro.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "mapkit/map_builder.h"
 #include "model/map_file.h"
@@ -57,20 +61,49 @@ void run(benchmark::State& state, const std::string& command) {
     if (std::system(command.c_str()) != 0) state.SkipWithError(command.c_str());
 }
 
-void BM_ZorwickToolRender(benchmark::State& state) {
-  run(state, tool + " render " + work + "/big.fmp " + work + "/ours.png");
+std::string ours(const char* ext) {
+  return tool + " render " + work + "/big.fmp " + work + "/ours." + ext;
 }
-void BM_Tmxrasterizer(benchmark::State& state) {
-  run(state, "tmxrasterizer --show-layer 'layer 0' " + work + "/big.tmx " + work +
-                 "/tiled.png 2>/dev/null");
+std::string theirs(const char* ext) {
+  return "tmxrasterizer --show-layer 'layer 0' " + work + "/big.tmx " + work + "/tiled." + ext +
+         " 2>/dev/null";
 }
-BENCHMARK(BM_ZorwickToolRender)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Tmxrasterizer)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ZorwickToolRenderPng(benchmark::State& state) { run(state, ours("png")); }
+void BM_TmxrasterizerPng(benchmark::State& state) { run(state, theirs("png")); }
+void BM_ZorwickToolRenderTga(benchmark::State& state) { run(state, ours("tga")); }
+void BM_TmxrasterizerBmp(benchmark::State& state) { run(state, theirs("bmp")); }
+BENCHMARK(BM_ZorwickToolRenderPng)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TmxrasterizerPng)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ZorwickToolRenderTga)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TmxrasterizerBmp)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 double seconds_of(const std::string& command) {
   const auto start = std::chrono::steady_clock::now();
   if (std::system(command.c_str()) != 0) return -1;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Ratios from interleaved runs of the two, so that both see the same load:
+// of the fastest run of each, and of the medians.
+void print_ratio(const char* label, const std::string& a, const std::string& b, double target) {
+  constexpr int kRounds = 5;
+  std::vector<double> ta, tb;
+  for (int i = 0; i < kRounds; ++i) {
+    ta.push_back(seconds_of(a));
+    tb.push_back(seconds_of(b));
+  }
+  const double best =
+      *std::min_element(ta.begin(), ta.end()) / *std::min_element(tb.begin(), tb.end());
+  const double mid = median(ta) / median(tb);
+  std::printf("%-34s min %.3f  median %.3f  (target <= %.1f) %s   [%.0f / %.0f ms median]\n", label,
+              best, mid, target, best <= target ? "ok" : "OVER", median(ta) * 1000,
+              median(tb) * 1000);
 }
 
 }  // namespace
@@ -88,15 +121,8 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  // The ratio from interleaved runs of the two, so that both see the same load.
-  double ours = 0, theirs = 0;
-  for (int i = 0; i < 3; ++i) {
-    ours += seconds_of(tool + " render " + work + "/big.fmp " + work + "/ours.png");
-    theirs += seconds_of("tmxrasterizer --show-layer 'layer 0' " + work + "/big.tmx " + work +
-                         "/tiled.png 2>/dev/null");
-  }
-  std::printf("render / tmxrasterizer time ratio: %.3f (below 1: render is faster)\n",
-              ours / theirs);
+  print_ratio("render PNG / tmxrasterizer PNG", ours("png"), theirs("png"), 0.1);
+  print_ratio("render TGA / tmxrasterizer BMP", ours("tga"), theirs("bmp"), 0.3);
   std::filesystem::remove_all(work);
   return 0;
 }

@@ -200,15 +200,29 @@ const ByteTables& byte_tables() {
   return tables;
 }
 
+// The stored transparent pixel of a 2-byte depth, first byte high: the one
+// stored value whose makecol at that depth is the mask colour.
+template <int Depth>
+constexpr int stored_transparent() {
+  return Depth == 15 ? 0x7C1F : 0xF81F;
+}
+
 template <int Src, int Dst>
-void convert_by_tables(const uint8_t* src, BITMAP* tmp, int w, int h, bool) {
+void convert_by_tables(const uint8_t* src, BITMAP* tmp, int w, int h, bool masked) {
   const ByteTables& t = byte_tables<Src, Dst>();
+  // At 15 and 16 bits pink is stored with 5-bit channels, (248, 0, 248), which
+  // a 24- or 32-bit makecol keeps apart from that depth's pink (255, 0, 255):
+  // a masked graphic must map its transparent pixels onto the mask colour.
+  constexpr bool widened_pink = (Src == 15 || Src == 16) && (Dst == 24 || Dst == 32);
+  const bool keep_transparent = widened_pink && masked;
   for (int y = 0; y < h; ++y) {
     uint8_t* line = tmp->line[y];
     for (int x = 0; x < w; ++x) {
       int colour;
       if constexpr (Src == 15 || Src == 16) {
         colour = t.byte[0][src[0]] | t.byte[1][src[1]];
+        if (keep_transparent && (src[0] << 8 | src[1]) == stored_transparent<Src>())
+          colour = transparent_colour(Dst);
         src += 2;
       } else if constexpr (Src == 24) {
         colour = t.byte[0][src[0]] | t.byte[1][src[1]] | t.byte[2][src[2]];

@@ -2,5 +2,8 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-int run_info(const std::string& path, bool json);
+// Facts of each map in turn (as one JSON array when several and --json);
+// a map that cannot be read is named on stderr and makes the status 1.
+int run_info(const std::vector<std::string>& paths, bool json);

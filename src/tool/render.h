@@ -1,9 +1,12 @@
-// zorwick-tool render: one whole layer as a picture, drawn as the map dump
-// draws it, written in bands of cell rows so that memory stays bounded.
+// zorwick-tool render: whole layers as one picture, drawn as the map dump
+// draws a layer, written in bands of cell rows so that memory stays bounded.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "tool/picture_file.h"
 
 // Pixel bytes a band may take; a band is never less than one cell row.
 inline constexpr int64_t kRenderBandBytes = 16 << 20;
@@ -11,4 +14,18 @@ inline constexpr int64_t kRenderBandBytes = 16 << 20;
 // Cell rows per band for a picture map_width x block_width pixels wide.
 int render_band_rows(int map_width, int block_width, int block_height, int map_height);
 
-int run_render(const std::string& path, const std::string& out, int layer);
+struct RenderChoice {
+  // Bottom to top. The first is drawn as the map dump draws it; each one
+  // after it is drawn over the ones before, its transparent pixels (those
+  // masked drawing leaves out) showing them.
+  std::vector<int> layers{0};
+  int scale = 1;  // every pixel becomes scale x scale pixels
+  // Cells of block 0 draw nothing, in every layer; then every layer, the
+  // first too, lets its transparent pixels through, and the picture has an
+  // alpha channel, transparent wherever no layer shows anything.
+  bool block0_empty = false;
+  PictureFormat format = PictureFormat::kNone;  // by OUT's name when none
+};
+
+// OUT "-" is standard output (PNG unless the choice says TGA).
+int run_render(const std::string& path, const std::string& out, const RenderChoice& choice);

@@ -121,10 +121,13 @@ nlohmann::json json_properties(const std::vector<TiledProperty>& props) {
 }
 
 int convert(const std::string& path, const std::string& out,
-            bool (*write)(const TiledMap&, const std::string&)) {
+            bool (*write)(const TiledMap&, const std::string&), bool block0_empty) {
   if (!open_map(path)) return kExitBadInput;
   use_colour_depth(32);
-  const TiledMap map = make_tiled_map(image_name(out));
+  TiledMap map = make_tiled_map(image_name(out));
+  // Block 0's tile is GID 1; GID 0 is Tiled's empty cell.
+  if (block0_empty)
+    for (TiledLayer& layer : map.layers) std::replace(layer.gids.begin(), layer.gids.end(), 1u, 0u);
   if (!write_tileset(map, out))
     return input_problem(tileset_image_path(out), "tileset picture not written");
   if (!write(map, out)) return input_problem(out, "not written");
@@ -316,9 +319,9 @@ bool write_tiled_json(const TiledMap& map, const std::string& out) {
   return static_cast<bool>(file);
 }
 
-int run_to_tmx(const std::string& path, const std::string& out) {
-  return convert(path, out, write_tmx);
+int run_to_tmx(const std::string& path, const std::string& out, bool block0_empty) {
+  return convert(path, out, write_tmx, block0_empty);
 }
-int run_to_json(const std::string& path, const std::string& out) {
-  return convert(path, out, write_tiled_json);
+int run_to_json(const std::string& path, const std::string& out, bool block0_empty) {
+  return convert(path, out, write_tiled_json, block0_empty);
 }

@@ -75,6 +75,8 @@ std::string tileset_image_path(const std::string& out);
 bool write_tmx(const TiledMap& map, const std::string& out);
 bool write_tiled_json(const TiledMap& map, const std::string& out);
 
-// The subcommands: load, choose nothing (every layer goes), write.
-int run_to_tmx(const std::string& path, const std::string& out);
-int run_to_json(const std::string& path, const std::string& out);
+// The subcommands: load, choose nothing (every layer goes), write. With
+// `block0_empty` cells of block 0 are empty (GID 0), so that stacked layers
+// show through them.
+int run_to_tmx(const std::string& path, const std::string& out, bool block0_empty = false);
+int run_to_json(const std::string& path, const std::string& out, bool block0_empty = false);

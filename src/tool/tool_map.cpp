@@ -49,3 +49,26 @@ void use_colour_depth(int depth) {
   colour_map_to_palette(project.colour_map.get());
   set_palette(project.palette);
 }
+
+OutputFile OutputFile::open(const std::string& path) {
+  OutputFile out;
+  if (names_standard_output(path)) {
+    out.file_ = std::unique_ptr<FILE, OutputCloser>(stdout, OutputCloser{true});
+  } else {
+    out.file_ =
+        std::unique_ptr<FILE, OutputCloser>(std::fopen(path.c_str(), "wb"), OutputCloser{false});
+  }
+  return out;
+}
+
+bool OutputFile::close() {
+  if (!file_) return false;
+  const bool standard = file_.get_deleter().standard;
+  FILE* f = file_.release();
+  const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
+  return standard ? flushed : std::fclose(f) == 0 && flushed;
+}
+
+void discard_output(const std::string& path) {
+  if (!names_standard_output(path)) std::remove(path.c_str());
+}

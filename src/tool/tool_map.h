@@ -2,6 +2,8 @@
 // map file opened into the project, the layer chosen, and the exit statuses.
 #pragma once
 
+#include <cstdio>
+#include <memory>
 #include <string>
 
 inline constexpr int kExitOk = 0;
@@ -27,3 +29,33 @@ void use_colour_depth(int depth);
 
 // Prints "PATH: what" on stderr and returns kExitBadInput.
 int input_problem(const std::string& path, const std::string& what);
+
+// An output named "-" is standard output, for pipelines.
+inline bool names_standard_output(const std::string& path) { return path == "-"; }
+
+// Closes a named output; standard output stays open.
+struct OutputCloser {
+  bool standard = false;
+  void operator()(FILE* f) const {
+    if (!standard) std::fclose(f);
+  }
+};
+
+// A file to write to: opened by name, or standard output (left open). Null
+// when the file cannot be created.
+class OutputFile {
+ public:
+  static OutputFile open(const std::string& path);
+  FILE* get() const { return file_.get(); }
+  explicit operator bool() const { return file_ != nullptr; }
+  bool is_standard_output() const { return file_ && file_.get_deleter().standard; }
+  // Flushes, and closes a named file; false when something was not written.
+  bool close();
+
+ private:
+  std::unique_ptr<FILE, OutputCloser> file_;
+};
+
+// Removes a named output that was not wholly written (a picture cut short is
+// worse than none); standard output is left alone.
+void discard_output(const std::string& path);

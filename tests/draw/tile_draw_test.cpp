@@ -82,6 +82,7 @@ void reference_draw(const uint8_t* src, BITMAP* dest, int x, int y, bool masked)
   const int bw = project.block_width, bh = project.block_height;
   BITMAP* tmp = create_bitmap(bw, bh);
   set_clip_state(tmp, FALSE);
+  const bool wide = bitmap_color_depth(tmp) >= 24;
   for (int py = 0; py < bh; ++py) {
     for (int px = 0; px < bw; ++px) {
       const int hi = src[0];
@@ -96,15 +97,23 @@ void reference_draw(const uint8_t* src, BITMAP* dest, int x, int y, bool masked)
                                            : makecol(getr8(src[0]), getg8(src[0]), getb8(src[0])));
           src += 1;
           break;
+        // The stored transparent pixel stays transparent on a 24- or 32-bit
+        // bitmap too, where its 5-bit pink is not that depth's mask colour.
+        // (An 8-bit bitmap shows the nearest palette colour of any pixel.)
         case 15:
-          putpixel(
-              tmp, px, py,
-              makecol((hi & 0xFC) * 2, (((hi & 0x03) << 3) | (lo >> 5)) << 3, (lo & 0x1F) << 3));
+          putpixel(tmp, px, py,
+                   masked && wide && hi == 0x7C && lo == 0x1F
+                       ? bitmap_mask_color(tmp)
+                       : makecol((hi & 0xFC) * 2, (((hi & 0x03) << 3) | (lo >> 5)) << 3,
+                                 (lo & 0x1F) << 3));
           src += 2;
           break;
         case 16:
           putpixel(tmp, px, py,
-                   makecol(hi & 0xF8, (((hi & 0x07) << 3) | (lo >> 5)) << 2, (lo & 0x1F) << 3));
+                   masked && wide && hi == 0xF8 && lo == 0x1F
+                       ? bitmap_mask_color(tmp)
+                       : makecol(hi & 0xF8, (((hi & 0x07) << 3) | (lo >> 5)) << 2,
+                                 (lo & 0x1F) << 3));
           src += 2;
           break;
         case 24:

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -18,28 +19,14 @@
 #include "model/map_file_fixture.h"
 #include "model/project.h"
 #include "tool/render.h"
+#include "tool/tool_run.h"
 
 namespace {
 
 using map_test::Bytes;
 
-struct ToolRun {
-  int status;
-  std::string out;  // stdout and stderr together
-};
-
-ToolRun run_tool(const std::string& args) {
-  const std::string command = std::string(ZORWICK_BINARY_DIR) + "/zorwick-tool " + args + " 2>&1";
-  ToolRun r{-1, {}};
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-  const int raw = pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
+using tool_test::run_tool;
+using tool_test::ToolRun;
 
 class ToolCli : public ::testing::Test {
  protected:
@@ -76,9 +63,14 @@ TEST_F(ToolCli, UsageErrorsExitWithTwo) {
       "export MAP OUT --per-row 10000",
       "export MAP OUT --layer -1",
       "to-tmx MAP",
+      "render MAP - --format bmp",
+      "render MAP OUT.png --layer 1 --layers 0",
+      "render MAP OUT.png --layers 0,9",
+      "render MAP OUT.png --scale 0",
+      "export MAP MAP OUT",  // several maps need a folder
   };
   for (std::string args : cases) {
-    if (const size_t at = args.find("MAP"); at != std::string::npos) args.replace(at, 3, map_);
+    for (size_t at; (at = args.find("MAP")) != std::string::npos;) args.replace(at, 3, map_);
     if (const size_t at = args.find("OUT"); at != std::string::npos)
       args.replace(at, 3, dir_ / "out");
     const ToolRun r = run_tool(args);
@@ -87,6 +79,25 @@ TEST_F(ToolCli, UsageErrorsExitWithTwo) {
   }
   // Nothing was made by a refused command line.
   EXPECT_TRUE(map_test::read_file(dir_ / "out.png").empty());
+}
+
+TEST_F(ToolCli, VersionAndUnknownSubcommands) {
+  const ToolRun v = run_tool("--version");
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.out.rfind("zorwick-tool ", 0), 0u) << v.out;
+  EXPECT_NE(v.out.find_first_of("0123456789"), std::string::npos) << v.out;
+  const ToolRun u = run_tool("frobnicate " + map_);
+  EXPECT_EQ(u.status, 2);
+  EXPECT_NE(u.out.find("unknown subcommand 'frobnicate'"), std::string::npos) << u.out;
+}
+
+// The usage lines name the program, not the path it was started by.
+TEST_F(ToolCli, HelpNamesTheProgram) {
+  for (const char* args : {"--help", "render --help"}) {
+    const ToolRun r = run_tool(args);
+    EXPECT_NE(r.out.find("Usage: zorwick-tool"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(ZORWICK_BINARY_DIR), std::string::npos) << r.out;
+  }
 }
 
 TEST_F(ToolCli, EverySubcommandHasHelp) {
@@ -213,18 +224,6 @@ TEST_F(ToolCli, ExportWritesTheEditorsBytes) {
   }
 }
 
-// TGA as the tool writes it (blue, green, red bytes): 18-byte header, 24-bit, top row first.
-std::vector<uint32_t> read_tga(const Bytes& b, int* w, int* h) {
-  std::vector<uint32_t> px;
-  if (b.size() < 18 || b[2] != 2 || b[16] != 24 || b[17] != 0x20) return px;
-  *w = b[12] | b[13] << 8;
-  *h = b[14] | b[15] << 8;
-  if (b.size() != 18 + size_t(3) * *w * *h) return px;
-  // In the pixel format of 32-bit bitmaps, whatever its channel order.
-  for (size_t i = 18; i < b.size(); i += 3) px.push_back(makecol32(b[i + 2], b[i + 1], b[i]));
-  return px;
-}
-
 // Every pixel of the tool's picture is the map dump's; a band of rows at a
 // time gives the same picture as the whole layer at once.
 TEST_F(ToolCli, RenderDrawsTheLayerAsTheMapDump) {
@@ -232,8 +231,9 @@ TEST_F(ToolCli, RenderDrawsTheLayerAsTheMapDump) {
     const std::string out = dir_ / ("layer" + std::to_string(layer) + ".tga");
     const ToolRun r = run_tool("render " + map_ + " " + out + " --layer " + std::to_string(layer));
     ASSERT_EQ(r.status, 0) << r.out;
-    int w = 0, h = 0;
-    const std::vector<uint32_t> px = read_tga(map_test::read_file(out), &w, &h);
+    const tool_test::Picture pic = tool_test::read_tga(map_test::read_file(out));
+    const int w = pic.w, h = pic.h;
+    const std::vector<uint32_t>& px = pic.px;
     ASSERT_EQ(w, 160);
     ASSERT_EQ(h, 80);
 
@@ -271,8 +271,9 @@ TEST_F(ToolCli, RenderOfALayerOfManyBandsEqualsTheMapDump) {
   const std::string out = dir_ / "big.tga";
   const ToolRun r = run_tool("render " + big + " " + out);
   ASSERT_EQ(r.status, 0) << r.out;
-  int w = 0, h = 0;
-  const std::vector<uint32_t> px = read_tga(map_test::read_file(out), &w, &h);
+  const tool_test::Picture pic = tool_test::read_tga(map_test::read_file(out));
+  const int w = pic.w, h = pic.h;
+  const std::vector<uint32_t>& px = pic.px;
   ASSERT_EQ(w, 320 * 16);
   ASSERT_EQ(h, 240 * 16);
 
@@ -284,6 +285,16 @@ TEST_F(ToolCli, RenderOfALayerOfManyBandsEqualsTheMapDump) {
     for (int x = 0; x < w; ++x)
       differing += (static_cast<uint32_t>(_getpixel32(dump.get(), x, y)) & 0xFFFFFF) != px[y * w + x];
   EXPECT_EQ(differing, 0);
+
+  // The PNG, compressed in many pieces, holds the same pixels, and its bytes
+  // do not depend on how many processors compressed them.
+  const std::string png = dir_ / "big.png", png1 = dir_ / "big1.png";
+  ASSERT_EQ(run_tool("render " + big + " " + png).status, 0);
+  const std::string one_cpu = "taskset -c 0 " + std::string(ZORWICK_BINARY_DIR) + "/zorwick-tool";
+  ASSERT_EQ(std::system((one_cpu + " render " + big + " " + png1).c_str()), 0);
+  const Bytes png_bytes = map_test::read_file(png);
+  EXPECT_EQ(png_bytes, map_test::read_file(png1));
+  EXPECT_EQ(tool_test::read_png(png_bytes).px, px);
 }
 
 TEST_F(ToolCli, TiledJsonNamesBlocksAndAnimsByTheirTiles) {
@@ -330,6 +341,133 @@ TEST_F(ToolCli, TiledJsonNamesBlocksAndAnimsByTheirTiles) {
   EXPECT_EQ(set["tiles"][1]["properties"][7]["name"], "flags");
   EXPECT_EQ(set["tiles"][1]["properties"][7]["value"], 0x0F);
   EXPECT_EQ(j["properties"][0]["value"], "Ada");
+}
+
+}  // namespace
+
+namespace {
+
+// Several maps in one call: each named in what is printed, the status the
+// worst of them.
+TEST_F(ToolCli, InfoAndCheckTakeSeveralMaps) {
+  map_test::MapFile m = map_test::MapFile::parse(sample_bytes_);
+  map_test::put16(m.data("BODY"), 0, 9 * 32);
+  const std::string bad = dir_ / "bad.fmp";
+  map_test::write_file(bad, m.pack());
+  const std::string other = dir_ / "other.fmp";
+  map_test::write_file(other, sample_bytes_);
+
+  const ToolRun both = run_tool("check " + map_ + " " + bad + " " + other);
+  EXPECT_EQ(both.status, 1) << both.out;
+  EXPECT_NE(both.out.find(map_ + ": sound"), std::string::npos) << both.out;
+  EXPECT_NE(both.out.find(bad + ": BODY: 1 bad cell"), std::string::npos) << both.out;
+  EXPECT_NE(both.out.find(other + ": sound"), std::string::npos) << both.out;
+  EXPECT_EQ(run_tool("check " + map_ + " " + other).status, 0);
+
+  const ToolRun text = run_tool("info " + map_ + " " + other);
+  EXPECT_EQ(text.status, 0) << text.out;
+  EXPECT_NE(text.out.find("file: " + map_ + "\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("file: " + other + "\n"), std::string::npos) << text.out;
+
+  int status = -1;
+  const Bytes out = tool_test::tool_stdout("info --json " + map_ + " " + dir_ / "missing.fmp" +
+                                               " " + other + " 2>/dev/null",
+                                           &status);
+  EXPECT_EQ(status, 1);
+  const nlohmann::json j = nlohmann::json::parse(out.begin(), out.end());
+  ASSERT_TRUE(j.is_array());
+  ASSERT_EQ(j.size(), 2u);
+  EXPECT_EQ(j[0]["file"], map_);
+  EXPECT_EQ(j[1]["file"], other);
+  EXPECT_EQ(j[1]["anim_count"], 3);
+}
+
+// info reads only the chunks it prints: a layer's bad cells, which make the
+// editor refuse the file, do not stop it describing the file; a file that
+// is no map, or whose chunks run past its end, is still refused.
+TEST_F(ToolCli, InfoReadsOnlyWhatItPrints) {
+  map_test::MapFile m = map_test::MapFile::parse(sample_bytes_);
+  map_test::put16(m.data("BODY"), 0, 9 * 32);
+  const std::string cells = dir_ / "cells.fmp";
+  map_test::write_file(cells, m.pack());
+  const ToolRun r = run_tool("info " + cells);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("layers: 0 2\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("anim 1: PPREV, delay 0, 2 frames, reference block 4"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("brush 1: 2 x 1\nbrush 2: 1 x 3\n"), std::string::npos) << r.out;
+
+  Bytes cut = sample_bytes_;
+  cut.resize(cut.size() - 10);
+  cut[7] = static_cast<uint8_t>(cut[7] - 10);  // FORM size agrees, the last chunk is cut
+  const std::string short_file = dir_ / "short.fmp";
+  map_test::write_file(short_file, cut);
+  map_test::MapFile newer = map_test::MapFile::parse(sample_bytes_);
+  newer.data("MPHD")[0] = 1;
+  const std::string new_file = dir_ / "new.fmp";
+  map_test::write_file(new_file, newer.pack());
+  for (const auto& [file, message] : {std::pair{short_file, "Couldn't load map file"},
+                                      std::pair{new_file, "Map file too new"}}) {
+    const ToolRun bad = run_tool("info " + file);
+    EXPECT_EQ(bad.status, 1) << file;
+    EXPECT_NE(bad.out.find(file + ": " + message), std::string::npos) << bad.out;
+  }
+}
+
+// Side files of several maps go into a folder, named after each map, with
+// the bytes a call for each map alone writes.
+TEST_F(ToolCli, ExportOfSeveralMapsFillsAFolder) {
+  std::filesystem::create_directory(dir_ / "in");
+  std::filesystem::create_directory(dir_ / "out");
+  const std::string a = dir_ / "in/a.fmp", b = dir_ / "b.fmp";
+  map_test::write_file(a, sample_bytes_);
+  map_test::write_file(b, sample_bytes_);
+  const ToolRun r = run_tool("export " + a + " " + b + " " + dir_ / "out" + " --mar --layer 2");
+  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_EQ(run_tool("export " + a + " " + dir_ / "alone" + " --mar --layer 2").status, 0);
+  const Bytes alone = map_test::read_file(dir_ / "alone.MAR");
+  EXPECT_FALSE(alone.empty());
+  EXPECT_EQ(map_test::read_file(dir_ / "out/a.MAR"), alone);
+  EXPECT_EQ(map_test::read_file(dir_ / "out/b.MAR"), alone);
+
+  const ToolRun same = run_tool("export " + a + " " + dir_ / "a.fmp" + " " + dir_ / "out");
+  EXPECT_EQ(same.status, 2) << same.out;
+  EXPECT_NE(same.out.find("two maps named a"), std::string::npos) << same.out;
+}
+
+// "-" is standard output: the same bytes as the file, in the format asked.
+TEST_F(ToolCli, RenderToStandardOutput) {
+  for (const char* format : {"png", "tga"}) {
+    const std::string file = dir_ / (std::string("file.") + format);
+    ASSERT_EQ(run_tool("render " + map_ + " " + file + " --layer 2").status, 0);
+    int status = -1;
+    const std::string fmt = std::string(format) == "png" ? "" : " --format tga";
+    const Bytes piped = tool_test::tool_stdout("render " + map_ + " - --layer 2" + fmt, &status);
+    EXPECT_EQ(status, 0) << format;
+    EXPECT_FALSE(piped.empty()) << format;
+    EXPECT_EQ(piped, map_test::read_file(file)) << format;
+  }
+  EXPECT_FALSE(std::filesystem::exists("-"));
+}
+
+TEST_F(ToolCli, TiledBlock0EmptyIsGidZero) {
+  const std::string plain = dir_ / "plain.json", empty = dir_ / "empty.json";
+  ASSERT_EQ(run_tool("to-json " + map_ + " " + plain).status, 0);
+  ASSERT_EQ(run_tool("to-json " + map_ + " " + empty + " --block0-empty").status, 0);
+  ASSERT_EQ(run_tool("to-tmx " + map_ + " " + dir_ / "empty.tmx" + " --block0-empty").status, 0);
+  const Bytes a = map_test::read_file(plain), b = map_test::read_file(empty);
+  const nlohmann::json p = nlohmann::json::parse(a.begin(), a.end());
+  const nlohmann::json e = nlohmann::json::parse(b.begin(), b.end());
+  for (size_t k = 0; k < p["layers"].size(); ++k)
+    for (size_t i = 0; i < p["layers"][k]["data"].size(); ++i) {
+      const uint32_t gid = p["layers"][k]["data"][i];
+      EXPECT_EQ(e["layers"][k]["data"][i], gid == 1 ? 0 : gid) << k << " " << i;
+    }
+  // Layer 0 starts with block 0, GID 1 before.
+  EXPECT_EQ(p["layers"][0]["data"][0], 1);
+  const Bytes tmx = map_test::read_file(dir_ / "empty.tmx");
+  EXPECT_NE(std::string(tmx.begin(), tmx.end()).find("<data encoding=\"csv\">\n0,"),
+            std::string::npos);
 }
 
 }  // namespace
