@@ -10,6 +10,7 @@
 
 #include "model/project.h"
 #include "model/records.h"
+#include "tool/text_encoding.h"
 #include "tool/tool_map.h"
 
 namespace {
@@ -68,10 +69,10 @@ nlohmann::json facts(const std::string& path) {
       j["brushes"].push_back({{"slot", k},
                               {"width", brush_width(project.brushes[k])},
                               {"height", brush_height(project.brushes[k])}});
-  j["author"] = {{"name", project.author_name},
-                 {"info1", project.project_info_1},
-                 {"info2", project.project_info_2},
-                 {"info3", project.project_info_3}};
+  j["author"] = {{"name", latin1_to_utf8(project.author_name)},
+                 {"info1", latin1_to_utf8(project.project_info_1)},
+                 {"info2", latin1_to_utf8(project.project_info_2)},
+                 {"info3", latin1_to_utf8(project.project_info_3)}};
   j["chunks"] = nlohmann::json::array();
   for (const ChunkEntry& c : chunk_list(path))
     j["chunks"].push_back({{"id", c.id}, {"size", c.size}});
@@ -109,7 +110,7 @@ int run_info(const std::string& path, bool json) {
   if (!open_map(path)) return kExitBadInput;
   const nlohmann::json j = facts(path);
   if (json)
-    std::cout << j.dump(2) << "\n";
+    std::cout << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
   else
     print_text(j);
   return kExitOk;

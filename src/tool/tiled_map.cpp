@@ -12,6 +12,7 @@
 #include "model/records.h"
 #include "platform/bitmap.h"
 #include "tool/picture_file.h"
+#include "tool/text_encoding.h"
 #include "tool/tool_map.h"
 
 namespace {
@@ -102,7 +103,7 @@ void add_xml_properties(pugi::xml_node parent, const std::vector<TiledProperty>&
       node.append_attribute("type") = "int";
       node.append_attribute("value") = static_cast<long long>(p.int_value);
     } else {
-      node.append_attribute("value") = p.string_value.c_str();
+      node.append_attribute("value") = xml_safe(latin1_to_utf8(p.string_value)).c_str();
     }
   }
 }
@@ -114,7 +115,7 @@ nlohmann::json json_properties(const std::vector<TiledProperty>& props) {
     if (p.type == "int")
       j["value"] = p.int_value;
     else
-      j["value"] = p.string_value;
+      j["value"] = latin1_to_utf8(p.string_value);
     list.push_back(j);
   }
   return list;
@@ -220,7 +221,7 @@ bool write_tmx(const TiledMap& map, const std::string& out) {
   set.append_attribute("tilecount") = map.tile_count;
   set.append_attribute("columns") = map.columns;
   pugi::xml_node image = set.append_child("image");
-  image.append_attribute("source") = map.image.c_str();
+  image.append_attribute("source") = xml_safe(as_utf8(map.image)).c_str();
   image.append_attribute("width") = map.image_width;
   image.append_attribute("height") = map.image_height;
   for (const TiledTile& t : map.tiles) {
@@ -304,14 +305,14 @@ bool write_tiled_json(const TiledMap& map, const std::string& out) {
          {"columns", map.columns},
          {"margin", 0},
          {"spacing", 0},
-         {"image", map.image},
+         {"image", as_utf8(map.image)},
          {"imagewidth", map.image_width},
          {"imageheight", map.image_height},
          {"tiles", tiles}}}},
       {"layers", layers},
   };
   std::ofstream file(out, std::ios::binary | std::ios::trunc);
-  file << j.dump(1) << "\n";
+  file << j.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
   file.close();
   return static_cast<bool>(file);
 }
