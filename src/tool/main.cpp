@@ -23,7 +23,8 @@ constexpr const char* kTiledNotes =
     "playing animations match `render`), each lasting (delay + 1) ticks at 60 ticks a second; "
     "LOOPR plays "
     "backward, PPFWD and PPREV there and back, ONCE and ONCEH loop as Tiled always does. Anim "
-    "cells name that tile. The tileset picture is written beside OUT as NAME-tiles.png.";
+    "cells name that tile. The tileset picture is written beside OUT as NAME-tiles.png (with OUT "
+    "-, into the current folder, NAME being FILE's).";
 
 }  // namespace
 
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
   CLI::App* tjson = app.add_subcommand("to-json", "Convert to a Tiled map (JSON, format 1.8)");
   tjson->footer(kTiledNotes);
   add_file(tjson);
-  tjson->add_option("OUT", out, "JSON file")->required();
+  tjson->add_option("OUT", out, "JSON file, or - for standard output")->required();
   tjson->callback([&] { status = run_to_json(file, out); });
 
   if (!start_headless_allegro()) {

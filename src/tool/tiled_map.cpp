@@ -1,9 +1,11 @@
 #include "tool/tiled_map.h"
 
 #include <allegro.h>
+#include <sys/stat.h>
 
 #include <algorithm>
-#include <fstream>
+#include <charconv>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
@@ -22,10 +24,78 @@ constexpr int kReferenceFrameMs = 1;
 
 int anim_tile_id(int anim) { return project.block_count + anim; }
 
-uint32_t cell_gid(int16_t cell) {
+uint32_t cell_gid(int16_t cell, bool block0_empty) {
+  if (block0_empty && cell == 0) return 0;
   return static_cast<uint32_t>(
       (cell_is_anim(cell) ? anim_tile_id(cell_anim_number(cell)) : cell_block_number(cell)) + 1);
 }
+
+// The map file being written, or standard output for "-". A regular file
+// that is not wholly written is removed, so that no file cut short is left
+// behind (a device or a pipe named as OUT is only closed).
+class MapOut {
+ public:
+  explicit MapOut(const std::string& out)
+      : path_(out),
+        to_stdout_(out == "-"),
+        file_(to_stdout_ ? stdout : std::fopen(out.c_str(), "wb")) {
+    struct stat st;
+    regular_ = file_ && !to_stdout_ && fstat(fileno(file_), &st) == 0 && S_ISREG(st.st_mode);
+  }
+  ~MapOut() {
+    if (!file_ || to_stdout_ || finished_) return;
+    std::fclose(file_);
+    if (regular_) std::remove(path_.c_str());
+  }
+  bool put(std::string_view s) {
+    ok_ = ok_ && file_ && std::fwrite(s.data(), 1, s.size(), file_) == s.size();
+    return ok_;
+  }
+  bool finish() {
+    if (!file_) return false;
+    bool ok = ok_ && std::fflush(file_) == 0;
+    if (!to_stdout_) ok = std::fclose(file_) == 0 && ok;
+    finished_ = true;
+    if (!ok && regular_) std::remove(path_.c_str());
+    return ok;
+  }
+
+ private:
+  std::string path_;
+  bool to_stdout_;
+  FILE* file_;
+  bool regular_ = false;
+  bool ok_ = true;
+  bool finished_ = false;
+};
+
+// A layer's GIDs, comma-separated, a map row to a line after `indent`; the
+// rows are made and written one at a time.
+bool put_layer_gids(MapOut& out, const TiledMap& map, const TiledLayer& layer,
+                    std::string_view indent, bool comma_after_last) {
+  const int16_t* cells = project.layers[layer.index].get();
+  std::string row;
+  row.reserve(static_cast<size_t>(map.width) * 6 + indent.size() + 2);
+  for (int y = 0; y < map.height; ++y) {
+    row.assign(indent);
+    for (int x = 0; x < map.width; ++x) {
+      char digits[12];
+      const uint32_t gid = cell_gid(cells[static_cast<size_t>(y) * map.width + x], map.block0_empty);
+      row.append(digits, std::to_chars(digits, digits + sizeof digits, gid).ptr);
+      if (x + 1 < map.width || y + 1 < map.height || comma_after_last) row += ',';
+    }
+    row += '\n';
+    if (!out.put(row)) return false;
+  }
+  return true;
+}
+
+struct StringWriter : pugi::xml_writer {
+  std::string text;
+  void write(const void* data, size_t size) override {
+    text.append(static_cast<const char*>(data), size);
+  }
+};
 
 TiledProperty int_property(const char* name, int64_t value) { return {name, "int", value, {}}; }
 TiledProperty string_property(const char* name, const char* value) {
@@ -87,8 +157,7 @@ bool write_tileset(const TiledMap& map, const std::string& out) {
   return sheet && save_picture(tileset_image_path(out), sheet.get());
 }
 
-std::string image_name(const std::string& out) {
-  const std::string path = tileset_image_path(out);
+std::string file_name_of(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
@@ -121,14 +190,17 @@ nlohmann::json json_properties(const std::vector<TiledProperty>& props) {
   return list;
 }
 
-int convert(const std::string& path, const std::string& out,
+int convert(const std::string& path, const std::string& out, bool block0_empty,
             bool (*write)(const TiledMap&, const std::string&)) {
   if (!open_map(path)) return kExitBadInput;
   use_colour_depth(32);
-  const TiledMap map = make_tiled_map(image_name(out));
-  if (!write_tileset(map, out))
-    return input_problem(tileset_image_path(out), "tileset picture not written");
-  if (!write(map, out)) return input_problem(out, "not written");
+  // The pictures go beside the map file; a map on standard output has no
+  // place, so they go into the current folder under the input's name.
+  const std::string beside = out == "-" ? file_name_of(path) : out;
+  const TiledMap map = make_tiled_map(file_name_of(tileset_image_path(beside)), block0_empty);
+  if (!write_tileset(map, beside))
+    return input_problem(tileset_image_path(beside), "tileset picture not written");
+  if (!write(map, out)) return input_problem(out == "-" ? "standard output" : out, "not written");
   return kExitOk;
 }
 
@@ -166,8 +238,9 @@ std::string tileset_image_path(const std::string& out) {
   return (has_ext ? out.substr(0, dot) : out) + "-tiles.png";
 }
 
-TiledMap make_tiled_map(const std::string& image) {
+TiledMap make_tiled_map(const std::string& image, bool block0_empty) {
   TiledMap m;
+  m.block0_empty = block0_empty;
   m.width = project.map_width;
   m.height = project.map_height;
   m.tile_width = project.block_width;
@@ -181,11 +254,7 @@ TiledMap make_tiled_map(const std::string& image) {
   for (int i = 0; i < project.anim_count; ++i) m.tiles.push_back(anim_tile(i));
   for (int k = 0; k < kLayerCount; ++k) {
     if (!project.layers[k]) continue;
-    TiledLayer layer{k, "layer " + std::to_string(k), {}};
-    const int16_t* cells = project.layers[k].get();
-    layer.gids.reserve(layer_cell_count());
-    for (size_t i = 0; i < layer_cell_count(); ++i) layer.gids.push_back(cell_gid(cells[i]));
-    m.layers.push_back(std::move(layer));
+    m.layers.push_back({k, "layer " + std::to_string(k)});
   }
   m.properties = {string_property("author", project.author_name),
                   string_property("info1", project.project_info_1),
@@ -237,24 +306,24 @@ bool write_tmx(const TiledMap& map, const std::string& out) {
     }
   }
 
+  // Everything but the layers is small: pugixml writes it, and the layers
+  // go in before the closing tag, their cells straight from the project.
+  StringWriter head;
+  doc.save(head, "  ");
+  const size_t close = head.text.rfind("</map>");
+  if (close == std::string::npos) return false;
+  MapOut file(out);
+  if (!file.put(std::string_view(head.text).substr(0, close))) return false;
   for (size_t i = 0; i < map.layers.size(); ++i) {
     const TiledLayer& l = map.layers[i];
-    pugi::xml_node layer = root.append_child("layer");
-    layer.append_attribute("id") = static_cast<int>(i) + 1;
-    layer.append_attribute("name") = l.name.c_str();
-    layer.append_attribute("width") = map.width;
-    layer.append_attribute("height") = map.height;
-    pugi::xml_node data = layer.append_child("data");
-    data.append_attribute("encoding") = "csv";
-    std::string csv = "\n";
-    for (size_t c = 0; c < l.gids.size(); ++c) {
-      csv += std::to_string(l.gids[c]);
-      if (c + 1 < l.gids.size()) csv += ',';
-      if ((c + 1) % static_cast<size_t>(map.width) == 0) csv += '\n';
-    }
-    data.append_child(pugi::node_pcdata).set_value(csv.c_str());
+    const std::string start = "  <layer id=\"" + std::to_string(i + 1) + "\" name=\"" + l.name +
+                              "\" width=\"" + std::to_string(map.width) + "\" height=\"" +
+                              std::to_string(map.height) + "\">\n    <data encoding=\"csv\">\n";
+    if (!file.put(start) || !put_layer_gids(file, map, l, "", false) ||
+        !file.put("</data>\n  </layer>\n"))
+      return false;
   }
-  return doc.save_file(out.c_str(), "  ");
+  return file.put(std::string_view(head.text).substr(close)) && file.finish();
 }
 
 bool write_tiled_json(const TiledMap& map, const std::string& out) {
@@ -280,7 +349,7 @@ bool write_tiled_json(const TiledMap& map, const std::string& out) {
                       {"y", 0},
                       {"opacity", 1},
                       {"visible", true},
-                      {"data", l.gids}});
+                      {"data", nullptr}});
   }
   const nlohmann::json j = {
       {"type", "map"},
@@ -311,15 +380,27 @@ bool write_tiled_json(const TiledMap& map, const std::string& out) {
          {"tiles", tiles}}}},
       {"layers", layers},
   };
-  std::ofstream file(out, std::ios::binary | std::ios::trunc);
-  file << j.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
-  file.close();
-  return static_cast<bool>(file);
+  // Each layer's data is the only null in the document and the only key
+  // "data" (a string's quotes come out escaped): the cells go in there, as
+  // they are read.
+  const std::string text = j.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  constexpr std::string_view kData = "\"data\": null";
+  MapOut file(out);
+  size_t from = 0;
+  for (const TiledLayer& l : map.layers) {
+    const size_t at = text.find(kData, from);
+    if (at == std::string::npos) return false;
+    if (!file.put(std::string_view(text).substr(from, at - from)) || !file.put("\"data\": [\n") ||
+        !put_layer_gids(file, map, l, "   ", false) || !file.put("  ]"))
+      return false;
+    from = at + kData.size();
+  }
+  return file.put(std::string_view(text).substr(from)) && file.finish();
 }
 
-int run_to_tmx(const std::string& path, const std::string& out) {
-  return convert(path, out, write_tmx);
+int run_to_tmx(const std::string& path, const std::string& out, bool block0_empty) {
+  return convert(path, out, block0_empty, write_tmx);
 }
-int run_to_json(const std::string& path, const std::string& out) {
-  return convert(path, out, write_tiled_json);
+int run_to_json(const std::string& path, const std::string& out, bool block0_empty) {
+  return convert(path, out, block0_empty, write_tiled_json);
 }
