@@ -14,7 +14,9 @@
 #include "model/records.h"
 #include "platform/bitmap.h"
 #include "tool/picture_file.h"
+#include "tool/stored_pixels.h"
 #include "tool/text_encoding.h"
+#include "tool/tiled_picture.h"
 #include "tool/tool_map.h"
 
 namespace {
@@ -106,14 +108,29 @@ TiledProperty string_property(const char* name, const char* value) {
 // the same bits read signed.
 int64_t as_signed32(uint32_t v) { return static_cast<int32_t>(v); }
 
+int graphic_number(int32_t offset) {
+  const int size = graphic_size();
+  return size > 0 ? offset / size : 0;
+}
+
 TiledTile block_tile(int n) {
   const BlockRecord r = block_record(n);
   return {n,
           {int_property("user1", as_signed32(r.user1)), int_property("user2", as_signed32(r.user2)),
            int_property("user3", r.user3), int_property("user4", r.user4),
            int_property("user5", r.user5), int_property("user6", r.user6),
-           int_property("user7", r.user7), int_property("flags", r.flags)},
+           int_property("user7", r.user7), int_property("flags", r.flags),
+           int_property("bg", graphic_number(r.bg_offset)),
+           int_property("fg1", graphic_number(r.fg1_offset)),
+           int_property("fg2", graphic_number(r.fg2_offset)),
+           int_property("fg3", graphic_number(r.fg3_offset))},
           {}};
+}
+
+std::string number_list(const std::vector<int>& numbers) {
+  std::string s;
+  for (const int v : numbers) s += (s.empty() ? "" : ",") + std::to_string(v);
+  return s;
 }
 
 TiledTile anim_tile(int i) {
@@ -121,33 +138,37 @@ TiledTile anim_tile(int i) {
   std::vector<int> frames;
   for (int32_t pos = a.first_frame; pos < a.end_frame; pos += 4)
     frames.push_back(frame_entry(pos) / kBlockRecordSize);
-  TiledTile tile{
-      anim_tile_id(i),
-      {int_property("anim", i),
-       string_property("anim_type", a.type < kStoredAnimTypes ? anim_type_names[a.type] : "?"),
-       int_property("delay", a.delay)},
-      {}};
+  const int reference = frame_entry(a.first_frame - 4) / kBlockRecordSize;
+  const std::string type = a.type < kStoredAnimTypes ? std::string(anim_type_names[a.type])
+                                                     : "type " + std::to_string(a.type);
+  TiledTile tile{anim_tile_id(i),
+                 {int_property("anim", i), string_property("anim_type", type.c_str()),
+                  int_property("delay", a.delay), int_property("user_byte", a.user_byte),
+                  int_property("reference", reference),
+                  string_property("frames", number_list(frames).c_str())},
+                 {}};
   const std::vector<int> order = anim_frame_order(a.type, frames);
   if (order.empty()) return tile;
   // Renderers that do not play animations show a tile's first frame. Opening
   // with the reference block for a millisecond makes them show what the
   // editor shows where anims do not run, and a player passes over it.
-  tile.animation.push_back({frame_entry(a.first_frame - 4) / kBlockRecordSize, kReferenceFrameMs});
+  tile.animation.push_back({reference, kReferenceFrameMs});
   for (int block : order) tile.animation.push_back({block, anim_frame_duration_ms(a.delay)});
   return tile;
 }
 
 // Every block structure, then every anim's reference block, on colour 0.
 BitmapPtr draw_tileset(const TiledMap& map) {
-  BitmapPtr sheet(create_bitmap_ex(32, map.image_width, map.image_height));
+  const TiledTileset& set = map.tilesets[0];
+  BitmapPtr sheet(create_bitmap_ex(32, set.image_width, set.image_height));
   if (!sheet) return nullptr;
   clear_bitmap(sheet.get());
-  for (int id = 0; id < map.tile_count; ++id) {
+  for (int id = 0; id < set.tile_count; ++id) {
     const BlockRecord r = id < project.block_count
                               ? block_record(id)
                               : cell_static_block(anim_cell(id - project.block_count));
-    draw_block_structure_held(r, sheet.get(), id % map.columns * map.tile_width,
-                              id / map.columns * map.tile_height);
+    draw_block_structure_held(r, sheet.get(), id % set.columns * map.tile_width,
+                              id / set.columns * map.tile_height);
   }
   return sheet;
 }
@@ -155,6 +176,75 @@ BitmapPtr draw_tileset(const TiledMap& map) {
 bool write_tileset(const TiledMap& map, const std::string& out) {
   BitmapPtr sheet = draw_tileset(map);
   return sheet && save_picture(tileset_image_path(out), sheet.get());
+}
+
+// Every raw graphic in its stored colours: indices of the colour map at
+// depth 8 (a paletted PNG), else the colours drawing makes of the bytes,
+// which give the same bytes back (see stored_pixels.h).
+bool write_graphics_picture(const TiledMap& map, const std::string& out) {
+  if (map.tilesets.size() < 2) return true;
+  const TiledTileset& set = map.tilesets[1];
+  const int w = map.tile_width, h = map.tile_height, depth = project.map_depth;
+  const int bpp = bytes_per_pixel(depth);
+  const std::string path = graphics_image_path(out);
+  const auto place = [&](int g, int x, int y) {
+    return std::pair{g % set.columns * w + x, g / set.columns * h + y};
+  };
+  if (depth == 8) {
+    std::vector<uint8_t> indices(size_t(set.image_width) * set.image_height, 0);
+    for (int g = 0; g < set.tile_count; ++g) {
+      const uint8_t* px = graphic_pixels(g * graphic_size());
+      for (int y = 0; px && y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const auto [px_x, px_y] = place(g, x, y);
+          indices[size_t(px_y) * set.image_width + px_x] = px[y * w + x];
+        }
+    }
+    uint8_t black[kColourMapSize] = {};
+    return write_indexed_png(path, set.image_width, set.image_height, indices.data(),
+                             project.colour_map ? project.colour_map.get() : black);
+  }
+  BitmapPtr sheet(create_bitmap_ex(32, set.image_width, set.image_height));
+  if (!sheet) return false;
+  clear_bitmap(sheet.get());
+  for (int g = 0; g < set.tile_count; ++g) {
+    const uint8_t* px = graphic_pixels(g * graphic_size());
+    for (int y = 0; px && y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const Rgb8 c = stored_colour(depth, px + (y * w + x) * bpp);
+        const auto [px_x, px_y] = place(g, x, y);
+        _putpixel32(sheet.get(), px_x, px_y, makecol32(c.r, c.g, c.b));
+      }
+  }
+  return save_picture(path, sheet.get());
+}
+
+std::string hex_bytes(const uint8_t* p, size_t n) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string s;
+  for (size_t i = 0; i < n; ++i) s += {kDigits[p[i] >> 4], kDigits[p[i] & 15]};
+  return s;
+}
+
+// A brush as "WxH:" and its cells' GIDs, row by row.
+std::string brush_text(const BrushBuffer& b) {
+  const int w = brush_width(b), h = brush_height(b);
+  std::string s = std::to_string(w) + "x" + std::to_string(h) + ":";
+  const int16_t* cells = brush_cells(b);
+  for (int i = 0; i < w * h; ++i) s += (i ? "," : "") + std::to_string(cell_gid(cells[i], false));
+  return s;
+}
+
+TiledTileset make_tileset(const char* name, int first_gid, int count, const std::string& image) {
+  TiledTileset set;
+  set.first_gid = first_gid;
+  set.name = name;
+  set.tile_count = count;
+  set.columns = std::clamp(count, 1, kTilesetColumns);
+  set.image = image;
+  set.image_width = set.columns * project.block_width;
+  set.image_height = std::max((count + set.columns - 1) / set.columns, 1) * project.block_height;
+  return set;
 }
 
 std::string file_name_of(const std::string& path) {
@@ -197,9 +287,11 @@ int convert(const std::string& path, const std::string& out, bool block0_empty,
   // The pictures go beside the map file; a map on standard output has no
   // place, so they go into the current folder under the input's name.
   const std::string beside = out == "-" ? file_name_of(path) : out;
-  const TiledMap map = make_tiled_map(file_name_of(tileset_image_path(beside)), block0_empty);
+  const TiledMap map = make_tiled_map(beside, block0_empty);
   if (!write_tileset(map, beside))
     return input_problem(tileset_image_path(beside), "tileset picture not written");
+  if (!write_graphics_picture(map, beside))
+    return input_problem(graphics_image_path(beside), "graphics picture not written");
   if (!write(map, out)) return input_problem(out == "-" ? "standard output" : out, "not written");
   return kExitOk;
 }
@@ -231,27 +323,35 @@ std::vector<int> anim_frame_order(uint8_t type, const std::vector<int>& frames) 
   }
 }
 
-std::string tileset_image_path(const std::string& out) {
+namespace {
+std::string beside_path(const std::string& out, const char* suffix) {
   const size_t slash = out.rfind('/');
   const size_t dot = out.rfind('.');
   const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-  return (has_ext ? out.substr(0, dot) : out) + "-tiles.png";
+  return (has_ext ? out.substr(0, dot) : out) + suffix;
+}
+}  // namespace
+
+std::string tileset_image_path(const std::string& out) { return beside_path(out, "-tiles.png"); }
+std::string graphics_image_path(const std::string& out) {
+  return beside_path(out, "-graphics.png");
 }
 
-TiledMap make_tiled_map(const std::string& image, bool block0_empty) {
+TiledMap make_tiled_map(const std::string& beside, bool block0_empty) {
   TiledMap m;
   m.block0_empty = block0_empty;
   m.width = project.map_width;
   m.height = project.map_height;
   m.tile_width = project.block_width;
   m.tile_height = project.block_height;
-  m.tile_count = project.block_count + project.anim_count;
-  m.columns = std::clamp(m.tile_count, 1, kTilesetColumns);
-  m.image = image;
-  m.image_width = m.columns * m.tile_width;
-  m.image_height = std::max((m.tile_count + m.columns - 1) / m.columns, 1) * m.tile_height;
-  for (int n = 0; n < project.block_count; ++n) m.tiles.push_back(block_tile(n));
-  for (int i = 0; i < project.anim_count; ++i) m.tiles.push_back(anim_tile(i));
+  const int tiles = project.block_count + project.anim_count;
+  m.tilesets.push_back(make_tileset("blocks", 1, tiles, file_name_of(tileset_image_path(beside))));
+  TiledTileset& blocks = m.tilesets.back();
+  for (int n = 0; n < project.block_count; ++n) blocks.tiles.push_back(block_tile(n));
+  for (int i = 0; i < project.anim_count; ++i) blocks.tiles.push_back(anim_tile(i));
+  if (project.graphic_count > 0)
+    m.tilesets.push_back(make_tileset("graphics", 1 + tiles, project.graphic_count,
+                                      file_name_of(graphics_image_path(beside))));
   for (int k = 0; k < kLayerCount; ++k) {
     if (!project.layers[k]) continue;
     m.layers.push_back({k, "layer " + std::to_string(k)});
@@ -260,7 +360,26 @@ TiledMap make_tiled_map(const std::string& image, bool block0_empty) {
                   string_property("info1", project.project_info_1),
                   string_property("info2", project.project_info_2),
                   string_property("info3", project.project_info_3),
-                  int_property("depth", project.map_depth)};
+                  int_property("depth", project.map_depth),
+                  int_property("view_x", project.view_x),
+                  int_property("view_y", project.view_y),
+                  int_property("paper_colour", project.ui_paper_colour),
+                  int_property("ink_colour", project.ui_ink_colour),
+                  int_property("screen_width", project.screen_width),
+                  int_property("screen_height", project.screen_height),
+                  int_property("block_strip_first", project.block_strip_first),
+                  int_property("graphic_strip_first", project.graphic_strip_first),
+                  int_property("current_block", project.current_block),
+                  int_property("preview_speed", project.preview_speed),
+                  int_property("panel_height", project.panel_height)};
+  if (project.colour_map)
+    m.properties.push_back(
+        string_property("colour_map", hex_bytes(project.colour_map.get(), kColourMapSize).c_str()));
+  int brushes = 0;
+  for (int k = 1; k <= kBrushSlots; ++k)
+    if (project.brushes[k])
+      m.properties.push_back(string_property(("brush" + std::to_string(++brushes)).c_str(),
+                                             brush_text(project.brushes[k]).c_str()));
   return m;
 }
 
@@ -282,27 +401,29 @@ bool write_tmx(const TiledMap& map, const std::string& out) {
   root.append_attribute("nextobjectid") = 1;
   add_xml_properties(root, map.properties);
 
-  pugi::xml_node set = root.append_child("tileset");
-  set.append_attribute("firstgid") = 1;
-  set.append_attribute("name") = "blocks";
-  set.append_attribute("tilewidth") = map.tile_width;
-  set.append_attribute("tileheight") = map.tile_height;
-  set.append_attribute("tilecount") = map.tile_count;
-  set.append_attribute("columns") = map.columns;
-  pugi::xml_node image = set.append_child("image");
-  image.append_attribute("source") = xml_safe(as_utf8(map.image)).c_str();
-  image.append_attribute("width") = map.image_width;
-  image.append_attribute("height") = map.image_height;
-  for (const TiledTile& t : map.tiles) {
-    pugi::xml_node tile = set.append_child("tile");
-    tile.append_attribute("id") = t.id;
-    add_xml_properties(tile, t.properties);
-    if (t.animation.empty()) continue;
-    pugi::xml_node anim = tile.append_child("animation");
-    for (const TiledFrame& f : t.animation) {
-      pugi::xml_node frame = anim.append_child("frame");
-      frame.append_attribute("tileid") = f.tile_id;
-      frame.append_attribute("duration") = f.duration_ms;
+  for (const TiledTileset& ts : map.tilesets) {
+    pugi::xml_node set = root.append_child("tileset");
+    set.append_attribute("firstgid") = ts.first_gid;
+    set.append_attribute("name") = ts.name.c_str();
+    set.append_attribute("tilewidth") = map.tile_width;
+    set.append_attribute("tileheight") = map.tile_height;
+    set.append_attribute("tilecount") = ts.tile_count;
+    set.append_attribute("columns") = ts.columns;
+    pugi::xml_node image = set.append_child("image");
+    image.append_attribute("source") = xml_safe(as_utf8(ts.image)).c_str();
+    image.append_attribute("width") = ts.image_width;
+    image.append_attribute("height") = ts.image_height;
+    for (const TiledTile& t : ts.tiles) {
+      pugi::xml_node tile = set.append_child("tile");
+      tile.append_attribute("id") = t.id;
+      add_xml_properties(tile, t.properties);
+      if (t.animation.empty()) continue;
+      pugi::xml_node anim = tile.append_child("animation");
+      for (const TiledFrame& f : t.animation) {
+        pugi::xml_node frame = anim.append_child("frame");
+        frame.append_attribute("tileid") = f.tile_id;
+        frame.append_attribute("duration") = f.duration_ms;
+      }
     }
   }
 
@@ -327,15 +448,30 @@ bool write_tmx(const TiledMap& map, const std::string& out) {
 }
 
 bool write_tiled_json(const TiledMap& map, const std::string& out) {
-  nlohmann::json tiles = nlohmann::json::array();
-  for (const TiledTile& t : map.tiles) {
-    nlohmann::json tile = {{"id", t.id}, {"properties", json_properties(t.properties)}};
-    if (!t.animation.empty()) {
-      tile["animation"] = nlohmann::json::array();
-      for (const TiledFrame& f : t.animation)
-        tile["animation"].push_back({{"tileid", f.tile_id}, {"duration", f.duration_ms}});
+  nlohmann::json tilesets = nlohmann::json::array();
+  for (const TiledTileset& ts : map.tilesets) {
+    nlohmann::json tiles = nlohmann::json::array();
+    for (const TiledTile& t : ts.tiles) {
+      nlohmann::json tile = {{"id", t.id}, {"properties", json_properties(t.properties)}};
+      if (!t.animation.empty()) {
+        tile["animation"] = nlohmann::json::array();
+        for (const TiledFrame& f : t.animation)
+          tile["animation"].push_back({{"tileid", f.tile_id}, {"duration", f.duration_ms}});
+      }
+      tiles.push_back(tile);
     }
-    tiles.push_back(tile);
+    tilesets.push_back({{"firstgid", ts.first_gid},
+                        {"name", ts.name},
+                        {"tilewidth", map.tile_width},
+                        {"tileheight", map.tile_height},
+                        {"tilecount", ts.tile_count},
+                        {"columns", ts.columns},
+                        {"margin", 0},
+                        {"spacing", 0},
+                        {"image", as_utf8(ts.image)},
+                        {"imagewidth", ts.image_width},
+                        {"imageheight", ts.image_height},
+                        {"tiles", tiles}});
   }
   nlohmann::json layers = nlohmann::json::array();
   for (size_t i = 0; i < map.layers.size(); ++i) {
@@ -365,19 +501,7 @@ bool write_tiled_json(const TiledMap& map, const std::string& out) {
       {"nextlayerid", map.layers.size() + 1},
       {"nextobjectid", 1},
       {"properties", json_properties(map.properties)},
-      {"tilesets",
-       {{{"firstgid", 1},
-         {"name", "blocks"},
-         {"tilewidth", map.tile_width},
-         {"tileheight", map.tile_height},
-         {"tilecount", map.tile_count},
-         {"columns", map.columns},
-         {"margin", 0},
-         {"spacing", 0},
-         {"image", as_utf8(map.image)},
-         {"imagewidth", map.image_width},
-         {"imageheight", map.image_height},
-         {"tiles", tiles}}}},
+      {"tilesets", tilesets},
       {"layers", layers},
   };
   // Each layer's data is the only null in the document and the only key

@@ -15,6 +15,16 @@
 // tile keeps two anims with one reference block apart, and keeps still cells
 // still.
 //
+// What the pictures cannot hold goes along, so that from-tmx can make the
+// same map of the file again: each block tile names its graphics (`bg`,
+// `fg1`..`fg3`, graphic numbers; 0 is none for a foreground), each anim tile
+// its type, delay, user byte, reference block and frames in stored order;
+// a second tileset, "graphics", shows every raw graphic (in the map's own
+// colours: at depth 8 a paletted PNG of the colour map, else true colour
+// that gives the stored bytes back), and the map's properties hold the
+// editor's settings, the colour map and the brushes. No layer uses the
+// second tileset, so Tiled draws the map exactly as before.
+//
 // The layers' cells are written as they are read, a row at a time, so that
 // a huge map costs no more memory than the map itself.
 #pragma once
@@ -50,12 +60,19 @@ struct TiledLayer {
   std::string name;
 };
 
-struct TiledMap {
-  int width = 0, height = 0, tile_width = 0, tile_height = 0;
+struct TiledTileset {
+  int first_gid = 1;
+  std::string name;
   int tile_count = 0, columns = 0;
-  std::string image;  // the tileset picture's name, relative to the map file
+  std::string image;  // the picture's name, relative to the map file
   int image_width = 0, image_height = 0;
   std::vector<TiledTile> tiles;  // only tiles with properties or an animation
+};
+
+struct TiledMap {
+  int width = 0, height = 0, tile_width = 0, tile_height = 0;
+  // "blocks", the tileset the layers use; then "graphics", the raw graphics.
+  std::vector<TiledTileset> tilesets;
   std::vector<TiledLayer> layers;
   std::vector<TiledProperty> properties;
   bool block0_empty = false;  // cells of block 0 as GID 0, nothing drawn
@@ -69,11 +86,14 @@ int anim_frame_duration_ms(int delay);
 // without repeating the turning frames. Empty for NONE or no frames.
 std::vector<int> anim_frame_order(uint8_t type, const std::vector<int>& frames);
 
-// The whole map as Tiled sees it, naming `image` as the tileset picture.
-TiledMap make_tiled_map(const std::string& image, bool block0_empty = false);
+// The whole map as Tiled sees it, its pictures named after `beside`'s file
+// name ("maps/level.tmx": "level-tiles.png" and "level-graphics.png").
+TiledMap make_tiled_map(const std::string& beside, bool block0_empty = false);
 
-// The tileset picture's name beside `out`: "maps/level.tmx" -> "maps/level-tiles.png".
+// The tileset pictures' paths beside `out`: "maps/level.tmx" ->
+// "maps/level-tiles.png", and the raw graphics' "maps/level-graphics.png".
 std::string tileset_image_path(const std::string& out);
+std::string graphics_image_path(const std::string& out);
 
 // Writes the map file, or standard output when `out` is "-", the cells of
 // each layer straight from the project. True when it was wholly written; a
