@@ -7,6 +7,7 @@
 
 #include "tool/check.h"
 #include "tool/export_side.h"
+#include "tool/from_tmx.h"
 #include "tool/info.h"
 #include "tool/render.h"
 #include "tool/tiled_map.h"
@@ -94,6 +95,20 @@ int main(int argc, char** argv) {
   add_file(tjson);
   tjson->add_option("OUT", out, "JSON file, or - for standard output")->required();
   tjson->callback([&] { status = run_to_json(file, out); });
+
+  std::string tiled_map;
+  int depth = 0;
+  CLI::App* from = app.add_subcommand("from-tmx", "Convert a Tiled map (TMX or JSON) to a map file");
+  from->footer(
+      "A map that to-tmx or to-json wrote comes back whole. Any other orthogonal map: each "
+      "distinct tile becomes a block structure, an animated tile a LOOPF anim, tile layers "
+      "layers 0..7; see the README for the rest and for what is refused. OUT's old file is kept "
+      "under its .BAK name, as when the editor saves.");
+  from->add_option("IN", tiled_map, "Tiled map (.tmx, .json, .tmj)")->required();
+  from->add_option("OUT", out, "Map file to write")->required();
+  from->add_option("--depth", depth, "Colour depth of the graphics (default 16)")
+      ->check(CLI::IsMember({8, 15, 16, 24, 32}));
+  from->callback([&] { status = run_from_tmx(tiled_map, out, depth); });
 
   if (!start_headless_allegro()) {
     std::fprintf(stderr, "zorwick-tool: Allegro cannot start\n");

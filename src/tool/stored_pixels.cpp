@@ -74,12 +74,14 @@ Rgb8 stored_colour(int depth, const uint8_t* px) {
 void store_colour(int depth, Rgb8 c, uint8_t* px) {
   switch (depth) {
     case 15:
-      put_hi_lo(static_cast<uint16_t>(to_bits(c.r, 5) << 10 | to_bits(c.g, 5) << 5 | to_bits(c.b, 5)),
-                px);
+      put_hi_lo(
+          static_cast<uint16_t>(to_bits(c.r, 5) << 10 | to_bits(c.g, 5) << 5 | to_bits(c.b, 5)),
+          px);
       break;
     case 16:
-      put_hi_lo(static_cast<uint16_t>(to_bits(c.r, 5) << 11 | to_bits(c.g, 6) << 5 | to_bits(c.b, 5)),
-                px);
+      put_hi_lo(
+          static_cast<uint16_t>(to_bits(c.r, 5) << 11 | to_bits(c.g, 6) << 5 | to_bits(c.b, 5)),
+          px);
       break;
     case 24:
       px[0] = c.r, px[1] = c.g, px[2] = c.b;
@@ -180,7 +182,8 @@ void PaletteMaker::make(uint8_t* colour_map) {
     boxes.push_back(std::move(upper));
   }
   entries_.clear();
-  for (const Box& b : boxes) entries_.push_back(b.colours.size() == 1 ? b.colours[0].first : b.mean());
+  for (const Box& b : boxes)
+    entries_.push_back(b.colours.size() == 1 ? b.colours[0].first : b.mean());
   entries_.resize(kFreeEntries, Rgb8{});
   entries_.push_back(kWhite);
   chosen_.clear();

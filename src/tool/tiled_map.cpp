@@ -82,7 +82,8 @@ bool put_layer_gids(MapOut& out, const TiledMap& map, const TiledLayer& layer,
     row.assign(indent);
     for (int x = 0; x < map.width; ++x) {
       char digits[12];
-      const uint32_t gid = cell_gid(cells[static_cast<size_t>(y) * map.width + x], map.block0_empty);
+      const uint32_t gid =
+          cell_gid(cells[static_cast<size_t>(y) * map.width + x], map.block0_empty);
       row.append(digits, std::to_chars(digits, digits + sizeof digits, gid).ptr);
       if (x + 1 < map.width || y + 1 < map.height || comma_after_last) row += ',';
     }

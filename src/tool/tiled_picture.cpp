@@ -175,27 +175,37 @@ std::vector<uint32_t> cut_tile(const RgbaPicture& picture, int x, int y, int w, 
   return out;
 }
 
+namespace {
+
+// The writing itself, apart from the caller's locals, which a long jump
+// back from libpng would leave undefined.
+bool write_indexed_rows(png_structp png, png_infop info, FILE* file, int width, int height,
+                        const uint8_t* indices, const uint8_t* colour_map) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color plte[256];
+  for (int i = 0; i < 256; ++i)
+    plte[i] = {colour_map[3 * i], colour_map[3 * i + 1], colour_map[3 * i + 2]};
+  png_set_PLTE(png, info, plte, 256);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y)
+    png_write_row(png, const_cast<png_bytep>(indices + size_t(y) * width));
+  png_write_end(png, nullptr);
+  return true;
+}
+
+}  // namespace
+
 bool write_indexed_png(const std::string& path, int width, int height, const uint8_t* indices,
                        const uint8_t* colour_map) {
   FilePtr file(std::fopen(path.c_str(), "wb"));
   if (!file) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool ok = false;
-  if (png && info && !setjmp(png_jmpbuf(png))) {
-    png_init_io(png, file.get());
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color plte[256];
-    for (int i = 0; i < 256; ++i)
-      plte[i] = {colour_map[3 * i], colour_map[3 * i + 1], colour_map[3 * i + 2]};
-    png_set_PLTE(png, info, plte, 256);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y)
-      png_write_row(png, const_cast<png_bytep>(indices + size_t(y) * width));
-    png_write_end(png, nullptr);
-    ok = true;
-  }
+  const bool ok =
+      png && info && write_indexed_rows(png, info, file.get(), width, height, indices, colour_map);
   png_destroy_write_struct(&png, &info);
   return ok && std::fclose(file.release()) == 0;
 }

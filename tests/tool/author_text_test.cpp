@@ -13,9 +13,9 @@
 
 namespace {
 
-using tool_test::shell_word;
 using tool_test::run_command;
 using tool_test::run_tool;
+using tool_test::shell_word;
 
 // The C library's own converter, as the independent reading of the bytes.
 std::string iconv_latin1_to_utf8(const std::string& in) {
@@ -81,8 +81,7 @@ TEST_F(AuthorText, TiledJsonKeepsEveryCharacter) {
   ASSERT_EQ(r.status, 0) << r.out;
   const map_test::Bytes b = map_test::read_file(out);
   const nlohmann::json j = nlohmann::json::parse(b.begin(), b.end());
-  for (int f = 0; f < 4; ++f)
-    EXPECT_EQ(j["properties"][f]["name"], kTiledFields[f]);
+  for (int f = 0; f < 4; ++f) EXPECT_EQ(j["properties"][f]["name"], kTiledFields[f]);
   for (int f = 0; f < 4; ++f)
     EXPECT_EQ(j["properties"][f]["value"], iconv_latin1_to_utf8(bytes_[f])) << kTiledFields[f];
 }
@@ -106,8 +105,7 @@ TEST_F(AuthorText, TmxIsValidXmlWithoutTheControlsXmlCannotHold) {
     ASSERT_EQ(value.status, 0) << value.out;
     ASSERT_EQ(value.out.back(), '\n');  // xmllint ends what it prints with a line feed
     value.out.pop_back();
-    EXPECT_EQ(value.out, iconv_latin1_to_utf8(without_xml_controls(bytes_[f])))
-        << kTiledFields[f];
+    EXPECT_EQ(value.out, iconv_latin1_to_utf8(without_xml_controls(bytes_[f]))) << kTiledFields[f];
   }
 }
 
