@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -36,7 +37,7 @@ constexpr int kNewMapScreenWidth = 640;
 constexpr int kNewMapScreenHeight = 480;
 constexpr uint8_t kOpaqueAlpha = 128;  // alpha from which a pixel counts as drawn
 
-// A conversion that cannot go on; what() is the reason shown to the user.
+// A conversion that cannot go on, with the reason shown to the user.
 struct Refused {
   std::string reason;
 };
@@ -76,61 +77,39 @@ bool parse_number(const std::string& text, int64_t& v) {
   return true;
 }
 
-// A block structure's user fields, by property name, with the range each
-// takes: its width, read unsigned or signed.
+// A block structure's user fields, by property name: where each lies in
+// the record and how many bytes it takes. A value may be given unsigned or
+// signed (Tiled's int properties are 32-bit signed).
 struct UserField {
   const char* name;
-  int bits;
+  size_t offset;
+  int bytes;
 };
-constexpr std::array<UserField, 8> kUserFields = {{{"user1", 32},
-                                                   {"user2", 32},
-                                                   {"user3", 16},
-                                                   {"user4", 16},
-                                                   {"user5", 8},
-                                                   {"user6", 8},
-                                                   {"user7", 8},
-                                                   {"flags", 8}}};
+constexpr std::array<UserField, 8> kUserFields = {{{"user1", offsetof(BlockRecord, user1), 4},
+                                                   {"user2", offsetof(BlockRecord, user2), 4},
+                                                   {"user3", offsetof(BlockRecord, user3), 2},
+                                                   {"user4", offsetof(BlockRecord, user4), 2},
+                                                   {"user5", offsetof(BlockRecord, user5), 1},
+                                                   {"user6", offsetof(BlockRecord, user6), 1},
+                                                   {"user7", offsetof(BlockRecord, user7), 1},
+                                                   {"flags", offsetof(BlockRecord, flags), 1}}};
 
 // Sets the user fields a tile's properties name; true when it named any.
 bool apply_user_fields(const std::vector<TiledValue>& props, const std::string& where,
                        BlockRecord& r) {
   bool any = false;
-  for (size_t k = 0; k < kUserFields.size(); ++k) {
-    const TiledValue* v = find_value(props, kUserFields[k].name);
+  for (const UserField& field : kUserFields) {
+    const TiledValue* v = find_value(props, field.name);
     if (!v) continue;
     int64_t n = 0;
-    const int bits = kUserFields[k].bits;
+    const int bits = 8 * field.bytes;
     const int64_t lo = -(int64_t{1} << (bits - 1)), hi = (int64_t{1} << bits) - 1;
     if (!parse_number(v->value, n) || n < lo || n > hi)
       refuse(where + ": " + v->name + " " + v->value + " is not a number of " +
              std::to_string(bits) + " bits");
-    const uint32_t bits_value = static_cast<uint32_t>(n);
-    switch (k) {
-      case 0:
-        r.user1 = bits_value;
-        break;
-      case 1:
-        r.user2 = bits_value;
-        break;
-      case 2:
-        r.user3 = static_cast<uint16_t>(bits_value);
-        break;
-      case 3:
-        r.user4 = static_cast<uint16_t>(bits_value);
-        break;
-      case 4:
-        r.user5 = static_cast<uint8_t>(bits_value);
-        break;
-      case 5:
-        r.user6 = static_cast<uint8_t>(bits_value);
-        break;
-      case 6:
-        r.user7 = static_cast<uint8_t>(bits_value);
-        break;
-      default:
-        r.flags = static_cast<uint8_t>(bits_value);
-        break;
-    }
+    // The record is little-endian, as the file: the low bytes are the field.
+    const uint32_t value = static_cast<uint32_t>(n);
+    std::memcpy(reinterpret_cast<uint8_t*>(&r) + field.offset, &value, field.bytes);
     any = true;
   }
   return any;
@@ -184,8 +163,8 @@ struct TileKey {
 
 class Converter {
  public:
-  Converter(TiledSource& source, const std::string& in, int depth)
-      : source_(source), doc_(source.document()), in_(in), depth_arg_(depth) {}
+  Converter(TiledSource& source, int depth)
+      : source_(source), doc_(source.document()), depth_arg_(depth) {}
 
   // Builds the whole map in the project, or throws Refused.
   void build() {
@@ -800,7 +779,6 @@ class Converter {
 
   TiledSource& source_;
   const TiledDocument& doc_;
-  std::string in_;
   int depth_arg_;
   std::vector<std::string> notes_;
 
@@ -824,7 +802,7 @@ int run_from_tmx(const std::string& in, const std::string& out, int depth) {
   std::string problem;
   std::unique_ptr<TiledSource> source = TiledSource::open(in, problem);
   if (!source) return input_problem(in, problem);
-  Converter converter(*source, in, depth);
+  Converter converter(*source, depth);
   try {
     converter.build();
   } catch (const Refused& r) {

@@ -24,8 +24,9 @@ constexpr const char* kTiledNotes =
     "playing animations match `render`), each lasting (delay + 1) ticks at 60 ticks a second; "
     "LOOPR plays "
     "backward, PPFWD and PPREV there and back, ONCE and ONCEH loop as Tiled always does. Anim "
-    "cells name that tile. The tileset picture is written beside OUT as NAME-tiles.png (with OUT "
-    "-, into the current folder, NAME being FILE's).";
+    "cells name that tile. The tileset picture is written beside OUT as NAME-tiles.png, and the "
+    "raw graphics as NAME-graphics.png, a second tileset that from-tmx reads back (with OUT -, "
+    "both go into the current folder, NAME being FILE's).";
 
 }  // namespace
 

@@ -14,6 +14,11 @@ namespace {
 
 using nlohmann::json;
 
+// Groups inside groups are read by recursion; deeper nesting than this is
+// refused rather than risking the stack.
+constexpr int kMaxGroupDepth = 64;
+constexpr const char* kTooDeep = "layer groups nested more than 64 deep";
+
 // --- shared helpers ------------------------------------------------------
 
 std::string folder_of(const std::string& path) {
@@ -164,7 +169,7 @@ class TmxSource : public TiledSource {
       }
       doc_.tilesets.push_back(std::move(set));
     }
-    add_layers(map);
+    if (!add_layers(map, 0)) return problem = kTooDeep, false;
     return true;
   }
 
@@ -198,7 +203,8 @@ class TmxSource : public TiledSource {
   }
 
  private:
-  void add_layers(pugi::xml_node parent) {
+  bool add_layers(pugi::xml_node parent, int depth) {
+    if (depth > kMaxGroupDepth) return false;
     for (pugi::xml_node n : parent.children()) {
       const std::string kind = n.name();
       const std::string name = n.attribute("name").value();
@@ -207,13 +213,14 @@ class TmxSource : public TiledSource {
                                n.attribute("height").as_int(doc_.height)});
         data_.push_back(n.child("data"));
       } else if (kind == "group") {
-        add_layers(n);
+        if (!add_layers(n, depth + 1)) return false;
       } else if (kind == "objectgroup") {
         doc_.left_out.push_back("object layer " + quoted_name(name));
       } else if (kind == "imagelayer") {
         doc_.left_out.push_back("image layer " + quoted_name(name));
       }
     }
+    return true;
   }
 
   pugi::xml_document xml_;
@@ -324,7 +331,8 @@ class JsonSource : public TiledSource {
         }
         doc_.tilesets.push_back(std::move(set));
       }
-    if (const auto layers = j.find("layers"); layers != j.end()) add_layers(*layers);
+    if (const auto layers = j.find("layers"); layers != j.end() && !add_layers(*layers, 0))
+      return problem = kTooDeep, false;
     return true;
   }
 
@@ -404,8 +412,9 @@ class JsonSource : public TiledSource {
     };
   }
 
-  void add_layers(const json& layers) {
-    if (!layers.is_array()) return;
+  bool add_layers(const json& layers, int depth) {
+    if (depth > kMaxGroupDepth) return false;
+    if (!layers.is_array()) return true;
     for (const json& l : layers) {
       if (!l.is_object()) continue;
       const std::string type = json_string(l, "type");
@@ -424,13 +433,15 @@ class JsonSource : public TiledSource {
         }
         data_.push_back(std::move(d));
       } else if (type == "group") {
-        if (const auto inner = l.find("layers"); inner != l.end()) add_layers(*inner);
+        if (const auto inner = l.find("layers"); inner != l.end() && !add_layers(*inner, depth + 1))
+          return false;
       } else if (type == "objectgroup") {
         doc_.left_out.push_back("object layer " + quoted_name(name));
       } else if (type == "imagelayer") {
         doc_.left_out.push_back("image layer " + quoted_name(name));
       }
     }
+    return true;
   }
 
   int data_key_depth_ = -1;

@@ -106,6 +106,18 @@ class FromTmx : public ::testing::Test {
   map_test::ScratchDir dir_;
 };
 
+TEST_F(FromTmx, UsageErrorsExitWithTwo) {
+  for (const char* args :
+       {"from-tmx", "from-tmx IN", "from-tmx IN OUT --depth 12", "from-tmx IN OUT --depth 0"}) {
+    const tool_test::Run r = run_tool(args);
+    EXPECT_EQ(r.status, 2) << args << "\n" << r.out;
+  }
+  const tool_test::Run help = run_tool("from-tmx --help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--depth"), std::string::npos) << help.out;
+  EXPECT_FALSE(std::filesystem::exists("OUT"));
+}
+
 // Through either file the map file comes back byte for byte, at every depth
 // and at several block sizes.
 TEST_F(FromTmx, OurOwnMapsComeBackByteForByte) {
@@ -473,6 +485,8 @@ TEST_F(FromTmx, WhatAMapFileCannotHoldIsRefused) {
     slow_frames += "<tile id=\"" + std::to_string(t) +
                    "\"><animation><frame tileid=\"5\" duration=\"16\"/>"
                    "<frame tileid=\"6\" duration=\"100000\"/></animation></tile>";
+  std::string nested;
+  for (int i = 0; i < 70; ++i) nested = "<group>" + nested + "</group>";
   std::string wide_tiles;
   for (int i = 1; i <= 65; ++i) wide_tiles += (i > 1 ? "," : "") + std::to_string(i);
   struct Case {
@@ -539,6 +553,7 @@ TEST_F(FromTmx, WhatAMapFileCannotHoldIsRefused) {
                "<image source=\"t8.png\"/>" +
                    slow_frames + "</tileset>\n" + csv_layer("a", 3, 1, "1,2,3")),
        "the anims do not fit the map file: Not enough room in the anim area"},
+      {"nested groups", tmx_map(2, 1, 8, t8 + nested), "layer groups nested more than 64 deep"},
       {"not a map", "<tileset/>", "not a Tiled map: no <map> element"},
       {"broken JSON", "{\"type\": \"map\", ", "not a Tiled map:"},
   };
