@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xdotool x11-apps x11-utils netpbm imagemagick
-  libcli11-dev nlohmann-json3-dev libpugixml-dev libpng-dev tiled
+  libcli11-dev nlohmann-json3-dev libpugixml-dev libpng-dev tiled libxml2-utils
   dpkg-dev
 )
 

@@ -14,6 +14,7 @@
 #include "model/map_chunks.h"
 #include "model/project.h"
 #include "model/records.h"
+#include "tool/text_encoding.h"
 #include "tool/tool_map.h"
 
 namespace {
@@ -219,10 +220,10 @@ nlohmann::json facts_json(const std::string& path, const MapFacts& facts) {
   j["brushes"] = nlohmann::json::array();
   for (const BrushSize& b : facts.brushes)
     j["brushes"].push_back({{"slot", b.slot}, {"width", b.width}, {"height", b.height}});
-  j["author"] = {{"name", project.author_name},
-                 {"info1", project.project_info_1},
-                 {"info2", project.project_info_2},
-                 {"info3", project.project_info_3}};
+  j["author"] = {{"name", latin1_to_utf8(project.author_name)},
+                 {"info1", latin1_to_utf8(project.project_info_1)},
+                 {"info2", latin1_to_utf8(project.project_info_2)},
+                 {"info3", latin1_to_utf8(project.project_info_3)}};
   j["chunks"] = nlohmann::json::array();
   for (const ChunkEntry& c : facts.chunks) j["chunks"].push_back({{"id", c.id}, {"size", c.size}});
   return j;
@@ -275,6 +276,8 @@ int run_info(const std::vector<std::string>& paths, bool json) {
     first = false;
   }
   reset_project();
-  if (json && !all.empty()) std::cout << (paths.size() == 1 ? all[0] : all).dump(2) << "\n";
+  if (json && !all.empty()) std::cout << (paths.size() == 1 ? all[0] : all)
+                     .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+              << "\n";
   return status;
 }

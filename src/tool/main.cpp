@@ -13,6 +13,7 @@
 
 #include "tool/check.h"
 #include "tool/export_side.h"
+#include "tool/from_tmx.h"
 #include "tool/info.h"
 #include "tool/render.h"
 #include "tool/tiled_map.h"
@@ -29,7 +30,9 @@ constexpr const char* kTiledNotes =
     "playing animations match `render`), each lasting (delay + 1) ticks at 60 ticks a second; "
     "LOOPR plays "
     "backward, PPFWD and PPREV there and back, ONCE and ONCEH loop as Tiled always does. Anim "
-    "cells name that tile. The tileset picture is written beside OUT as NAME-tiles.png.";
+    "cells name that tile. The tileset picture is written beside OUT as NAME-tiles.png, and the "
+    "raw graphics as NAME-graphics.png, a second tileset that from-tmx reads back (with OUT -, "
+    "both go into the current folder, NAME being FILE's).";
 
 // The picture formats --format names.
 const std::map<std::string, PictureFormat> kFormatNames{{"png", PictureFormat::kPng},
@@ -187,16 +190,30 @@ int main(int argc, char** argv) {
   CLI::App* tmx = app.add_subcommand("to-tmx", "Convert to a Tiled map (TMX, format 1.8)");
   tmx->footer(kTiledNotes);
   add_file(tmx);
-  tmx->add_option("OUT", out, "TMX file")->required();
+  tmx->add_option("OUT", out, "TMX file, or - for standard output")->required();
   add_block0_empty(tmx);
   tmx->callback([&] { status = run_to_tmx(file, out, tiled_block0_empty); });
 
   CLI::App* tjson = app.add_subcommand("to-json", "Convert to a Tiled map (JSON, format 1.8)");
   tjson->footer(kTiledNotes);
   add_file(tjson);
-  tjson->add_option("OUT", out, "JSON file")->required();
+  tjson->add_option("OUT", out, "JSON file, or - for standard output")->required();
   add_block0_empty(tjson);
   tjson->callback([&] { status = run_to_json(file, out, tiled_block0_empty); });
+
+  std::string tiled_map;
+  int depth = 0;
+  CLI::App* from = app.add_subcommand("from-tmx", "Convert a Tiled map (TMX or JSON) to a map file");
+  from->footer(
+      "A map that to-tmx or to-json wrote comes back whole. Any other orthogonal map: each "
+      "distinct tile becomes a block structure, an animated tile a LOOPF anim, tile layers "
+      "layers 0..7; see the README for the rest and for what is refused. OUT's old file is kept "
+      "under its .BAK name, as when the editor saves.");
+  from->add_option("IN", tiled_map, "Tiled map (.tmx, .json, .tmj)")->required();
+  from->add_option("OUT", out, "Map file to write")->required();
+  from->add_option("--depth", depth, "Colour depth of the graphics (default 16)")
+      ->check(CLI::IsMember({8, 15, 16, 24, 32}));
+  from->callback([&] { status = run_from_tmx(tiled_map, out, depth); });
 
   if (!start_headless_allegro()) {
     std::fprintf(stderr, "zorwick-tool: Allegro cannot start\n");

@@ -1,9 +1,11 @@
 #include "tool/tiled_map.h"
 
 #include <allegro.h>
+#include <sys/stat.h>
 
 #include <algorithm>
-#include <fstream>
+#include <charconv>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
@@ -12,6 +14,9 @@
 #include "model/records.h"
 #include "platform/bitmap.h"
 #include "tool/picture_file.h"
+#include "tool/stored_pixels.h"
+#include "tool/text_encoding.h"
+#include "tool/tiled_picture.h"
 #include "tool/tool_map.h"
 
 namespace {
@@ -21,10 +26,79 @@ constexpr int kReferenceFrameMs = 1;
 
 int anim_tile_id(int anim) { return project.block_count + anim; }
 
-uint32_t cell_gid(int16_t cell) {
+uint32_t cell_gid(int16_t cell, bool block0_empty) {
+  if (block0_empty && cell == 0) return 0;
   return static_cast<uint32_t>(
       (cell_is_anim(cell) ? anim_tile_id(cell_anim_number(cell)) : cell_block_number(cell)) + 1);
 }
+
+// The map file being written, or standard output for "-". A regular file
+// that is not wholly written is removed, so that no file cut short is left
+// behind (a device or a pipe named as OUT is only closed).
+class MapOut {
+ public:
+  explicit MapOut(const std::string& out)
+      : path_(out),
+        to_stdout_(out == "-"),
+        file_(to_stdout_ ? stdout : std::fopen(out.c_str(), "wb")) {
+    struct stat st;
+    regular_ = file_ && !to_stdout_ && fstat(fileno(file_), &st) == 0 && S_ISREG(st.st_mode);
+  }
+  ~MapOut() {
+    if (!file_ || to_stdout_ || finished_) return;
+    std::fclose(file_);
+    if (regular_) std::remove(path_.c_str());
+  }
+  bool put(std::string_view s) {
+    ok_ = ok_ && file_ && std::fwrite(s.data(), 1, s.size(), file_) == s.size();
+    return ok_;
+  }
+  bool finish() {
+    if (!file_) return false;
+    bool ok = ok_ && std::fflush(file_) == 0;
+    if (!to_stdout_) ok = std::fclose(file_) == 0 && ok;
+    finished_ = true;
+    if (!ok && regular_) std::remove(path_.c_str());
+    return ok;
+  }
+
+ private:
+  std::string path_;
+  bool to_stdout_;
+  FILE* file_;
+  bool regular_ = false;
+  bool ok_ = true;
+  bool finished_ = false;
+};
+
+// A layer's GIDs, comma-separated, a map row to a line after `indent`; the
+// rows are made and written one at a time.
+bool put_layer_gids(MapOut& out, const TiledMap& map, const TiledLayer& layer,
+                    std::string_view indent, bool comma_after_last) {
+  const int16_t* cells = project.layers[layer.index].get();
+  std::string row;
+  row.reserve(static_cast<size_t>(map.width) * 6 + indent.size() + 2);
+  for (int y = 0; y < map.height; ++y) {
+    row.assign(indent);
+    for (int x = 0; x < map.width; ++x) {
+      char digits[12];
+      const uint32_t gid =
+          cell_gid(cells[static_cast<size_t>(y) * map.width + x], map.block0_empty);
+      row.append(digits, std::to_chars(digits, digits + sizeof digits, gid).ptr);
+      if (x + 1 < map.width || y + 1 < map.height || comma_after_last) row += ',';
+    }
+    row += '\n';
+    if (!out.put(row)) return false;
+  }
+  return true;
+}
+
+struct StringWriter : pugi::xml_writer {
+  std::string text;
+  void write(const void* data, size_t size) override {
+    text.append(static_cast<const char*>(data), size);
+  }
+};
 
 TiledProperty int_property(const char* name, int64_t value) { return {name, "int", value, {}}; }
 TiledProperty string_property(const char* name, const char* value) {
@@ -35,14 +109,29 @@ TiledProperty string_property(const char* name, const char* value) {
 // the same bits read signed.
 int64_t as_signed32(uint32_t v) { return static_cast<int32_t>(v); }
 
+int graphic_number(int32_t offset) {
+  const int size = graphic_size();
+  return size > 0 ? offset / size : 0;
+}
+
 TiledTile block_tile(int n) {
   const BlockRecord r = block_record(n);
   return {n,
           {int_property("user1", as_signed32(r.user1)), int_property("user2", as_signed32(r.user2)),
            int_property("user3", r.user3), int_property("user4", r.user4),
            int_property("user5", r.user5), int_property("user6", r.user6),
-           int_property("user7", r.user7), int_property("flags", r.flags)},
+           int_property("user7", r.user7), int_property("flags", r.flags),
+           int_property("bg", graphic_number(r.bg_offset)),
+           int_property("fg1", graphic_number(r.fg1_offset)),
+           int_property("fg2", graphic_number(r.fg2_offset)),
+           int_property("fg3", graphic_number(r.fg3_offset))},
           {}};
+}
+
+std::string number_list(const std::vector<int>& numbers) {
+  std::string s;
+  for (const int v : numbers) s += (s.empty() ? "" : ",") + std::to_string(v);
+  return s;
 }
 
 TiledTile anim_tile(int i) {
@@ -50,33 +139,37 @@ TiledTile anim_tile(int i) {
   std::vector<int> frames;
   for (int32_t pos = a.first_frame; pos < a.end_frame; pos += 4)
     frames.push_back(frame_entry(pos) / kBlockRecordSize);
-  TiledTile tile{
-      anim_tile_id(i),
-      {int_property("anim", i),
-       string_property("anim_type", a.type < kStoredAnimTypes ? anim_type_names[a.type] : "?"),
-       int_property("delay", a.delay)},
-      {}};
+  const int reference = frame_entry(a.first_frame - 4) / kBlockRecordSize;
+  const std::string type = a.type < kStoredAnimTypes ? std::string(anim_type_names[a.type])
+                                                     : "type " + std::to_string(a.type);
+  TiledTile tile{anim_tile_id(i),
+                 {int_property("anim", i), string_property("anim_type", type.c_str()),
+                  int_property("delay", a.delay), int_property("user_byte", a.user_byte),
+                  int_property("reference", reference),
+                  string_property("frames", number_list(frames).c_str())},
+                 {}};
   const std::vector<int> order = anim_frame_order(a.type, frames);
   if (order.empty()) return tile;
   // Renderers that do not play animations show a tile's first frame. Opening
   // with the reference block for a millisecond makes them show what the
   // editor shows where anims do not run, and a player passes over it.
-  tile.animation.push_back({frame_entry(a.first_frame - 4) / kBlockRecordSize, kReferenceFrameMs});
+  tile.animation.push_back({reference, kReferenceFrameMs});
   for (int block : order) tile.animation.push_back({block, anim_frame_duration_ms(a.delay)});
   return tile;
 }
 
 // Every block structure, then every anim's reference block, on colour 0.
 BitmapPtr draw_tileset(const TiledMap& map) {
-  BitmapPtr sheet(create_bitmap_ex(32, map.image_width, map.image_height));
+  const TiledTileset& set = map.tilesets[0];
+  BitmapPtr sheet(create_bitmap_ex(32, set.image_width, set.image_height));
   if (!sheet) return nullptr;
   clear_bitmap(sheet.get());
-  for (int id = 0; id < map.tile_count; ++id) {
+  for (int id = 0; id < set.tile_count; ++id) {
     const BlockRecord r = id < project.block_count
                               ? block_record(id)
                               : cell_static_block(anim_cell(id - project.block_count));
-    draw_block_structure_held(r, sheet.get(), id % map.columns * map.tile_width,
-                              id / map.columns * map.tile_height);
+    draw_block_structure_held(r, sheet.get(), id % set.columns * map.tile_width,
+                              id / set.columns * map.tile_height);
   }
   return sheet;
 }
@@ -86,8 +179,76 @@ bool write_tileset(const TiledMap& map, const std::string& out) {
   return sheet && save_picture(tileset_image_path(out), sheet.get());
 }
 
-std::string image_name(const std::string& out) {
-  const std::string path = tileset_image_path(out);
+// Every raw graphic in its stored colours: indices of the colour map at
+// depth 8 (a paletted PNG), else the colours drawing makes of the bytes,
+// which give the same bytes back (see stored_pixels.h).
+bool write_graphics_picture(const TiledMap& map, const std::string& out) {
+  if (map.tilesets.size() < 2) return true;
+  const TiledTileset& set = map.tilesets[1];
+  const int w = map.tile_width, h = map.tile_height, depth = project.map_depth;
+  const int bpp = bytes_per_pixel(depth);
+  const std::string path = graphics_image_path(out);
+  const auto place = [&](int g, int x, int y) {
+    return std::pair{g % set.columns * w + x, g / set.columns * h + y};
+  };
+  if (depth == 8) {
+    std::vector<uint8_t> indices(size_t(set.image_width) * set.image_height, 0);
+    for (int g = 0; g < set.tile_count; ++g) {
+      const uint8_t* px = graphic_pixels(g * graphic_size());
+      for (int y = 0; px && y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const auto [px_x, px_y] = place(g, x, y);
+          indices[size_t(px_y) * set.image_width + px_x] = px[y * w + x];
+        }
+    }
+    uint8_t black[kColourMapSize] = {};
+    return write_indexed_png(path, set.image_width, set.image_height, indices.data(),
+                             project.colour_map ? project.colour_map.get() : black);
+  }
+  BitmapPtr sheet(create_bitmap_ex(32, set.image_width, set.image_height));
+  if (!sheet) return false;
+  clear_bitmap(sheet.get());
+  for (int g = 0; g < set.tile_count; ++g) {
+    const uint8_t* px = graphic_pixels(g * graphic_size());
+    for (int y = 0; px && y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const Rgb8 c = stored_colour(depth, px + (y * w + x) * bpp);
+        const auto [px_x, px_y] = place(g, x, y);
+        _putpixel32(sheet.get(), px_x, px_y, makecol32(c.r, c.g, c.b));
+      }
+  }
+  return save_picture(path, sheet.get());
+}
+
+std::string hex_bytes(const uint8_t* p, size_t n) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string s;
+  for (size_t i = 0; i < n; ++i) s += {kDigits[p[i] >> 4], kDigits[p[i] & 15]};
+  return s;
+}
+
+// A brush as "WxH:" and its cells' GIDs, row by row.
+std::string brush_text(const BrushBuffer& b) {
+  const int w = brush_width(b), h = brush_height(b);
+  std::string s = std::to_string(w) + "x" + std::to_string(h) + ":";
+  const int16_t* cells = brush_cells(b);
+  for (int i = 0; i < w * h; ++i) s += (i ? "," : "") + std::to_string(cell_gid(cells[i], false));
+  return s;
+}
+
+TiledTileset make_tileset(const char* name, int first_gid, int count, const std::string& image) {
+  TiledTileset set;
+  set.first_gid = first_gid;
+  set.name = name;
+  set.tile_count = count;
+  set.columns = std::clamp(count, 1, kTilesetColumns);
+  set.image = image;
+  set.image_width = set.columns * project.block_width;
+  set.image_height = std::max((count + set.columns - 1) / set.columns, 1) * project.block_height;
+  return set;
+}
+
+std::string file_name_of(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
@@ -102,7 +263,7 @@ void add_xml_properties(pugi::xml_node parent, const std::vector<TiledProperty>&
       node.append_attribute("type") = "int";
       node.append_attribute("value") = static_cast<long long>(p.int_value);
     } else {
-      node.append_attribute("value") = p.string_value.c_str();
+      node.append_attribute("value") = xml_safe(latin1_to_utf8(p.string_value)).c_str();
     }
   }
 }
@@ -114,23 +275,25 @@ nlohmann::json json_properties(const std::vector<TiledProperty>& props) {
     if (p.type == "int")
       j["value"] = p.int_value;
     else
-      j["value"] = p.string_value;
+      j["value"] = latin1_to_utf8(p.string_value);
     list.push_back(j);
   }
   return list;
 }
 
-int convert(const std::string& path, const std::string& out,
-            bool (*write)(const TiledMap&, const std::string&), bool block0_empty) {
+int convert(const std::string& path, const std::string& out, bool block0_empty,
+            bool (*write)(const TiledMap&, const std::string&)) {
   if (!open_map(path)) return kExitBadInput;
   use_colour_depth(32);
-  TiledMap map = make_tiled_map(image_name(out));
-  // Block 0's tile is GID 1; GID 0 is Tiled's empty cell.
-  if (block0_empty)
-    for (TiledLayer& layer : map.layers) std::replace(layer.gids.begin(), layer.gids.end(), 1u, 0u);
-  if (!write_tileset(map, out))
-    return input_problem(tileset_image_path(out), "tileset picture not written");
-  if (!write(map, out)) return input_problem(out, "not written");
+  // The pictures go beside the map file; a map on standard output has no
+  // place, so they go into the current folder under the input's name.
+  const std::string beside = out == "-" ? file_name_of(path) : out;
+  const TiledMap map = make_tiled_map(beside, block0_empty);
+  if (!write_tileset(map, beside))
+    return input_problem(tileset_image_path(beside), "tileset picture not written");
+  if (!write_graphics_picture(map, beside))
+    return input_problem(graphics_image_path(beside), "graphics picture not written");
+  if (!write(map, out)) return input_problem(out == "-" ? "standard output" : out, "not written");
   return kExitOk;
 }
 
@@ -161,39 +324,63 @@ std::vector<int> anim_frame_order(uint8_t type, const std::vector<int>& frames) 
   }
 }
 
-std::string tileset_image_path(const std::string& out) {
+namespace {
+std::string beside_path(const std::string& out, const char* suffix) {
   const size_t slash = out.rfind('/');
   const size_t dot = out.rfind('.');
   const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-  return (has_ext ? out.substr(0, dot) : out) + "-tiles.png";
+  return (has_ext ? out.substr(0, dot) : out) + suffix;
+}
+}  // namespace
+
+std::string tileset_image_path(const std::string& out) { return beside_path(out, "-tiles.png"); }
+std::string graphics_image_path(const std::string& out) {
+  return beside_path(out, "-graphics.png");
 }
 
-TiledMap make_tiled_map(const std::string& image) {
+TiledMap make_tiled_map(const std::string& beside, bool block0_empty) {
   TiledMap m;
+  m.block0_empty = block0_empty;
   m.width = project.map_width;
   m.height = project.map_height;
   m.tile_width = project.block_width;
   m.tile_height = project.block_height;
-  m.tile_count = project.block_count + project.anim_count;
-  m.columns = std::clamp(m.tile_count, 1, kTilesetColumns);
-  m.image = image;
-  m.image_width = m.columns * m.tile_width;
-  m.image_height = std::max((m.tile_count + m.columns - 1) / m.columns, 1) * m.tile_height;
-  for (int n = 0; n < project.block_count; ++n) m.tiles.push_back(block_tile(n));
-  for (int i = 0; i < project.anim_count; ++i) m.tiles.push_back(anim_tile(i));
+  const int tiles = project.block_count + project.anim_count;
+  m.tilesets.push_back(make_tileset("blocks", 1, tiles, file_name_of(tileset_image_path(beside))));
+  TiledTileset& blocks = m.tilesets.back();
+  for (int n = 0; n < project.block_count; ++n) blocks.tiles.push_back(block_tile(n));
+  for (int i = 0; i < project.anim_count; ++i) blocks.tiles.push_back(anim_tile(i));
+  if (project.graphic_count > 0)
+    m.tilesets.push_back(make_tileset("graphics", 1 + tiles, project.graphic_count,
+                                      file_name_of(graphics_image_path(beside))));
   for (int k = 0; k < kLayerCount; ++k) {
     if (!project.layers[k]) continue;
-    TiledLayer layer{k, "layer " + std::to_string(k), {}};
-    const int16_t* cells = project.layers[k].get();
-    layer.gids.reserve(layer_cell_count());
-    for (size_t i = 0; i < layer_cell_count(); ++i) layer.gids.push_back(cell_gid(cells[i]));
-    m.layers.push_back(std::move(layer));
+    m.layers.push_back({k, "layer " + std::to_string(k)});
   }
   m.properties = {string_property("author", project.author_name),
                   string_property("info1", project.project_info_1),
                   string_property("info2", project.project_info_2),
                   string_property("info3", project.project_info_3),
-                  int_property("depth", project.map_depth)};
+                  int_property("depth", project.map_depth),
+                  int_property("view_x", project.view_x),
+                  int_property("view_y", project.view_y),
+                  int_property("paper_colour", project.ui_paper_colour),
+                  int_property("ink_colour", project.ui_ink_colour),
+                  int_property("screen_width", project.screen_width),
+                  int_property("screen_height", project.screen_height),
+                  int_property("block_strip_first", project.block_strip_first),
+                  int_property("graphic_strip_first", project.graphic_strip_first),
+                  int_property("current_block", project.current_block),
+                  int_property("preview_speed", project.preview_speed),
+                  int_property("panel_height", project.panel_height)};
+  if (project.colour_map)
+    m.properties.push_back(
+        string_property("colour_map", hex_bytes(project.colour_map.get(), kColourMapSize).c_str()));
+  int brushes = 0;
+  for (int k = 1; k <= kBrushSlots; ++k)
+    if (project.brushes[k])
+      m.properties.push_back(string_property(("brush" + std::to_string(++brushes)).c_str(),
+                                             brush_text(project.brushes[k]).c_str()));
   return m;
 }
 
@@ -215,60 +402,77 @@ bool write_tmx(const TiledMap& map, const std::string& out) {
   root.append_attribute("nextobjectid") = 1;
   add_xml_properties(root, map.properties);
 
-  pugi::xml_node set = root.append_child("tileset");
-  set.append_attribute("firstgid") = 1;
-  set.append_attribute("name") = "blocks";
-  set.append_attribute("tilewidth") = map.tile_width;
-  set.append_attribute("tileheight") = map.tile_height;
-  set.append_attribute("tilecount") = map.tile_count;
-  set.append_attribute("columns") = map.columns;
-  pugi::xml_node image = set.append_child("image");
-  image.append_attribute("source") = map.image.c_str();
-  image.append_attribute("width") = map.image_width;
-  image.append_attribute("height") = map.image_height;
-  for (const TiledTile& t : map.tiles) {
-    pugi::xml_node tile = set.append_child("tile");
-    tile.append_attribute("id") = t.id;
-    add_xml_properties(tile, t.properties);
-    if (t.animation.empty()) continue;
-    pugi::xml_node anim = tile.append_child("animation");
-    for (const TiledFrame& f : t.animation) {
-      pugi::xml_node frame = anim.append_child("frame");
-      frame.append_attribute("tileid") = f.tile_id;
-      frame.append_attribute("duration") = f.duration_ms;
+  for (const TiledTileset& ts : map.tilesets) {
+    pugi::xml_node set = root.append_child("tileset");
+    set.append_attribute("firstgid") = ts.first_gid;
+    set.append_attribute("name") = ts.name.c_str();
+    set.append_attribute("tilewidth") = map.tile_width;
+    set.append_attribute("tileheight") = map.tile_height;
+    set.append_attribute("tilecount") = ts.tile_count;
+    set.append_attribute("columns") = ts.columns;
+    pugi::xml_node image = set.append_child("image");
+    image.append_attribute("source") = xml_safe(as_utf8(ts.image)).c_str();
+    image.append_attribute("width") = ts.image_width;
+    image.append_attribute("height") = ts.image_height;
+    for (const TiledTile& t : ts.tiles) {
+      pugi::xml_node tile = set.append_child("tile");
+      tile.append_attribute("id") = t.id;
+      add_xml_properties(tile, t.properties);
+      if (t.animation.empty()) continue;
+      pugi::xml_node anim = tile.append_child("animation");
+      for (const TiledFrame& f : t.animation) {
+        pugi::xml_node frame = anim.append_child("frame");
+        frame.append_attribute("tileid") = f.tile_id;
+        frame.append_attribute("duration") = f.duration_ms;
+      }
     }
   }
 
+  // Everything but the layers is small: pugixml writes it, and the layers
+  // go in before the closing tag, their cells straight from the project.
+  StringWriter head;
+  doc.save(head, "  ");
+  const size_t close = head.text.rfind("</map>");
+  if (close == std::string::npos) return false;
+  MapOut file(out);
+  if (!file.put(std::string_view(head.text).substr(0, close))) return false;
   for (size_t i = 0; i < map.layers.size(); ++i) {
     const TiledLayer& l = map.layers[i];
-    pugi::xml_node layer = root.append_child("layer");
-    layer.append_attribute("id") = static_cast<int>(i) + 1;
-    layer.append_attribute("name") = l.name.c_str();
-    layer.append_attribute("width") = map.width;
-    layer.append_attribute("height") = map.height;
-    pugi::xml_node data = layer.append_child("data");
-    data.append_attribute("encoding") = "csv";
-    std::string csv = "\n";
-    for (size_t c = 0; c < l.gids.size(); ++c) {
-      csv += std::to_string(l.gids[c]);
-      if (c + 1 < l.gids.size()) csv += ',';
-      if ((c + 1) % static_cast<size_t>(map.width) == 0) csv += '\n';
-    }
-    data.append_child(pugi::node_pcdata).set_value(csv.c_str());
+    const std::string start = "  <layer id=\"" + std::to_string(i + 1) + "\" name=\"" + l.name +
+                              "\" width=\"" + std::to_string(map.width) + "\" height=\"" +
+                              std::to_string(map.height) + "\">\n    <data encoding=\"csv\">\n";
+    if (!file.put(start) || !put_layer_gids(file, map, l, "", false) ||
+        !file.put("</data>\n  </layer>\n"))
+      return false;
   }
-  return doc.save_file(out.c_str(), "  ");
+  return file.put(std::string_view(head.text).substr(close)) && file.finish();
 }
 
 bool write_tiled_json(const TiledMap& map, const std::string& out) {
-  nlohmann::json tiles = nlohmann::json::array();
-  for (const TiledTile& t : map.tiles) {
-    nlohmann::json tile = {{"id", t.id}, {"properties", json_properties(t.properties)}};
-    if (!t.animation.empty()) {
-      tile["animation"] = nlohmann::json::array();
-      for (const TiledFrame& f : t.animation)
-        tile["animation"].push_back({{"tileid", f.tile_id}, {"duration", f.duration_ms}});
+  nlohmann::json tilesets = nlohmann::json::array();
+  for (const TiledTileset& ts : map.tilesets) {
+    nlohmann::json tiles = nlohmann::json::array();
+    for (const TiledTile& t : ts.tiles) {
+      nlohmann::json tile = {{"id", t.id}, {"properties", json_properties(t.properties)}};
+      if (!t.animation.empty()) {
+        tile["animation"] = nlohmann::json::array();
+        for (const TiledFrame& f : t.animation)
+          tile["animation"].push_back({{"tileid", f.tile_id}, {"duration", f.duration_ms}});
+      }
+      tiles.push_back(tile);
     }
-    tiles.push_back(tile);
+    tilesets.push_back({{"firstgid", ts.first_gid},
+                        {"name", ts.name},
+                        {"tilewidth", map.tile_width},
+                        {"tileheight", map.tile_height},
+                        {"tilecount", ts.tile_count},
+                        {"columns", ts.columns},
+                        {"margin", 0},
+                        {"spacing", 0},
+                        {"image", as_utf8(ts.image)},
+                        {"imagewidth", ts.image_width},
+                        {"imageheight", ts.image_height},
+                        {"tiles", tiles}});
   }
   nlohmann::json layers = nlohmann::json::array();
   for (size_t i = 0; i < map.layers.size(); ++i) {
@@ -282,7 +486,7 @@ bool write_tiled_json(const TiledMap& map, const std::string& out) {
                       {"y", 0},
                       {"opacity", 1},
                       {"visible", true},
-                      {"data", l.gids}});
+                      {"data", nullptr}});
   }
   const nlohmann::json j = {
       {"type", "map"},
@@ -298,30 +502,30 @@ bool write_tiled_json(const TiledMap& map, const std::string& out) {
       {"nextlayerid", map.layers.size() + 1},
       {"nextobjectid", 1},
       {"properties", json_properties(map.properties)},
-      {"tilesets",
-       {{{"firstgid", 1},
-         {"name", "blocks"},
-         {"tilewidth", map.tile_width},
-         {"tileheight", map.tile_height},
-         {"tilecount", map.tile_count},
-         {"columns", map.columns},
-         {"margin", 0},
-         {"spacing", 0},
-         {"image", map.image},
-         {"imagewidth", map.image_width},
-         {"imageheight", map.image_height},
-         {"tiles", tiles}}}},
+      {"tilesets", tilesets},
       {"layers", layers},
   };
-  std::ofstream file(out, std::ios::binary | std::ios::trunc);
-  file << j.dump(1) << "\n";
-  file.close();
-  return static_cast<bool>(file);
+  // Each layer's data is the only null in the document and the only key
+  // "data" (a string's quotes come out escaped): the cells go in there, as
+  // they are read.
+  const std::string text = j.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  constexpr std::string_view kData = "\"data\": null";
+  MapOut file(out);
+  size_t from = 0;
+  for (const TiledLayer& l : map.layers) {
+    const size_t at = text.find(kData, from);
+    if (at == std::string::npos) return false;
+    if (!file.put(std::string_view(text).substr(from, at - from)) || !file.put("\"data\": [\n") ||
+        !put_layer_gids(file, map, l, "   ", false) || !file.put("  ]"))
+      return false;
+    from = at + kData.size();
+  }
+  return file.put(std::string_view(text).substr(from)) && file.finish();
 }
 
 int run_to_tmx(const std::string& path, const std::string& out, bool block0_empty) {
-  return convert(path, out, write_tmx, block0_empty);
+  return convert(path, out, block0_empty, write_tmx);
 }
 int run_to_json(const std::string& path, const std::string& out, bool block0_empty) {
-  return convert(path, out, write_tiled_json, block0_empty);
+  return convert(path, out, block0_empty, write_tiled_json);
 }

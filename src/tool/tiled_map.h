@@ -10,9 +10,23 @@
 // that tile's id + 1. Its animation opens with the reference block for one
 // millisecond, then plays the frames: renderers that do not animate (such
 // as Tiled's tmxrasterizer) show a tile's first frame, and so show the
-// reference block as the editor and `render` do. Both files show the map as `render` pictures it; a
-// tile per anim rather than the reference block's own tile keeps two anims
-// with one reference block apart, and keeps still cells still.
+// reference block as the editor and `render` do. Both files show the map as
+// `render` pictures it; a tile per anim rather than the reference block's own
+// tile keeps two anims with one reference block apart, and keeps still cells
+// still.
+//
+// What the pictures cannot hold goes along, so that from-tmx can make the
+// same map of the file again: each block tile names its graphics (`bg`,
+// `fg1`..`fg3`, graphic numbers; 0 is none for a foreground), each anim tile
+// its type, delay, user byte, reference block and frames in stored order;
+// a second tileset, "graphics", shows every raw graphic (in the map's own
+// colours: at depth 8 a paletted PNG of the colour map, else true colour
+// that gives the stored bytes back), and the map's properties hold the
+// editor's settings, the colour map and the brushes. No layer uses the
+// second tileset, so Tiled draws the map exactly as before.
+//
+// The layers' cells are written as they are read, a row at a time, so that
+// a huge map costs no more memory than the map itself.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +41,7 @@ struct TiledProperty {
   std::string name;
   std::string type;  // "int" or "string"
   int64_t int_value = 0;
-  std::string string_value;
+  std::string string_value;  // as the project holds it: bytes read as Latin-1
 };
 
 struct TiledFrame {
@@ -42,19 +56,26 @@ struct TiledTile {
 };
 
 struct TiledLayer {
-  int index;  // the map layer, 0..7
+  int index;  // the map layer, 0..7, whose cells the layer shows
   std::string name;
-  std::vector<uint32_t> gids;  // row by row
+};
+
+struct TiledTileset {
+  int first_gid = 1;
+  std::string name;
+  int tile_count = 0, columns = 0;
+  std::string image;  // the picture's name, relative to the map file
+  int image_width = 0, image_height = 0;
+  std::vector<TiledTile> tiles;  // only tiles with properties or an animation
 };
 
 struct TiledMap {
   int width = 0, height = 0, tile_width = 0, tile_height = 0;
-  int tile_count = 0, columns = 0;
-  std::string image;  // the tileset picture's name, relative to the map file
-  int image_width = 0, image_height = 0;
-  std::vector<TiledTile> tiles;  // only tiles with properties or an animation
+  // "blocks", the tileset the layers use; then "graphics", the raw graphics.
+  std::vector<TiledTileset> tilesets;
   std::vector<TiledLayer> layers;
   std::vector<TiledProperty> properties;
+  bool block0_empty = false;  // cells of block 0 as GID 0, nothing drawn
 };
 
 // Milliseconds one frame of an anim with this delay lasts.
@@ -65,18 +86,25 @@ int anim_frame_duration_ms(int delay);
 // without repeating the turning frames. Empty for NONE or no frames.
 std::vector<int> anim_frame_order(uint8_t type, const std::vector<int>& frames);
 
-// The whole map as Tiled sees it, naming `image` as the tileset picture.
-TiledMap make_tiled_map(const std::string& image);
+// The whole map as Tiled sees it, its pictures named after `beside`'s file
+// name ("maps/level.tmx": "level-tiles.png" and "level-graphics.png").
+TiledMap make_tiled_map(const std::string& beside, bool block0_empty = false);
 
-// The tileset picture's name beside `out`: "maps/level.tmx" -> "maps/level-tiles.png".
+// The tileset pictures' paths beside `out`: "maps/level.tmx" ->
+// "maps/level-tiles.png", and the raw graphics' "maps/level-graphics.png".
 std::string tileset_image_path(const std::string& out);
+std::string graphics_image_path(const std::string& out);
 
-// Writes the tileset picture and the map file; true when both were written.
+// Writes the map file, or standard output when `out` is "-", the cells of
+// each layer straight from the project. True when it was wholly written; a
+// file cut short is removed.
 bool write_tmx(const TiledMap& map, const std::string& out);
 bool write_tiled_json(const TiledMap& map, const std::string& out);
 
-// The subcommands: load, choose nothing (every layer goes), write. With
-// `block0_empty` cells of block 0 are empty (GID 0), so that stacked layers
-// show through them.
+// The subcommands: load, write the tileset picture, write the map. OUT "-"
+// writes the map to standard output and the picture into the current folder,
+// named after FILE ("maps/level.fmp" -> "level-tiles.png"). With
+// `block0_empty` the cells of block 0 are GID 0, empty to Tiled, so that
+// stacked layers show through them (block 0 stays tile 0 of the tileset).
 int run_to_tmx(const std::string& path, const std::string& out, bool block0_empty = false);
 int run_to_json(const std::string& path, const std::string& out, bool block0_empty = false);

@@ -1,5 +1,6 @@
-// Running zorwick-tool as a program from the tests, and reading back the
-// pictures it writes, with readers of our own (TGA) and libpng (PNG).
+// Running zorwick-tool (or any other command, xmllint say) as a program from
+// the tests, and reading back the pictures it writes, with readers of our
+// own (TGA) and libpng (PNG).
 #pragma once
 
 #include <allegro.h>
@@ -15,15 +16,15 @@
 namespace tool_test {
 
 struct ToolRun {
-  int status;
-  std::string out;  // stdout and stderr together, unless `args` redirects one
+  int status;       // the exit status, -1 when it did not exit
+  std::string out;  // stdout and stderr together, unless the command redirects one
 };
+using Run = ToolRun;
 
-// Runs `zorwick-tool ARGS` through the shell, with stderr joined to stdout.
-inline ToolRun run_tool(const std::string& args) {
-  const std::string command = std::string(ZORWICK_BINARY_DIR) + "/zorwick-tool " + args + " 2>&1";
-  ToolRun r{-1, {}};
-  FILE* pipe = popen(command.c_str(), "r");
+// Runs a shell command with stderr joined to stdout.
+inline Run run_command(const std::string& command) {
+  Run r{-1, {}};
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
   if (!pipe) return r;
   std::array<char, 4096> buf;
   size_t n;
@@ -31,6 +32,18 @@ inline ToolRun run_tool(const std::string& args) {
   const int raw = pclose(pipe);
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return r;
+}
+
+// Runs `zorwick-tool ARGS` through the shell, with stderr joined to stdout.
+inline Run run_tool(const std::string& args) {
+  return run_command(std::string(ZORWICK_BINARY_DIR) + "/zorwick-tool " + args);
+}
+
+// A path as one word of a shell command.
+inline std::string shell_word(const std::string& s) {
+  std::string q = "'";
+  for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
 }
 
 // A picture as pixels in the format of 32-bit bitmaps, whatever their
