@@ -219,8 +219,9 @@ constexpr ShiftKey kShiftKeys[] = {
 // --- panel buttons ------------------------------------------------------------
 
 // Giving up in the new-project question, its file selector or its
-// parameter dialog leaves the open project as it was: the editor goes on
-// with it rather than ending the program and losing it unsaved.
+// parameter dialog, also after refused sizes, leaves the open project as it
+// was: the editor goes on with it rather than ending the program and losing
+// it unsaved.
 void new_button() {
   if (!confirmed("This will erase the current project!")) return;
   if (start_project() == ProjectStart::failed) {

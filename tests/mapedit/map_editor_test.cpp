@@ -595,6 +595,20 @@ TEST_F(MapEditor, GivingUpANewProjectKeepsEditingTheOpenOneInItsMode) {
          h.answer_alert(2);  // LOAD
          h.cancel_file_select();
        }},
+      // A mistyped size is told, and the question asked again, before
+      // anything of the open project is reset.
+      {"a refused size in a 24-bit mode, then cancel in the file selector of LOAD",
+       [](harness::ScriptedBackend& h) {
+         h.answer_alert(1);  // NEW
+         h.answer_mode_select(640, 480, 24);
+         h.answer_dialog([](DIALOG* d) {
+           harness::type_into(d[15], "15");  // the map width
+           return 5;                         // &OK
+         });
+         h.answer_alert(1);  // "Map width too small (min 16)"
+         h.answer_alert(2);  // LOAD in the question asked again
+         h.cancel_file_select();
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -608,6 +622,7 @@ TEST_F(MapEditor, GivingUpANewProjectKeepsEditingTheOpenOneInItsMode) {
 
     // The editor went on to the quit question with the project untouched.
     EXPECT_EQ(harness.alerts.back(), quit_question);
+    ASSERT_NE(project.current_cells, nullptr);
     EXPECT_EQ(cell(3, 2), block_cell(pattern_block(3, 2)));
     EXPECT_EQ(project.screen_depth, 8);
     EXPECT_EQ(project.map_depth, 8);
@@ -617,26 +632,6 @@ TEST_F(MapEditor, GivingUpANewProjectKeepsEditingTheOpenOneInItsMode) {
     EXPECT_EQ(screen->w, 320);
     EXPECT_TRUE(cell_is(0, 0, block_colour(pattern_block(0, 0))));
   }
-}
-
-// Refused sizes have already reset the project: giving up after them
-// leaves nothing to edit, and the editor ends without an error.
-TEST_F(MapEditor, GivingUpAfterRefusedSizesEndsTheEditor) {
-  harness.click(10, 188);   // NEW
-  harness.answer_alert(1);  // yes, erase
-  harness.answer_alert(1);  // NEW in the question
-  harness.answer_mode_select(320, 200, 8);
-  harness.answer_dialog([](DIALOG* d) {
-    harness::type_into(d[15], "15");  // the map width
-    return 5;                         // &OK
-  });
-  harness.answer_alert(1);  // "Map width too small (min 16)"
-  harness.answer_alert(2);  // LOAD in the question asked again
-  harness.cancel_file_select();
-  run_map_editor();  // returns without the quit question
-  EXPECT_EQ(harness.alerts.back().s1, "Do you want to start a new");
-  EXPECT_EQ(project.error_code, ERR_NONE);
-  EXPECT_EQ(project.current_cells, nullptr);
 }
 
 }  // namespace

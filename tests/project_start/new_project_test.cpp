@@ -209,13 +209,17 @@ struct SizeCase {
   const char* name;
   SizeTexts typed;
   std::vector<const char*> refusals;  // empty: the project is made
+  // The sizes of the project afterwards: the new one's, or with refusals
+  // those of the 40 x 30 project of 16 x 16 blocks that was open.
   int map_width, map_height, block_width, block_height;
 };
 
 class NewProjectSizes : public NewProject, public ::testing::WithParamInterface<SizeCase> {};
 
-TEST_P(NewProjectSizes, RefusedSizesAlertInOrderAndAskAgain) {
+TEST_P(NewProjectSizes, RefusedSizesAlertInOrderAndAskAgainWithTheOpenProjectWhole) {
   const SizeCase& c = GetParam();
+  open_some_project();
+  const int16_t* const cells = project.current_cells;
   answer_new();
   harness.answer_dialog(type_sizes(c.typed));
   for (size_t i = 0; i < c.refusals.size(); ++i) harness.answer_alert(1);
@@ -232,11 +236,15 @@ TEST_P(NewProjectSizes, RefusedSizesAlertInOrderAndAskAgain) {
   if (c.refusals.empty()) {
     ASSERT_EQ(result, ProjectStart::made);
     ASSERT_NE(project.current_cells, nullptr);
+    EXPECT_STREQ(project.author_name, "") << "the accepted sizes reset the old project";
   } else {
-    // The refused sizes reset the old project: there is nothing to go on with.
-    EXPECT_EQ(result, ProjectStart::failed);
-    EXPECT_EQ(project.current_cells, nullptr) << "nothing is made from refused sizes";
-    EXPECT_FALSE(project.graphics);
+    // Nothing is made from refused sizes, and nothing of the open project
+    // is lost to them: giving up afterwards goes on with it.
+    EXPECT_EQ(result, ProjectStart::given_up);
+    EXPECT_EQ(project.current_cells, cells);
+    EXPECT_EQ(project.layers[0].get(), cells);
+    EXPECT_TRUE(project.colour_map);
+    EXPECT_STREQ(project.author_name, "someone");
   }
   EXPECT_EQ(project.map_width, c.map_width);
   EXPECT_EQ(project.map_height, c.map_height);
@@ -259,74 +267,80 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"map width 15 and block height 7",
                  {"16", "7", "15", "100"},
                  {kMapWidthSmall, kBlockHeightSmall},
-                 0,
-                 0,
-                 0,
-                 0},
+                 40,
+                 30,
+                 16,
+                 16},
         SizeCase{"every size too small, in check order",
                  {"7", "0", "", "7"},
                  {kMapWidthSmall, kMapHeightSmall, kBlockWidthSmall, kBlockHeightSmall},
-                 0,
-                 0,
-                 0,
-                 0},
+                 40,
+                 30,
+                 16,
+                 16},
         SizeCase{"every size too big, in check order",
                  {"129", "9999", "8001", "9999"},
                  {kMapWidthBig, kMapHeightBig, kBlockWidthBig, kBlockHeightBig},
-                 0,
-                 0,
-                 0,
-                 0},
+                 40,
+                 30,
+                 16,
+                 16},
         SizeCase{"a fifth digit cannot be typed",
                  {"16", "16", "99999", "100"},
                  {kMapWidthBig},
-                 0,
-                 0,
-                 0,
-                 0},
-        SizeCase{"an empty field", {"16", "16", "", "100"}, {kMapWidthSmall}, 0, 0, 0, 0},
+                 40,
+                 30,
+                 16,
+                 16},
+        SizeCase{"an empty field", {"16", "16", "", "100"}, {kMapWidthSmall}, 40, 30, 16, 16},
         // By character codes "1a" would be 59 and "q636" 65,636, which a
         // 16-bit field would hold as 100; "~~~~" would be 86,658 and " 16"
         // negative. None of them is a number, so each is refused.
-        SizeCase{"letters", {"16", "16", "1a", "100"}, {kMapWidthSmall}, 0, 0, 0, 0},
+        SizeCase{"letters", {"16", "16", "1a", "100"}, {kMapWidthSmall}, 40, 30, 16, 16},
         SizeCase{"a text whose codes wrap a 16-bit field",
                  {"16", "16", "q636", "q636"},
                  {kMapWidthSmall, kMapHeightSmall},
-                 0,
-                 0,
-                 0,
-                 0},
+                 40,
+                 30,
+                 16,
+                 16},
         SizeCase{"tildes in every field",
                  {"~~~~", "~~~~", "~~~~", "~~~~"},
                  {kMapWidthSmall, kMapHeightSmall, kBlockWidthSmall, kBlockHeightSmall},
-                 0,
-                 0,
-                 0,
-                 0},
+                 40,
+                 30,
+                 16,
+                 16},
         SizeCase{"spaces and signs",
                  {" 16", "+16", "-100", "1 0"},
                  {kMapWidthSmall, kMapHeightSmall, kBlockWidthSmall, kBlockHeightSmall},
-                 0,
-                 0,
-                 0,
-                 0},
+                 40,
+                 30,
+                 16,
+                 16},
         SizeCase{"the smallest sizes", {"8", "8", "16", "8"}, {}, 16, 8, 8, 8},
         SizeCase{"leading zeros", {"0008", "0128", "0100", "0016"}, {}, 100, 16, 8, 128},
         SizeCase{"the largest sizes", {"128", "128", "8000", "8000"}, {}, 8000, 8000, 128, 128}),
     harness::case_name);
 
-TEST_F(NewProject, AfterRefusedSizesTheOldProjectIsGoneAndNewCanStillSucceed) {
+TEST_F(NewProject, AfterRefusedSizesTheOpenProjectWaitsUntilNewSucceeds) {
   open_some_project();
   answer_new();
   harness.answer_dialog(type_sizes({"16", "16", "15", "100"}));
   harness.answer_alert(1);
   answer_new();
-  harness.answer_dialog(close_with(kOk));
+  bool whole_at_second_try = false;
+  harness.answer_dialog([&](DIALOG*) {
+    whole_at_second_try = project.current_cells == project.layers[0].get() &&
+                          project.current_cells && std::strcmp(project.author_name, "someone") == 0;
+    return kOk;
+  });
   ASSERT_EQ(start_project(), ProjectStart::made);
   EXPECT_EQ(harness.alerts,
             (std::vector<AlertCall>{kNewOrLoad, refusal(kMapWidthSmall), kNewOrLoad}));
+  EXPECT_TRUE(whole_at_second_try) << "the refusal left the open project as it was";
   EXPECT_EQ(project.map_width, 100);
-  EXPECT_STREQ(project.author_name, "") << "the reset removed the old project's author";
+  EXPECT_STREQ(project.author_name, "") << "the accepted sizes reset the old project";
 }
 
 // --- leaving without a new project --------------------------------------------------
