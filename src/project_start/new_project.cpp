@@ -160,8 +160,10 @@ void restore_screen_settings(const ScreenSettings& s) {
 }
 
 // Giving up leaves the project that was open to go on, in the mode and
-// colours it had (with none open, the mode stays as chosen).
-ProjectStart give_up(const ScreenSettings& before) {
+// colours it had (with none open, the mode stays as chosen). After a load
+// that failed, the reader has reset it: nothing is left to go on with.
+ProjectStart give_up(const ScreenSettings& before, bool project_gone) {
+  if (project_gone) return ProjectStart::failed;
   if (project.current_cells) restore_screen_settings(before);
   return ProjectStart::given_up;
 }
@@ -246,13 +248,20 @@ void fit_view_to_map() {
 
 ProjectStart start_project() {
   const ScreenSettings before = current_screen_settings();
+  bool project_gone = false;
   set_gui_colours();
   clear_whole_screen(makecol(255, 255, 255));
   for (;;) {
     if (platform::alert("Do you want to start a new", "project, or load an old one?", nullptr,
                         "&NEW", "&LOAD", 'n', 'l') == 2) {
-      if (!choose_map_file()) return give_up(before);
-      return open_map() == 0 ? ProjectStart::made : ProjectStart::failed;
+      if (!choose_map_file()) return give_up(before, project_gone);
+      if (open_map() == 0) return ProjectStart::made;
+      // A file that is not a map, or one the reader refuses, is told and
+      // the question asked again: the program goes on.
+      project_gone = true;
+      clear_whole_screen(makecol(255, 255, 255));
+      tell_failure();
+      continue;
     }
 
     select_screen_mode(true);
@@ -262,7 +271,7 @@ ProjectStart start_project() {
     // Only OK goes on: ESC leaves the dialog as Cancel does, before anything
     // of the open project is touched.
     SizeTexts texts;
-    if (run_map_parameter_dialog(texts) != kOkObject) return give_up(before);
+    if (run_map_parameter_dialog(texts) != kOkObject) return give_up(before, project_gone);
 
     // The sizes are checked while the open project is still whole: a
     // mistyped size asks the question again and loses nothing.

@@ -17,15 +17,18 @@ enum class ProjectStart {
   // project open before, if any, is still open, in the screen mode and
   // editor colours it had.
   given_up,
-  // No project can go on: the load or the creation failed (error_code 1, 3,
-  // 4 or 5).
+  // No project is left to go on with: creating one ran out of memory
+  // (error_code 4), or a load failed (which resets the project; the user was
+  // told why) and the user then gave up at the question asked again
+  // (error_code 0).
   failed,
 };
 
 // The NEW/LOAD question and what follows it, until a project is open or
 // the user gives up. Sizes refused in the parameter dialog are told and the
 // question is asked again, with the open project untouched: it is reset
-// only once a new one is about to be made. Any screen mode set meanwhile is
+// only once a new one is about to be made. A file that does not load is
+// told (tell_failure) and the question is asked again as well. Any screen mode set meanwhile is
 // undone on giving up while the old project is still open; the caller
 // redraws its screen.
 ProjectStart start_project();

@@ -579,13 +579,101 @@ TEST_F(NewProjectLoad, CancellingTheFileSelectorGivesUpWithoutAnError) {
   EXPECT_TRUE(harness.mode_sets.empty());
 }
 
-TEST_F(NewProjectLoad, AFileThatWillNotLoadGivesUpWithTheReadersError) {
-  harness.answer_alert(2);
-  harness.answer_file_select(path + ".missing");
-  EXPECT_EQ(start_project(), ProjectStart::failed);
-  EXPECT_EQ(project.error_code, ERR_OPEN);
-  EXPECT_TRUE(harness.mode_sets.empty());
+// An alert's lines as one text.
+std::string alert_text(const AlertCall& call) {
+  std::string text;
+  for (const auto& line : {call.s1, call.s2, call.s3})
+    if (line) text += (text.empty() ? "" : " ") + *line;
+  return text;
 }
+
+// Files the reader will not open, as the user may pick them.
+struct Unloadable {
+  const char* name;
+  int16_t code;
+  // Writes the file under `path` (nothing for a file that is not there).
+  void (*write)(const std::string& path);
+};
+
+const Unloadable kUnloadables[] = {
+    {"missing", ERR_OPEN, [](const std::string&) {}},
+    {"not a map", ERR_BAD_MAP,
+     [](const std::string& path) {
+       map_test::write_file(path, {'h', 'e', 'l', 'l', 'o'});
+     }},
+    {"too new", ERR_TOO_NEW,
+     [](const std::string& path) {
+       map_test::make_sample_project();
+       map_test::MapFile file = map_test::MapFile::parse(map_test::save_to(path));
+       harness::fresh_project();
+       file.data("MPHD")[0] = 1;  // a format version this reader does not know
+       map_test::write_file(path, file.pack());
+     }},
+};
+
+class NewProjectUnloadable : public NewProjectLoad,
+                             public ::testing::WithParamInterface<Unloadable> {
+ protected:
+  void SetUp() override {
+    NewProjectLoad::SetUp();
+    GetParam().write(bad);
+  }
+  void TearDown() override {
+    std::remove(bad.c_str());
+    std::remove(backup_file_name(bad.c_str()).c_str());
+    NewProjectLoad::TearDown();
+  }
+  // LOAD of the bad file, then its alert.
+  void answer_bad_load() {
+    harness.answer_alert(2);
+    harness.answer_file_select(bad);
+    harness.answer_alert(1);
+  }
+  const std::string bad = dir / "bad.fmp";
+};
+
+TEST_P(NewProjectUnloadable, IsToldAndTheQuestionAskedAgainWhereAnotherFileLoads) {
+  write_map_file();
+  answer_bad_load();
+  harness.answer_alert(2);
+  harness.answer_file_select(path);
+  ASSERT_EQ(start_project(), ProjectStart::made);
+  ASSERT_EQ(harness.alerts.size(), 3u);
+  EXPECT_EQ(harness.alerts[0], kNewOrLoad);
+  EXPECT_EQ(alert_text(harness.alerts[1]), error_messages[GetParam().code]);
+  EXPECT_EQ(harness.alerts[1].b1, "&OK");
+  EXPECT_EQ(harness.alerts[2], kNewOrLoad);
+  EXPECT_EQ(project.map_width, 50);
+  EXPECT_EQ(project.error_code, ERR_NONE) << "the told failure is not reported at the end";
+  EXPECT_EQ(harness.mode_sets, (std::vector<ModeSet>{{GFX_AUTODETECT, 640, 480, 8, true}}));
+}
+
+TEST_P(NewProjectUnloadable, ANewProjectCanFollowIt) {
+  answer_bad_load();
+  answer_new();
+  harness.answer_dialog(close_with(kOk));
+  ASSERT_EQ(start_project(), ProjectStart::made);
+  EXPECT_EQ(project.map_width, 100);
+  EXPECT_EQ(project.error_code, ERR_NONE);
+}
+
+// The reader reset the project it replaced: giving up afterwards leaves
+// nothing to edit, and nothing to report.
+TEST_P(NewProjectUnloadable, GivingUpAfterItLeavesNoProject) {
+  open_some_project();
+  answer_bad_load();
+  harness.answer_alert(2);
+  harness.cancel_file_select();
+  EXPECT_EQ(start_project(), ProjectStart::failed);
+  EXPECT_EQ(project.error_code, ERR_NONE);
+  EXPECT_EQ(project.current_cells, nullptr);
+  EXPECT_TRUE(harness.mode_sets.empty());
+  EXPECT_TRUE(harness.area_is(0, 0, 320, 200, makecol(255, 255, 255)))
+      << "the question is asked again over a white screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, NewProjectUnloadable, ::testing::ValuesIn(kUnloadables),
+                         harness::case_name);
 
 TEST_F(NewProjectLoad, NoScreenForTheLoadedFileEndsTheProgram) {
   write_map_file();
