@@ -264,7 +264,9 @@ ProjectStart start_project() {
       continue;
     }
 
-    select_screen_mode(true);
+    // Cancelled, the selector leaves the mode that is set, whatever it
+    // offered: the dialog and the editor are laid out on that one.
+    if (!select_screen_mode(true)) use_screen_in_force();
     project.map_depth = project.screen_depth;
     set_ui_colours();
 

@@ -28,7 +28,9 @@ enum class ProjectStart {
 // the user gives up. Sizes refused in the parameter dialog are told and the
 // question is asked again, with the open project untouched: it is reset
 // only once a new one is about to be made. A file that does not load is
-// told (tell_failure) and the question is asked again as well. Any screen mode set meanwhile is
+// told (tell_failure) and the question is asked again as well. A new
+// project takes the mode picked in the selector, or with the selector
+// cancelled the size of the mode in force. Any screen mode set meanwhile is
 // undone on giving up while the old project is still open; the caller
 // redraws its screen.
 ProjectStart start_project();

@@ -459,6 +459,34 @@ TEST_F(NewProject, CancellingTheSelectorKeepsTheModeAndDepthAndGoesOn) {
   EXPECT_EQ(graphic_size(), 512);
 }
 
+// Start-up without a file opens 640 x 480 but offers 320 x 200: cancelling
+// the offer leaves the dialog and the project on the mode in force.
+TEST_F(NewProject, CancellingTheSelectorLaysTheProjectOnTheModeInForce) {
+  struct Case {
+    int screen_w, screen_h;  // the mode in force
+    int panel;
+  };
+  for (const Case& c : {Case{640, 480, 32}, Case{800, 600, 32}, Case{320, 240, 16}}) {
+    SCOPED_TRACE(c.screen_w);
+    harness::fresh_project();  // offers 320 x 200 at 8 bits
+    harness.use_screen(c.screen_w, c.screen_h, 8);
+    harness.answer_alert(1);
+    harness.cancel_mode_select();
+    harness.answer_dialog([&](DIALOG* d) {
+      EXPECT_EQ(d[0].x, c.screen_w / 2 - 160) << "the frame is centred on the mode in force";
+      EXPECT_EQ(d[0].y, c.screen_h / 2 - 100);
+      return kOk;
+    });
+    ASSERT_EQ(start_project(), ProjectStart::made);
+    EXPECT_EQ(harness.mode_selects.back(), (harness::ModeChoice{GFX_AUTODETECT, 320, 200, 8}));
+    EXPECT_TRUE(harness.mode_sets.empty()) << "the mode in force stays";
+    EXPECT_EQ(project.screen_width, c.screen_w);
+    EXPECT_EQ(project.screen_height, c.screen_h);
+    EXPECT_EQ(project.panel_height, c.panel);
+    EXPECT_EQ(project.map_depth, 8);
+  }
+}
+
 // --- the view of the earlier project --------------------------------------------------
 
 struct ViewCase {
