@@ -219,8 +219,9 @@ constexpr ShiftKey kShiftKeys[] = {
 // --- panel buttons ------------------------------------------------------------
 
 // Giving up in the new-project question, its file selector or its
-// parameter dialog leaves the open project as it was: the editor goes on
-// with it rather than ending the program and losing it unsaved.
+// parameter dialog, also after refused sizes, leaves the open project as it
+// was: the editor goes on with it rather than ending the program and losing
+// it unsaved.
 void new_button() {
   if (!confirmed("This will erase the current project!")) return;
   if (start_project() == ProjectStart::failed) {
@@ -230,12 +231,18 @@ void new_button() {
   redraw_editor_screen();
 }
 
+// A file that does not load has cost the open project (the reader resets it
+// first): the user is told why and asked for another, as at start-up, and
+// giving up there ends the editor as it would at start-up.
 void load_button() {
   if (!confirmed("This will erase the current project!")) return;
   if (!choose_map_file()) return;
   if (open_map() != 0) {
-    visit.ended = true;
-    return;
+    tell_failure();
+    if (start_project() != ProjectStart::made) {
+      visit.ended = true;
+      return;
+    }
   }
   redraw_editor_screen();
 }

@@ -86,9 +86,7 @@ void on_display_switch_in() { project.display_switched = 1; }
 void print_error_report() {
   const int code = project.error_code;
   if (code == ERR_NONE) return;
-  // A code nothing defines still gets reported, without reading past the table.
-  const char* message = code > 0 && code < kErrorCodes ? error_messages[code] : "Unknown error";
-  std::printf("Zorwick returned error %d\n%s\n", code, message);
+  std::printf("Zorwick returned error %d\n%s\n", code, error_code_message(code));
 }
 
 int run_zorwick(int argc, char** argv, const StartupSteps& steps) {

@@ -159,12 +159,11 @@ void restore_screen_settings(const ScreenSettings& s) {
   set_gui_colours();
 }
 
-// Giving up before anything is reset leaves the project that was open to go
-// on, in the mode and colours it had (with none open, the mode stays as
-// chosen). Giving up after refused sizes have reset the project leaves
-// nothing to go on with.
-ProjectStart give_up(const ScreenSettings& before, bool reset) {
-  if (reset) return ProjectStart::failed;
+// Giving up leaves the project that was open to go on, in the mode and
+// colours it had (with none open, the mode stays as chosen). After a load
+// that failed, the reader has reset it: nothing is left to go on with.
+ProjectStart give_up(const ScreenSettings& before, bool project_gone) {
+  if (project_gone) return ProjectStart::failed;
   if (project.current_cells) restore_screen_settings(before);
   return ProjectStart::given_up;
 }
@@ -249,38 +248,50 @@ void fit_view_to_map() {
 
 ProjectStart start_project() {
   const ScreenSettings before = current_screen_settings();
-  bool reset = false;
+  bool project_gone = false;
   set_gui_colours();
   clear_whole_screen(makecol(255, 255, 255));
   for (;;) {
     if (platform::alert("Do you want to start a new", "project, or load an old one?", nullptr,
                         "&NEW", "&LOAD", 'n', 'l') == 2) {
-      if (!choose_map_file()) return give_up(before, reset);
-      return open_map() == 0 ? ProjectStart::made : ProjectStart::failed;
+      if (!choose_map_file()) return give_up(before, project_gone);
+      if (open_map() == 0) return ProjectStart::made;
+      // A file that is not a map, or one the reader refuses, is told and
+      // the question asked again: the program goes on.
+      project_gone = true;
+      clear_whole_screen(makecol(255, 255, 255));
+      tell_failure();
+      continue;
     }
 
-    select_screen_mode(true);
+    // Cancelled, the selector leaves the mode that is set, whatever it
+    // offered: the dialog and the editor are laid out on that one.
+    if (!select_screen_mode(true)) use_screen_in_force();
     project.map_depth = project.screen_depth;
     set_ui_colours();
 
     // Only OK goes on: ESC leaves the dialog as Cancel does, before anything
     // of the open project is touched.
     SizeTexts texts;
-    if (run_map_parameter_dialog(texts) != kOkObject) return give_up(before, reset);
+    if (run_map_parameter_dialog(texts) != kOkObject) return give_up(before, project_gone);
 
-    reset_project();
-    reset = true;
+    // The sizes are checked while the open project is still whole: a
+    // mistyped size asks the question again and loses nothing.
     const MapSizes sizes{
         size_field_value(texts.field(kBlockWidth)), size_field_value(texts.field(kBlockHeight)),
         size_field_value(texts.field(kMapWidth)), size_field_value(texts.field(kMapHeight))};
+    const std::vector<const char*> errors = map_size_errors(sizes);
+    if (!errors.empty()) {
+      clear_whole_screen(0);
+      for (const char* message : errors) tell(message);
+      continue;
+    }
+
+    reset_project();
     project.map_depth = project.screen_depth;
     set_ui_colours();
     set_gui_colours();
     clear_whole_screen(0);
-
-    const std::vector<const char*> errors = map_size_errors(sizes);
-    for (const char* message : errors) tell(message);
-    if (!errors.empty()) continue;
 
     // Stored only now that they are known to fit the fields and the buffers.
     project.block_width = static_cast<int16_t>(sizes.block_width);

@@ -13,19 +13,26 @@
 enum class ProjectStart {
   // A project is open: a new one, or the file chosen under LOAD.
   made,
-  // The user cancelled the file selector or the parameter dialog before
-  // anything was reset: the project open before, if any, is still open, in
-  // the screen mode and editor colours it had.
+  // The user cancelled the file selector or the parameter dialog: the
+  // project open before, if any, is still open, in the screen mode and
+  // editor colours it had.
   given_up,
-  // No project can go on: the load or the creation failed (error_code 1, 3,
-  // 4 or 5), or the user gave up after refused sizes had reset the project
+  // No project is left to go on with: creating one ran out of memory
+  // (error_code 4), or a load failed (which resets the project; the user was
+  // told why) and the user then gave up at the question asked again
   // (error_code 0).
   failed,
 };
 
 // The NEW/LOAD question and what follows it, until a project is open or
-// the user gives up. Any screen mode set meanwhile is undone on giving up
-// while the old project is still open; the caller redraws its screen.
+// the user gives up. Sizes refused in the parameter dialog are told and the
+// question is asked again, with the open project untouched: it is reset
+// only once a new one is about to be made. A file that does not load is
+// told (tell_failure) and the question is asked again as well. A new
+// project takes the mode picked in the selector, or with the selector
+// cancelled the size of the mode in force. Any screen mode set meanwhile is
+// undone on giving up while the old project is still open; the caller
+// redraws its screen.
 ProjectStart start_project();
 
 // --- the rules start_project applies ----------------------------------------

@@ -1,5 +1,6 @@
 // Opening a map file and showing it: what start-up with a file, the LOAD
-// answer of the new-project question and the map editor's LOAD button do.
+// answer of the new-project question and the map editor's LOAD button do;
+// and telling the user why it failed.
 #pragma once
 
 #include <functional>
@@ -15,6 +16,17 @@ bool choose_map_file();
 // hand in their own) and shows the project: its own screen mode through the
 // fallback chain (when no mode works, "Can't set screen" ends the program),
 // its colour map as the palette at depth 8, and the dialog colours. 0 on
-// success; -1 when the file did not load, with the reader's error_code and
-// nothing shown. The caller draws its screen afterwards.
+// success; -1 when the file did not load, with the reader's error_code, no
+// project open (what the reader had read of it is released) and nothing
+// shown. The caller draws its screen afterwards.
 int open_map(const std::function<int()>& load = load_map);
+
+// The message error_messages holds for `code`, or "Unknown error" for a code
+// outside the table.
+const char* error_code_message(int code);
+
+// Tells the user why a file operation failed: an alert with the message of
+// error_code, broken at spaces into lines that fit the smallest screen, and
+// an OK button. A failure once told is dealt with: error_code goes back to
+// 0, so that the report at the end of the program does not give it again.
+void tell_failure();

@@ -28,13 +28,13 @@ int panel_height_for_width(int screen_width) {
   return screen_width >= kWidePanelFromWidth ? kWidePanelHeight : kNarrowPanelHeight;
 }
 
-void select_screen_mode(bool take_depth) {
+bool select_screen_mode(bool take_depth) {
   int card = GFX_AUTODETECT;
   int w = project.screen_width;
   int h = project.screen_height;
   int depth = project.screen_depth;
   for (;;) {
-    if (platform::gfx_mode_select_ex(&card, &w, &h, &depth) == 0) return;
+    if (platform::gfx_mode_select_ex(&card, &w, &h, &depth) == 0) return false;
     // One alert for each dimension that is too small; the selector then
     // opens again on what was just chosen.
     if (w < kMinScreenWidth) refuse_small_resolution();
@@ -57,6 +57,14 @@ void select_screen_mode(bool take_depth) {
   set_ui_colours();
   text_mode(project.ui_paper_colour);
   set_gui_colours();
+  return true;
+}
+
+void use_screen_in_force() {
+  if (!screen) return;
+  project.screen_width = static_cast<int16_t>(screen->w);
+  project.screen_height = static_cast<int16_t>(screen->h);
+  project.panel_height = static_cast<int16_t>(panel_height_for_width(screen->w));
 }
 
 void change_screen_mode() {

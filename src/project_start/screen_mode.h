@@ -13,10 +13,16 @@ int panel_height_for_width(int screen_width);
 // until the user picks at least 320 x 200 or cancels. On a pick: stores the
 // size (and, with take_depth, the depth as screen_depth and map_depth), sets
 // the mode through the fallback chain (ending the program with "Can't set
-// screen" when nothing works), and restores the palette and the editor and
-// dialog colours. On cancel nothing changes. The screen's contents are lost;
-// the caller redraws.
-void select_screen_mode(bool take_depth);
+// screen" when nothing works), restores the palette and the editor and
+// dialog colours, and returns true; the screen's contents are lost and the
+// caller redraws. On cancel nothing changes and it returns false.
+bool select_screen_mode(bool take_depth);
+
+// The project's screen_width, screen_height and panel_height become those of
+// the mode in force (`screen`'s size), which the selector's preset need not
+// be: start-up without a file opens 640 x 480 but offers 320 x 200. Nothing
+// changes without a screen.
+void use_screen_in_force();
 
 // The SCREEN button: a warning to save first; on OK a new resolution with the
 // project's own depth.

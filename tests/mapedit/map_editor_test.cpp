@@ -542,15 +542,100 @@ TEST_F(MapEditor, AFailedSaveEndsTheEditorWithItsError) {
   EXPECT_EQ(project.error_code, ERR_OPEN);
 }
 
-TEST_F(MapEditor, AFailedLoadEndsTheEditorWithItsError) {
+// LOAD of a file the reader will not open: the reader has reset the project,
+// so the user is told why and asked for another, as at start-up.
+struct FailedLoadCase {
+  const char* name;
+  int16_t code;
+  // The file picked, made from the bytes of a good map.
+  map_test::Bytes (*bad_file)(const map_test::Bytes& good);
+};
+
+void PrintTo(const FailedLoadCase& c, std::ostream* os) { *os << c.name; }
+
+class FailedLoad : public MapEditor, public ::testing::WithParamInterface<FailedLoadCase> {
+ protected:
+  void SetUp() override {
+    MapEditor::SetUp();
+    map_test::set_map_file_name(dir / "good.fmp");
+    cell(0, 0) = block_cell(7);
+    ASSERT_EQ(save_map(), 0);
+    map_test::write_file(dir / "bad.fmp",
+                         GetParam().bad_file(map_test::read_file(dir / "good.fmp")));
+    cell(0, 0) = block_cell(0);
+  }
+  // LOAD, yes to erasing, the bad file, OK to the alert that tells why.
+  void load_the_bad_file() {
+    harness.click(40, 188);
+    harness.answer_alert(1);
+    harness.answer_file_select(dir / "bad.fmp");
+    harness.answer_alert(1);
+  }
+  // The alert that told the failure, as one text.
+  std::string told() const {
+    const harness::AlertCall& call = harness.alerts.at(1);
+    std::string text;
+    for (const auto& line : {call.s1, call.s2, call.s3})
+      if (line) text += (text.empty() ? "" : " ") + *line;
+    return text;
+  }
   InScratchDir dir;
-  map_test::write_file(dir / "junk.fmp", {'n', 'o', 't', ' ', 'a', ' ', 'm', 'a', 'p'});
-  harness.click(40, 188);
-  harness.answer_alert(1);
-  harness.answer_file_select(dir / "junk.fmp");
-  run_map_editor();
-  EXPECT_EQ(project.error_code, ERR_BAD_MAP);
+};
+
+TEST_P(FailedLoad, IsToldThenTheQuestionOpensAnotherMapToEdit) {
+  load_the_bad_file();
+  harness.answer_alert(2);  // LOAD in the question
+  harness.answer_file_select(dir / "good.fmp");
+  run_then_quit();
+
+  ASSERT_EQ(harness.alerts.size(), 4u);
+  EXPECT_EQ(told(), error_messages[GetParam().code]);
+  EXPECT_EQ(harness.alerts[2].s1, "Do you want to start a new");
+  EXPECT_EQ(harness.alerts[3], quit_question) << "the editor went on with the loaded map";
+  EXPECT_EQ(cell(0, 0), block_cell(7));
+  EXPECT_TRUE(cell_is(0, 0, block_colour(7)));
+  EXPECT_EQ(project.error_code, ERR_NONE) << "nothing is left for the report at the end";
 }
+
+// With no project left, giving up at the question ends the editor as it
+// does at start-up: quietly, with nothing to report.
+TEST_P(FailedLoad, GivingUpAtTheQuestionEndsTheEditorWithNothingToReport) {
+  load_the_bad_file();
+  harness.answer_alert(2);
+  harness.cancel_file_select();
+  run_map_editor();  // returns without the quit question
+
+  ASSERT_EQ(harness.alerts.size(), 3u);
+  EXPECT_EQ(told(), error_messages[GetParam().code]);
+  EXPECT_EQ(harness.alerts[2].s1, "Do you want to start a new");
+  EXPECT_EQ(project.current_cells, nullptr);
+  EXPECT_EQ(project.error_code, ERR_NONE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FailedLoad,
+                         ::testing::Values(FailedLoadCase{"not_a_map", ERR_BAD_MAP,
+                                                          [](const map_test::Bytes&) {
+                                                            return map_test::Bytes{'n', 'o', 't',
+                                                                                   ' ', 'a', ' ',
+                                                                                   'm', 'a', 'p'};
+                                                          }},
+                                           FailedLoadCase{"too_new", ERR_TOO_NEW,
+                                                          [](const map_test::Bytes& good) {
+                                                            map_test::MapFile file =
+                                                                map_test::MapFile::parse(good);
+                                                            // A format version this reader does not
+                                                            // know.
+                                                            file.data("MPHD")[0] = 1;
+                                                            return file.pack();
+                                                          }},
+                                           FailedLoadCase{"a_layer_cut_short", ERR_BAD_MAP,
+                                                          [](const map_test::Bytes& good) {
+                                                            map_test::MapFile file =
+                                                                map_test::MapFile::parse(good);
+                                                            file.data("BODY").resize(10);
+                                                            return file.pack();
+                                                          }}),
+                         harness::case_name);
 
 TEST_F(MapEditor, LoadAsksFirstAndShowsTheLoadedMap) {
   InScratchDir dir;
@@ -595,6 +680,20 @@ TEST_F(MapEditor, GivingUpANewProjectKeepsEditingTheOpenOneInItsMode) {
          h.answer_alert(2);  // LOAD
          h.cancel_file_select();
        }},
+      // A mistyped size is told, and the question asked again, before
+      // anything of the open project is reset.
+      {"a refused size in a 24-bit mode, then cancel in the file selector of LOAD",
+       [](harness::ScriptedBackend& h) {
+         h.answer_alert(1);  // NEW
+         h.answer_mode_select(640, 480, 24);
+         h.answer_dialog([](DIALOG* d) {
+           harness::type_into(d[15], "15");  // the map width
+           return 5;                         // &OK
+         });
+         h.answer_alert(1);  // "Map width too small (min 16)"
+         h.answer_alert(2);  // LOAD in the question asked again
+         h.cancel_file_select();
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -608,6 +707,7 @@ TEST_F(MapEditor, GivingUpANewProjectKeepsEditingTheOpenOneInItsMode) {
 
     // The editor went on to the quit question with the project untouched.
     EXPECT_EQ(harness.alerts.back(), quit_question);
+    ASSERT_NE(project.current_cells, nullptr);
     EXPECT_EQ(cell(3, 2), block_cell(pattern_block(3, 2)));
     EXPECT_EQ(project.screen_depth, 8);
     EXPECT_EQ(project.map_depth, 8);
@@ -617,26 +717,6 @@ TEST_F(MapEditor, GivingUpANewProjectKeepsEditingTheOpenOneInItsMode) {
     EXPECT_EQ(screen->w, 320);
     EXPECT_TRUE(cell_is(0, 0, block_colour(pattern_block(0, 0))));
   }
-}
-
-// Refused sizes have already reset the project: giving up after them
-// leaves nothing to edit, and the editor ends without an error.
-TEST_F(MapEditor, GivingUpAfterRefusedSizesEndsTheEditor) {
-  harness.click(10, 188);   // NEW
-  harness.answer_alert(1);  // yes, erase
-  harness.answer_alert(1);  // NEW in the question
-  harness.answer_mode_select(320, 200, 8);
-  harness.answer_dialog([](DIALOG* d) {
-    harness::type_into(d[15], "15");  // the map width
-    return 5;                         // &OK
-  });
-  harness.answer_alert(1);  // "Map width too small (min 16)"
-  harness.answer_alert(2);  // LOAD in the question asked again
-  harness.cancel_file_select();
-  run_map_editor();  // returns without the quit question
-  EXPECT_EQ(harness.alerts.back().s1, "Do you want to start a new");
-  EXPECT_EQ(project.error_code, ERR_NONE);
-  EXPECT_EQ(project.current_cells, nullptr);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "mapedit/map_editor.h"
 #include "model/project.h"
 #include "support/harness.h"
 
@@ -101,6 +102,41 @@ TEST_F(Startup, WithoutAFileTheEditorOpensOnAnEmptyProjectIn640x480) {
   EXPECT_EQ(harness.shutdowns, 1);
   EXPECT_EQ(harness.switch_in_callback, nullptr) << "the callback is removed at shutdown";
   EXPECT_FALSE(project.colour_map) << "the project is released at the end";
+}
+
+// The first window is 640 x 480 while the selector offers 320 x 200: with
+// the offer cancelled, the new project's editor fills the window, its wide
+// panel along the bottom.
+TEST_F(Startup, NewWithTheModeSelectorCancelledEditsInTheWholeFirstWindow) {
+  steps.run_map_editor = run_map_editor;
+  harness.answer_alert(1);  // NEW
+  harness.cancel_mode_select();
+  harness.answer_dialog([](DIALOG* d) {
+    EXPECT_EQ(d[0].x, 160) << "the parameter dialog is centred in the window";
+    EXPECT_EQ(d[0].y, 140);
+    return 5;  // &OK
+  });
+  bool laid_out = false, panel_at_bottom = false, map_above = false;
+  harness.at_poll([&] {
+    laid_out =
+        project.screen_width == 640 && project.screen_height == 480 && project.panel_height == 32;
+    // The wide panel's first box is paper; the new map is all colour 0,
+    // also where a 320 x 200 layout would have put its panel.
+    panel_at_bottom = getpixel(screen, 10, 452) == project.ui_paper_colour &&
+                      getpixel(screen, 1, 478) == project.ui_paper_colour;
+    map_above = getpixel(screen, 10, 188) == 0 && getpixel(screen, 600, 400) == 0;
+  });
+  harness.press(KEY_ESC);
+  harness.answer_alert(1);
+  const Outcome r = run({"zorwick"});
+
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(harness.mode_sets, (std::vector<ModeSet>{{GFX_AUTODETECT, 640, 480, 8, true}}))
+      << "no mode but the first window's";
+  EXPECT_TRUE(laid_out);
+  EXPECT_TRUE(panel_at_bottom);
+  EXPECT_TRUE(map_above);
 }
 
 TEST_F(Startup, WithAFileTheModeComesFromTheLoadedProject) {

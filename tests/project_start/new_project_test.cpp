@@ -209,13 +209,17 @@ struct SizeCase {
   const char* name;
   SizeTexts typed;
   std::vector<const char*> refusals;  // empty: the project is made
+  // The sizes of the project afterwards: the new one's, or with refusals
+  // those of the 40 x 30 project of 16 x 16 blocks that was open.
   int map_width, map_height, block_width, block_height;
 };
 
 class NewProjectSizes : public NewProject, public ::testing::WithParamInterface<SizeCase> {};
 
-TEST_P(NewProjectSizes, RefusedSizesAlertInOrderAndAskAgain) {
+TEST_P(NewProjectSizes, RefusedSizesAlertInOrderAndAskAgainWithTheOpenProjectWhole) {
   const SizeCase& c = GetParam();
+  open_some_project();
+  const int16_t* const cells = project.current_cells;
   answer_new();
   harness.answer_dialog(type_sizes(c.typed));
   for (size_t i = 0; i < c.refusals.size(); ++i) harness.answer_alert(1);
@@ -232,11 +236,15 @@ TEST_P(NewProjectSizes, RefusedSizesAlertInOrderAndAskAgain) {
   if (c.refusals.empty()) {
     ASSERT_EQ(result, ProjectStart::made);
     ASSERT_NE(project.current_cells, nullptr);
+    EXPECT_STREQ(project.author_name, "") << "the accepted sizes reset the old project";
   } else {
-    // The refused sizes reset the old project: there is nothing to go on with.
-    EXPECT_EQ(result, ProjectStart::failed);
-    EXPECT_EQ(project.current_cells, nullptr) << "nothing is made from refused sizes";
-    EXPECT_FALSE(project.graphics);
+    // Nothing is made from refused sizes, and nothing of the open project
+    // is lost to them: giving up afterwards goes on with it.
+    EXPECT_EQ(result, ProjectStart::given_up);
+    EXPECT_EQ(project.current_cells, cells);
+    EXPECT_EQ(project.layers[0].get(), cells);
+    EXPECT_TRUE(project.colour_map);
+    EXPECT_STREQ(project.author_name, "someone");
   }
   EXPECT_EQ(project.map_width, c.map_width);
   EXPECT_EQ(project.map_height, c.map_height);
@@ -259,74 +267,80 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"map width 15 and block height 7",
                  {"16", "7", "15", "100"},
                  {kMapWidthSmall, kBlockHeightSmall},
-                 0,
-                 0,
-                 0,
-                 0},
+                 40,
+                 30,
+                 16,
+                 16},
         SizeCase{"every size too small, in check order",
                  {"7", "0", "", "7"},
                  {kMapWidthSmall, kMapHeightSmall, kBlockWidthSmall, kBlockHeightSmall},
-                 0,
-                 0,
-                 0,
-                 0},
+                 40,
+                 30,
+                 16,
+                 16},
         SizeCase{"every size too big, in check order",
                  {"129", "9999", "8001", "9999"},
                  {kMapWidthBig, kMapHeightBig, kBlockWidthBig, kBlockHeightBig},
-                 0,
-                 0,
-                 0,
-                 0},
+                 40,
+                 30,
+                 16,
+                 16},
         SizeCase{"a fifth digit cannot be typed",
                  {"16", "16", "99999", "100"},
                  {kMapWidthBig},
-                 0,
-                 0,
-                 0,
-                 0},
-        SizeCase{"an empty field", {"16", "16", "", "100"}, {kMapWidthSmall}, 0, 0, 0, 0},
+                 40,
+                 30,
+                 16,
+                 16},
+        SizeCase{"an empty field", {"16", "16", "", "100"}, {kMapWidthSmall}, 40, 30, 16, 16},
         // By character codes "1a" would be 59 and "q636" 65,636, which a
         // 16-bit field would hold as 100; "~~~~" would be 86,658 and " 16"
         // negative. None of them is a number, so each is refused.
-        SizeCase{"letters", {"16", "16", "1a", "100"}, {kMapWidthSmall}, 0, 0, 0, 0},
+        SizeCase{"letters", {"16", "16", "1a", "100"}, {kMapWidthSmall}, 40, 30, 16, 16},
         SizeCase{"a text whose codes wrap a 16-bit field",
                  {"16", "16", "q636", "q636"},
                  {kMapWidthSmall, kMapHeightSmall},
-                 0,
-                 0,
-                 0,
-                 0},
+                 40,
+                 30,
+                 16,
+                 16},
         SizeCase{"tildes in every field",
                  {"~~~~", "~~~~", "~~~~", "~~~~"},
                  {kMapWidthSmall, kMapHeightSmall, kBlockWidthSmall, kBlockHeightSmall},
-                 0,
-                 0,
-                 0,
-                 0},
+                 40,
+                 30,
+                 16,
+                 16},
         SizeCase{"spaces and signs",
                  {" 16", "+16", "-100", "1 0"},
                  {kMapWidthSmall, kMapHeightSmall, kBlockWidthSmall, kBlockHeightSmall},
-                 0,
-                 0,
-                 0,
-                 0},
+                 40,
+                 30,
+                 16,
+                 16},
         SizeCase{"the smallest sizes", {"8", "8", "16", "8"}, {}, 16, 8, 8, 8},
         SizeCase{"leading zeros", {"0008", "0128", "0100", "0016"}, {}, 100, 16, 8, 128},
         SizeCase{"the largest sizes", {"128", "128", "8000", "8000"}, {}, 8000, 8000, 128, 128}),
     harness::case_name);
 
-TEST_F(NewProject, AfterRefusedSizesTheOldProjectIsGoneAndNewCanStillSucceed) {
+TEST_F(NewProject, AfterRefusedSizesTheOpenProjectWaitsUntilNewSucceeds) {
   open_some_project();
   answer_new();
   harness.answer_dialog(type_sizes({"16", "16", "15", "100"}));
   harness.answer_alert(1);
   answer_new();
-  harness.answer_dialog(close_with(kOk));
+  bool whole_at_second_try = false;
+  harness.answer_dialog([&](DIALOG*) {
+    whole_at_second_try = project.current_cells == project.layers[0].get() &&
+                          project.current_cells && std::strcmp(project.author_name, "someone") == 0;
+    return kOk;
+  });
   ASSERT_EQ(start_project(), ProjectStart::made);
   EXPECT_EQ(harness.alerts,
             (std::vector<AlertCall>{kNewOrLoad, refusal(kMapWidthSmall), kNewOrLoad}));
+  EXPECT_TRUE(whole_at_second_try) << "the refusal left the open project as it was";
   EXPECT_EQ(project.map_width, 100);
-  EXPECT_STREQ(project.author_name, "") << "the reset removed the old project's author";
+  EXPECT_STREQ(project.author_name, "") << "the accepted sizes reset the old project";
 }
 
 // --- leaving without a new project --------------------------------------------------
@@ -443,6 +457,34 @@ TEST_F(NewProject, CancellingTheSelectorKeepsTheModeAndDepthAndGoesOn) {
   EXPECT_TRUE(harness.mode_sets.empty());
   EXPECT_EQ(project.map_depth, 16);
   EXPECT_EQ(graphic_size(), 512);
+}
+
+// Start-up without a file opens 640 x 480 but offers 320 x 200: cancelling
+// the offer leaves the dialog and the project on the mode in force.
+TEST_F(NewProject, CancellingTheSelectorLaysTheProjectOnTheModeInForce) {
+  struct Case {
+    int screen_w, screen_h;  // the mode in force
+    int panel;
+  };
+  for (const Case& c : {Case{640, 480, 32}, Case{800, 600, 32}, Case{320, 240, 16}}) {
+    SCOPED_TRACE(c.screen_w);
+    harness::fresh_project();  // offers 320 x 200 at 8 bits
+    harness.use_screen(c.screen_w, c.screen_h, 8);
+    harness.answer_alert(1);
+    harness.cancel_mode_select();
+    harness.answer_dialog([&](DIALOG* d) {
+      EXPECT_EQ(d[0].x, c.screen_w / 2 - 160) << "the frame is centred on the mode in force";
+      EXPECT_EQ(d[0].y, c.screen_h / 2 - 100);
+      return kOk;
+    });
+    ASSERT_EQ(start_project(), ProjectStart::made);
+    EXPECT_EQ(harness.mode_selects.back(), (harness::ModeChoice{GFX_AUTODETECT, 320, 200, 8}));
+    EXPECT_TRUE(harness.mode_sets.empty()) << "the mode in force stays";
+    EXPECT_EQ(project.screen_width, c.screen_w);
+    EXPECT_EQ(project.screen_height, c.screen_h);
+    EXPECT_EQ(project.panel_height, c.panel);
+    EXPECT_EQ(project.map_depth, 8);
+  }
 }
 
 // --- the view of the earlier project --------------------------------------------------
@@ -565,13 +607,101 @@ TEST_F(NewProjectLoad, CancellingTheFileSelectorGivesUpWithoutAnError) {
   EXPECT_TRUE(harness.mode_sets.empty());
 }
 
-TEST_F(NewProjectLoad, AFileThatWillNotLoadGivesUpWithTheReadersError) {
-  harness.answer_alert(2);
-  harness.answer_file_select(path + ".missing");
-  EXPECT_EQ(start_project(), ProjectStart::failed);
-  EXPECT_EQ(project.error_code, ERR_OPEN);
-  EXPECT_TRUE(harness.mode_sets.empty());
+// An alert's lines as one text.
+std::string alert_text(const AlertCall& call) {
+  std::string text;
+  for (const auto& line : {call.s1, call.s2, call.s3})
+    if (line) text += (text.empty() ? "" : " ") + *line;
+  return text;
 }
+
+// Files the reader will not open, as the user may pick them.
+struct Unloadable {
+  const char* name;
+  int16_t code;
+  // Writes the file under `path` (nothing for a file that is not there).
+  void (*write)(const std::string& path);
+};
+
+const Unloadable kUnloadables[] = {
+    {"missing", ERR_OPEN, [](const std::string&) {}},
+    {"not a map", ERR_BAD_MAP,
+     [](const std::string& path) {
+       map_test::write_file(path, {'h', 'e', 'l', 'l', 'o'});
+     }},
+    {"too new", ERR_TOO_NEW,
+     [](const std::string& path) {
+       map_test::make_sample_project();
+       map_test::MapFile file = map_test::MapFile::parse(map_test::save_to(path));
+       harness::fresh_project();
+       file.data("MPHD")[0] = 1;  // a format version this reader does not know
+       map_test::write_file(path, file.pack());
+     }},
+};
+
+class NewProjectUnloadable : public NewProjectLoad,
+                             public ::testing::WithParamInterface<Unloadable> {
+ protected:
+  void SetUp() override {
+    NewProjectLoad::SetUp();
+    GetParam().write(bad);
+  }
+  void TearDown() override {
+    std::remove(bad.c_str());
+    std::remove(backup_file_name(bad.c_str()).c_str());
+    NewProjectLoad::TearDown();
+  }
+  // LOAD of the bad file, then its alert.
+  void answer_bad_load() {
+    harness.answer_alert(2);
+    harness.answer_file_select(bad);
+    harness.answer_alert(1);
+  }
+  const std::string bad = dir / "bad.fmp";
+};
+
+TEST_P(NewProjectUnloadable, IsToldAndTheQuestionAskedAgainWhereAnotherFileLoads) {
+  write_map_file();
+  answer_bad_load();
+  harness.answer_alert(2);
+  harness.answer_file_select(path);
+  ASSERT_EQ(start_project(), ProjectStart::made);
+  ASSERT_EQ(harness.alerts.size(), 3u);
+  EXPECT_EQ(harness.alerts[0], kNewOrLoad);
+  EXPECT_EQ(alert_text(harness.alerts[1]), error_messages[GetParam().code]);
+  EXPECT_EQ(harness.alerts[1].b1, "&OK");
+  EXPECT_EQ(harness.alerts[2], kNewOrLoad);
+  EXPECT_EQ(project.map_width, 50);
+  EXPECT_EQ(project.error_code, ERR_NONE) << "the told failure is not reported at the end";
+  EXPECT_EQ(harness.mode_sets, (std::vector<ModeSet>{{GFX_AUTODETECT, 640, 480, 8, true}}));
+}
+
+TEST_P(NewProjectUnloadable, ANewProjectCanFollowIt) {
+  answer_bad_load();
+  answer_new();
+  harness.answer_dialog(close_with(kOk));
+  ASSERT_EQ(start_project(), ProjectStart::made);
+  EXPECT_EQ(project.map_width, 100);
+  EXPECT_EQ(project.error_code, ERR_NONE);
+}
+
+// The reader reset the project it replaced: giving up afterwards leaves
+// nothing to edit, and nothing to report.
+TEST_P(NewProjectUnloadable, GivingUpAfterItLeavesNoProject) {
+  open_some_project();
+  answer_bad_load();
+  harness.answer_alert(2);
+  harness.cancel_file_select();
+  EXPECT_EQ(start_project(), ProjectStart::failed);
+  EXPECT_EQ(project.error_code, ERR_NONE);
+  EXPECT_EQ(project.current_cells, nullptr);
+  EXPECT_TRUE(harness.mode_sets.empty());
+  EXPECT_TRUE(harness.area_is(0, 0, 320, 200, makecol(255, 255, 255)))
+      << "the question is asked again over a white screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, NewProjectUnloadable, ::testing::ValuesIn(kUnloadables),
+                         harness::case_name);
 
 TEST_F(NewProjectLoad, NoScreenForTheLoadedFileEndsTheProgram) {
   write_map_file();

@@ -1,0 +1,59 @@
+// Telling the user why a file did not open: the alert's lines and the error
+// code once told.
+#include "project_start/open_map.h"
+
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "model/project.h"
+#include "support/harness.h"
+
+namespace {
+
+class TellFailure : public harness::ScreenTest {};
+
+// Every code the program can leave behind, and one nothing defines.
+TEST_F(TellFailure, ShowsTheMessageOfTheCodeOnLinesThatFitTheSmallestScreen) {
+  struct Case {
+    int16_t code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {ERR_BAD_MAP, "Couldn't load map file (missing, corrupt or not a map file?)"},
+      {ERR_TOO_NEW, "Map file too new, get a newer version of this editor"},
+      {ERR_NO_MEMORY, "Out of memory!"},
+      {ERR_OPEN, "Can't open file, invalid filename?"},
+      {ERR_SAVE, "Couldn't save map file (out of disk space, or empty map?)"},
+      {9, "Unknown error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    harness.alerts.clear();
+    project.error_code = c.code;
+    harness.answer_alert(1);
+    tell_failure();
+
+    ASSERT_EQ(harness.alerts.size(), 1u);
+    const harness::AlertCall& shown = harness.alerts[0];
+    EXPECT_EQ(shown.b1, "&OK");
+    EXPECT_EQ(shown.b2, std::nullopt);
+    EXPECT_EQ(shown.c1, 'o');
+    std::string joined;
+    for (const std::optional<std::string>& line : {shown.s1, shown.s2, shown.s3}) {
+      if (!line) continue;
+      EXPECT_FALSE(line->empty());
+      // The alert adds its margins to the widest line; 320 pixels must hold it.
+      EXPECT_LE(text_length(font, line->c_str()), 320 - 32) << *line;
+      joined += (joined.empty() ? "" : " ") + *line;
+    }
+    EXPECT_EQ(joined, c.message);
+    EXPECT_TRUE(shown.s1.has_value());
+    EXPECT_FALSE(shown.s3.has_value() && !shown.s2.has_value()) << "no gap between the lines";
+    EXPECT_EQ(project.error_code, ERR_NONE) << "a failure once told is not reported again";
+  }
+}
+
+}  // namespace
