@@ -261,6 +261,12 @@ void choose_graphic(int32_t& offset) {
   if (picked >= 0) offset = picked * graphic_size();
 }
 
+// Writes the edited record back.
+void store_edited_block(int n, const BlockRecord& r) {
+  store_block_record(n, r);
+  blocks_or_graphics_changed();
+}
+
 bool current_block_in_table() {
   return project.blocks && project.current_block >= 0 &&
          project.current_block < project.block_count && project.current_block < kMaxBlocks;
@@ -284,7 +290,7 @@ void edit_block_properties() {
 
     if (closing == kDoneButton) {
       if (store_block_fields(r) == 0) {
-        store_block_record(n, r);
+        store_edited_block(n, r);
         return;
       }
       continue;
@@ -309,13 +315,13 @@ void edit_block_properties() {
         break;
       case kPreviousButton:
         if (n > 0 && store_block_fields(r) == 0) {
-          store_block_record(n, r);
+          store_edited_block(n, r);
           --project.current_block;
         }
         continue;
       case kNextButton:
         if (n < project.block_count - 1 && store_block_fields(r) == 0) {
-          store_block_record(n, r);
+          store_edited_block(n, r);
           ++project.current_block;
         }
         continue;
@@ -324,6 +330,6 @@ void edit_block_properties() {
     }
     // A picked graphic is stored at once. The fields reopen as stored, so
     // what was typed but not stored is dropped.
-    store_block_record(n, r);
+    store_edited_block(n, r);
   }
 }

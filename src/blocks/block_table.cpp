@@ -158,6 +158,7 @@ BlockEditResult open_gap_after_current() {
 
   uint8_t* table = project.blocks.get();
   open_gap_cleared(table + n * kBlockRecordSize, table + kBlockArraySize, kBlockRecordSize);
+  blocks_or_graphics_changed();
   project.current_block = static_cast<int16_t>(n);
   ++project.block_count;
   return BlockEditResult::kDone;
@@ -188,6 +189,7 @@ BlockEditResult cut_block() {
   project.block_clipboard = block_record(n);
   uint8_t* table = project.blocks.get();
   close_gap(table + n * kBlockRecordSize, table + kBlockArraySize, kBlockRecordSize);
+  blocks_or_graphics_changed();
   shift_references_down(n * kBlockRecordSize);
   --project.block_count;
   if (project.current_block == project.block_count)

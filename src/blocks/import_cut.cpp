@@ -241,6 +241,7 @@ ImportResult cut_picture(BITMAP* picture, const RGB* palette, ImportMode mode,
     result.stop = ImportStop::kNoProject;
     return result;
   }
+  blocks_or_graphics_changed();  // graphics, and with new blocks the table, are written below
   if (mode == ImportMode::kReplace) project.graphic_count = 1;
   const int capacity = graphic_store_capacity();
   std::vector<uint8_t> block(static_cast<size_t>(size));

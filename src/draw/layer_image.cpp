@@ -5,64 +5,28 @@
 
 #include <climits>
 #include <cstdint>
-#include <memory>
-#include <vector>
 
+#include "draw/block_cache.h"
 #include "draw/tile_draw.h"
 #include "model/project.h"
 #include "model/records.h"
 
 namespace {
 
-// Maps repeat a few block structures over many cells, so each distinct cell
-// value is drawn once into a tile of its own, and every cell of the picture
-// is a plain copy of its tile. A tile is drawn exactly as the cell would be
-// drawn straight onto a cleared picture (colour 0, then the background
-// opaque and the foregrounds masked), so the picture is the same, and every
-// pixel of it is written. Tiles are kept up to a memory budget; past it a
-// cell is drawn into a scratch tile and copied all the same.
-class TileCache {
- public:
-  TileCache(int depth, int bw, int bh)
-      : depth_(depth), bw_(bw), bh_(bh), slot_(kCellValues, kNoTile) {
-    const int64_t tile_bytes = int64_t{bw} * bh * ((depth + 7) / 8);
-    budget_ = static_cast<size_t>(kBudgetBytes / tile_bytes);
+// Maps repeat a few block structures over many cells, so every cell whose
+// structure has a composed picture (the shared cache) is a plain copy of it.
+// The rest are drawn in place onto colour 0, as they would be drawn onto a
+// cleared picture: so every pixel of the picture is written whatever memory
+// it was given.
+void draw_cell(BlockPictures& pictures, int16_t cell, BITMAP* to, int x, int y) {
+  const int bw = project.block_width, bh = project.block_height;
+  if (BITMAP* picture = pictures.of_cell(cell)) {
+    blit(picture, to, 0, 0, x, y, bw, bh);
+    return;
   }
-
-  // The cell's picture, or nullptr when no bitmap can be made for it.
-  BITMAP* tile_for(int16_t cell) {
-    int32_t& slot = slot_[cell - INT16_MIN];
-    if (slot != kNoTile) return tiles_[slot].get();
-    BITMAP* tile = nullptr;
-    if (tiles_.size() < budget_) {
-      BitmapPtr made(create_bitmap_ex(depth_, bw_, bh_));
-      if (made) {
-        tile = made.get();
-        slot = static_cast<int32_t>(tiles_.size());
-        tiles_.push_back(std::move(made));
-      }
-    }
-    if (!tile) {
-      if (!scratch_) scratch_.reset(create_bitmap_ex(depth_, bw_, bh_));
-      tile = scratch_.get();
-      if (!tile) return nullptr;
-    }
-    clear_bitmap(tile);
-    draw_block_structure_held(cell_static_block(cell), tile, 0, 0);
-    return tile;
-  }
-
- private:
-  static constexpr int kCellValues = 65536;
-  static constexpr int32_t kNoTile = -1;
-  static constexpr int64_t kBudgetBytes = 32 << 20;
-
-  int depth_, bw_, bh_;
-  size_t budget_ = 0;
-  std::vector<int32_t> slot_;  // by cell value - INT16_MIN
-  std::vector<BitmapPtr> tiles_;
-  BitmapPtr scratch_;
-};
+  rectfill(to, x, y, x + bw - 1, y + bh - 1, 0);
+  draw_block_structure_held(cell_static_block(cell), to, x, y);
+}
 
 // A fresh picture of hundreds of megabytes spends most of its drawing time
 // in the kernel handing out its pages one at a time; asking for huge pages
@@ -84,29 +48,18 @@ void advise_huge_pages(BITMAP* image, int64_t bytes) {
 
 }  // namespace
 
-class LayerRows::Tiles : public TileCache {
- public:
-  using TileCache::TileCache;
-};
-
-LayerRows::LayerRows(int depth)
-    : tiles_(project.block_width > 0 && project.block_height > 0
-                 ? std::make_unique<Tiles>(depth, project.block_width, project.block_height)
-                 : nullptr) {}
-
-LayerRows::~LayerRows() = default;
+LayerRows::LayerRows(int depth) : depth_(depth) {}
 
 bool LayerRows::draw(BITMAP* band, int first_row, int rows) {
   const int16_t* cells = project.current_cells;
   const int w = project.map_width, bw = project.block_width, bh = project.block_height;
-  if (!cells || !tiles_ || first_row < 0 || rows < 0 || first_row + rows > project.map_height)
+  if (!cells || bw <= 0 || bh <= 0 || first_row < 0 || rows < 0 ||
+      first_row + rows > project.map_height)
     return false;
+  BlockPictures pictures(depth_, CellBlock::kStill);
   for (int y = 0; y < rows; ++y)
-    for (int x = 0; x < w; ++x) {
-      BITMAP* tile = tiles_->tile_for(cells[static_cast<size_t>(first_row + y) * w + x]);
-      if (!tile) return false;
-      blit(tile, band, 0, 0, x * bw, y * bh, bw, bh);
-    }
+    for (int x = 0; x < w; ++x)
+      draw_cell(pictures, cells[static_cast<size_t>(first_row + y) * w + x], band, x * bw, y * bh);
   return true;
 }
 
@@ -125,12 +78,9 @@ BitmapPtr render_layer_image() {
   if (!image) return nullptr;
   advise_huge_pages(image.get(), bytes);
 
-  TileCache tiles(depth, bw, bh);
+  BlockPictures pictures(depth, CellBlock::kStill);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      BITMAP* tile = tiles.tile_for(cells[static_cast<size_t>(y) * w + x]);
-      if (!tile) return nullptr;  // not even one block's bitmap can be made
-      blit(tile, image.get(), 0, 0, x * bw, y * bh, bw, bh);
-    }
+    for (int x = 0; x < w; ++x)
+      draw_cell(pictures, cells[static_cast<size_t>(y) * w + x], image.get(), x * bw, y * bh);
   return image;
 }

@@ -3,8 +3,6 @@
 
 #include <allegro.h>
 
-#include <memory>
-
 #include "platform/bitmap.h"
 
 // A memory bitmap of map_width x block_width by map_height x block_height
@@ -18,16 +16,14 @@ BitmapPtr render_layer_image();
 // The same picture a band of cell rows at a time, for pictures too large to
 // hold whole: each call draws `rows` cell rows of the current layer from
 // `first_row` on into the top of `band` (at least map_width x block_width by
-// rows x block_height pixels, of the depth given here). Distinct cells are
-// drawn once and kept between calls. False when there is no current layer,
-// the rows are outside the map, or no block bitmap can be made.
+// rows x block_height pixels, of the depth given here). The composed block
+// pictures are kept between calls (block_cache.h). False when there is no
+// current layer or the rows are outside the map.
 class LayerRows {
  public:
   explicit LayerRows(int depth);
-  ~LayerRows();
   bool draw(BITMAP* band, int first_row, int rows);
 
  private:
-  class Tiles;
-  std::unique_ptr<Tiles> tiles_;
+  int depth_;
 };

@@ -309,21 +309,22 @@ BITMAP* conversion_bitmap(int w, int h, int depth) {
 
 enum class Acquire { Whole, CopyOnly, None };
 
-void draw(int32_t offset, BITMAP* dest, int x, int y, bool masked, Acquire acquire) {
-  if (!dest) return;
+// True when the graphic was converted and copied.
+bool draw(int32_t offset, BITMAP* dest, int x, int y, bool masked, Acquire acquire) {
+  if (!dest) return false;
   const int depth = project.screen_depth;
   // The store is laid out in map_depth; both depths are set together, but a
   // mismatch must not make the bounds check below use the wrong size.
   if (bytes_per_pixel(depth) == 0 || bytes_per_pixel(depth) != bytes_per_pixel(project.map_depth))
-    return;
+    return false;
   const uint8_t* src = graphic_pixels(offset);
-  if (!src) return;
+  if (!src) return false;
   const int dest_depth = bitmap_color_depth(dest);
   const ConvertFn convert = converter(depth, dest_depth);
-  if (!convert) return;
+  if (!convert) return false;
   const int w = project.block_width, h = project.block_height;
   BITMAP* tmp = conversion_bitmap(w, h, dest_depth);
-  if (!tmp) return;
+  if (!tmp) return false;
 
   std::optional<ScreenAcquire> whole;
   if (acquire == Acquire::Whole) whole.emplace();
@@ -335,6 +336,7 @@ void draw(int32_t offset, BITMAP* dest, int x, int y, bool masked, Acquire acqui
   } else {
     blit(tmp, dest, 0, 0, x, y, w, h);
   }
+  return true;
 }
 
 }  // namespace
@@ -361,10 +363,11 @@ void draw_block_structure(const BlockRecord& block, BITMAP* dest, int x, int y) 
     if (fg != 0) draw_graphic_masked(fg, dest, x, y);
 }
 
-void draw_block_structure_held(const BlockRecord& block, BITMAP* dest, int x, int y) {
-  draw_graphic_held(block.bg_offset, dest, x, y);
+bool draw_block_structure_held(const BlockRecord& block, BITMAP* dest, int x, int y) {
+  const bool background = draw(block.bg_offset, dest, x, y, false, Acquire::None);
   for (int32_t fg : {block.fg1_offset, block.fg2_offset, block.fg3_offset})
     if (fg != 0) draw_graphic_masked_held(fg, dest, x, y);
+  return background;
 }
 
 int transparent_colour(int bitmap_depth) {

@@ -31,8 +31,11 @@ void draw_graphic_masked_held(int32_t offset, BITMAP* dest, int x, int y);
 
 // The background opaque, then each foreground whose offset is not 0 masked.
 void draw_block_structure(const BlockRecord& block, BITMAP* dest, int x, int y);
-// The same with the held variants, for callers that hold `screen`.
-void draw_block_structure_held(const BlockRecord& block, BITMAP* dest, int x, int y);
+// The same with the held variants, for callers that hold `screen`. True when
+// the background was drawn, so that every pixel of the block's place (as far
+// as the destination's clipping goes) was written; false when it drew
+// nothing, so that whatever the place held shows under the foregrounds.
+bool draw_block_structure_held(const BlockRecord& block, BITMAP* dest, int x, int y);
 
 // The colour masked drawing leaves out in a bitmap of this colour depth:
 // index 0 at depth 8, bright pink (makecol 255, 0, 255) at the others.

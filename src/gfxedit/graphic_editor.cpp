@@ -336,6 +336,9 @@ void run_graphic_editor(int n) {
   std::unique_ptr<uint8_t[]> saved(new (std::nothrow) uint8_t[pixels->size()]);
   if (!saved) return;
   std::memcpy(saved.get(), pixels->bytes, static_cast<size_t>(pixels->size()));
+  const uint8_t* before = saved.get();
   GraphicEditor editor(*pixels, std::move(saved));
   editor.run();
+  if (std::memcmp(before, pixels->bytes, static_cast<size_t>(pixels->size())) != 0)
+    blocks_or_graphics_changed();
 }

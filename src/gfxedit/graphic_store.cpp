@@ -41,6 +41,7 @@ GraphicEditResult add_graphic_copy(int source) {
   const int size = graphic_size();
   uint8_t* store = project.graphics.get();
   std::memcpy(store + project.graphic_count * size, store + source * size, size);
+  blocks_or_graphics_changed();
   ++project.graphic_count;
   return GraphicEditResult::kDone;
 }
@@ -53,6 +54,7 @@ GraphicEditResult delete_graphic(int n) {
   const int32_t offset = n * size;
   uint8_t* store = project.graphics.get();
   close_gap(store + offset, store + count * size, size);
+  blocks_or_graphics_changed();
   --project.graphic_count;
 
   // Two passes per record: references to the deleted graphic fall back to

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "ui/ui_draw.h"
+#include "draw/block_cache.h"
 #include "draw/tile_draw.h"
 #include "mapedit/panel.h"
 #include "model/project.h"
 #include "model/records.h"
-#include "platform/bitmap.h"
 
 namespace {
 
@@ -38,49 +38,6 @@ int16_t map_cell(int mx, int my) {
 bool row_above_panel(int row) {
   return row * project.block_height <= map_area_height() - project.block_height;
 }
-
-// The pictures of the cells one map view redraw meets, each block structure
-// converted and composed once instead of once per cell: a map repeats a few
-// blocks many times over. A picture is the background drawn opaque with the
-// foregrounds masked over it, exactly what drawing the structure onto the
-// screen leaves there, so copying it gives the same pixels. Only structures
-// whose background is a whole graphic are kept (a bad background draws
-// nothing and lets the old screen show through), and only up to a memory
-// budget; the rest are drawn directly.
-class CellPictures {
- public:
-  explicit CellPictures(int depth) : depth_(depth), slot_(65536, kUnknown) {}
-
-  // The picture for a cell value, or nullptr when it is drawn directly.
-  BITMAP* picture(int16_t cell) {
-    int16_t& slot = slot_[static_cast<uint16_t>(cell)];
-    if (slot == kUnknown) slot = make(cell);
-    return slot >= 0 ? pictures_[static_cast<size_t>(slot)].get() : nullptr;
-  }
-
- private:
-  static constexpr int16_t kUnknown = -1;
-  static constexpr int16_t kDirect = -2;
-  static constexpr size_t kBudgetBytes = size_t{16} << 20;
-
-  int16_t make(int16_t cell) {
-    const BlockRecord block = cell_static_block(cell);
-    const int bw = project.block_width, bh = project.block_height;
-    const size_t bytes = static_cast<size_t>(bw) * bh * static_cast<size_t>((depth_ + 7) / 8);
-    if (!graphic_pixels(block.bg_offset) || used_ + bytes > kBudgetBytes) return kDirect;
-    BitmapPtr b(create_bitmap_ex(depth_, bw, bh));
-    if (!b) return kDirect;
-    draw_block_structure_held(block, b.get(), 0, 0);
-    used_ += bytes;
-    pictures_.push_back(std::move(b));
-    return static_cast<int16_t>(pictures_.size() - 1);
-  }
-
-  int depth_;
-  size_t used_ = 0;
-  std::vector<int16_t> slot_;  // by cell value: a picture index, or one of the marks
-  std::vector<BitmapPtr> pictures_;
-};
 
 // One line of the cell cross. Each end is (x + dx, y + dy), where dx counts
 // from the cell's right edge (x + bw) when from_right is set, and dy from its
@@ -138,8 +95,8 @@ void move_cell_cursor(int cx, int cy) {
 }
 
 // One screen cell of a map view row: its map cell (when it has one) and the
-// composed picture to copy, if any; cells without a picture are drawn
-// directly.
+// composed picture to copy (block_cache.h), if any; cells without a picture
+// are drawn directly.
 struct RowCell {
   bool on_map;
   int16_t cell;
@@ -229,7 +186,7 @@ void draw_map_view() {
   show_mouse(nullptr);
   const int bw = project.block_width, bh = project.block_height;
   const int columns = view_columns(), rows = view_rows();
-  CellPictures pictures(bitmap_color_depth(screen));
+  BlockPictures pictures(bitmap_color_depth(screen), CellBlock::kStill);
   std::vector<RowCell> row_cells(static_cast<size_t>(columns));
 
   for (int row = 0; row < rows; ++row) {
@@ -241,7 +198,7 @@ void draw_map_view() {
       const int mx = project.view_x + column;
       rc.on_map = on_map(mx, my);
       rc.cell = rc.on_map ? map_cell(mx, my) : 0;
-      rc.picture = rc.on_map ? pictures.picture(rc.cell) : nullptr;
+      rc.picture = rc.on_map ? pictures.of_cell(rc.cell) : nullptr;
     }
     if (row_lines_writable(y, columns * bw, bh))
       write_row_lines(row_cells, y);

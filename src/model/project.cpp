@@ -40,7 +40,16 @@ int graphic_size() {
   return project.block_width * project.block_height * bytes_per_pixel(project.map_depth);
 }
 
+namespace {
+uint32_t blocks_and_graphics_revision_now = 0;
+}
+
+void blocks_or_graphics_changed() { ++blocks_and_graphics_revision_now; }
+
+uint32_t blocks_and_graphics_revision() { return blocks_and_graphics_revision_now; }
+
 void reset_project() {
+  blocks_or_graphics_changed();
   project.graphics.reset();
   project.blocks.reset();
   project.anim_area.reset();

@@ -211,6 +211,13 @@ void open_gap_cleared(uint8_t* start, uint8_t* end, size_t count);
 void open_gap(uint8_t* start, uint8_t* end, size_t count);
 void close_gap(uint8_t* start, uint8_t* end, size_t count);
 void close_gap_cleared(uint8_t* start, uint8_t* end, size_t count);
+// The one way to say that the block table or the graphics store changed:
+// whatever changes either calls blocks_or_graphics_changed (reset_project
+// does, for a project that is replaced whole), and whatever is made from them
+// and kept, such as the composed block pictures, is made again once the
+// revision differs from the one it was made at.
+void blocks_or_graphics_changed();
+uint32_t blocks_and_graphics_revision();
 // The block record drawn for a cell when nothing animates / while anims run.
 BlockRecord cell_static_block(int16_t cell);
 BlockRecord cell_animated_block(int16_t cell);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "draw/block_cache.h"
 #include "draw/tile_draw.h"
 #include "model/project.h"
 #include "platform/platform.h"
@@ -28,6 +29,7 @@ constexpr int kOfferedScreenHeight = 200;
 // Program start leaves every buffer absent; repeated here so that start-up
 // does not depend on what ran before it in the same process.
 void clear_project_buffers() {
+  blocks_or_graphics_changed();
   project.graphics.reset();
   project.blocks.reset();
   project.anim_area.reset();
@@ -112,6 +114,7 @@ int run_zorwick(int argc, char** argv, const StartupSteps& steps) {
 
   platform::remove_display_switch_callback(on_display_switch_in);
   release_tile_draw_buffers();  // bitmaps must go before Allegro does
+  release_block_pictures();
   platform::shutdown_system();
   reset_project();
   print_error_report();

@@ -217,6 +217,7 @@ int create_empty_project(const ProjectMemory& memory) {
     return -1;
   }
   anim_area[kAnimTopSlot] = kAnimEndMarker;
+  blocks_or_graphics_changed();
   project.graphics = std::move(graphics);
   project.blocks = std::move(blocks);
   project.anim_area = std::move(anim_area);

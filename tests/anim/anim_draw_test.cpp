@@ -1,5 +1,6 @@
 // Drawing of running anims: which cells are drawn, with which frame, and that
-// the composed-once cells match drawing every cell on its own, on every depth.
+// the cells copied from composed pictures match drawing every cell on its own,
+// on every depth.
 #include "anim/anim_draw.h"
 
 #include <allegro.h>
@@ -202,10 +203,10 @@ INSTANTIATE_TEST_SUITE_P(Scenes, AnimDrawScene,
                                            SceneCase{"depth 16", 16, 16, 320, 200, 50, 30},
                                            SceneCase{"depth 24", 24, 16, 320, 200, 50, 30},
                                            SceneCase{"depth 32", 32, 16, 320, 200, 50, 30},
-                                           // 80 x 58 cells showing 2,000 distinct blocks: far more
-                                           // than the cache holds, so most are drawn directly.
-                                           SceneCase{"more distinct blocks than the cache holds", 8,
-                                                     8, 640, 480, 2000, 2000}),
+                                           // 80 x 58 cells showing 2,000 distinct blocks, each
+                                           // picture made in the same tick that copies it.
+                                           SceneCase{"2000 distinct blocks in one tick", 8, 8, 640,
+                                                     480, 2000, 2000}),
                          harness::case_name);
 
 }  // namespace

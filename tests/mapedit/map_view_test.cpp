@@ -5,15 +5,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "blocks/import_cut.h"
 #include "draw/tile_draw.h"
 #include "editor_fixture.h"
+#include "gfxedit/graphic_editor.h"
+#include "gfxedit/graphic_store.h"
 #include "mapedit/panel.h"
 #include "model/project.h"
 #include "model/records.h"
 #include "platform/bitmap.h"
+#include "project_start/new_project.h"
 
 namespace {
 
@@ -95,7 +101,7 @@ TEST_F(MapViewCells, AnimCellsShowTheirReferenceBlockAndTheLetterOnlyWhileReveal
   EXPECT_TRUE(cell_is(3, 1, block_colour(pattern_block(3, 1))));
 }
 
-// The view composes each block structure once per redraw and copies it; the
+// The view copies composed pictures of the block structures; the
 // pixels must be those of drawing every cell's structure directly, at every
 // depth, with foregrounds masked and a background that draws nothing.
 class MapViewPictures : public EditorTest, public ::testing::WithParamInterface<int> {};
@@ -149,6 +155,94 @@ TEST_P(MapViewPictures, SameAsDrawingEachCellsStructure) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, MapViewPictures, ::testing::Values(8, 15, 16, 24, 32));
+
+// The view keeps its pictures from one redraw to the next; every way the
+// program changes blocks or graphics must still show at the next redraw.
+// A case may first set up what its change needs, then makes the change as
+// the program does.
+struct ProgramChange {
+  const char* name;
+  std::function<void()> prepare;
+  std::function<void(harness::ScriptedBackend& script)> change;
+};
+
+void PrintTo(const ProgramChange& c, std::ostream* os) { *os << c.name; }
+
+class MapViewAfterChanges : public EditorTest,
+                            public ::testing::WithParamInterface<ProgramChange> {};
+
+TEST_P(MapViewAfterChanges, ShowTheChangeAtTheNextRedraw) {
+  const ProgramChange& c = GetParam();
+  open({});
+  if (c.prepare) c.prepare();
+  draw_map_view();
+  BitmapPtr before = copy_of_screen();
+
+  c.change(harness);
+  BitmapPtr want = copy_of_screen();
+  for (int row = 0; row < 11; ++row)
+    for (int column = 0; column < 20; ++column)
+      draw_block_structure(cell_static_block(cell(column, row)), want.get(), column * 16, row * 16);
+  bool shows_the_change = false;
+  for (int y = 0; y < 176 && !shows_the_change; ++y)
+    for (int x = 0; x < 320; ++x)
+      if (getpixel(want.get(), x, y) != getpixel(before.get(), x, y)) shows_the_change = true;
+  ASSERT_TRUE(shows_the_change) << "the change must show in the view";
+
+  draw_map_view();
+  EXPECT_TRUE(unchanged(want.get(), 0, 0, 320, 176));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MapViewAfterChanges,
+    ::testing::Values(
+        ProgramChange{"graphic_editor_clears_a_graphic",
+                      {},
+                      [](harness::ScriptedBackend& script) {
+                        script.idle();
+                        script.click(127, 193);  // "Clr", in the current colour 0
+                        script.press(KEY_ESC);
+                        run_graphic_editor(3);
+                      }},
+        ProgramChange{"graphics_manager_deletes_a_graphic",
+                      {},
+                      [](harness::ScriptedBackend&) { delete_graphic(2); }},
+        ProgramChange{"graphics_manager_copies_a_graphic_where_a_block_looks",
+                      [] {
+                        BlockRecord r{};
+                        r.bg_offset = project.graphic_count * graphic_size();  // past the last
+                        store_block_record(4, r);
+                      },
+                      [](harness::ScriptedBackend&) { add_graphic_copy(1); }},
+        ProgramChange{
+            "import_replaces_the_graphics",
+            {},
+            [](harness::ScriptedBackend&) {
+              PALETTE palette;
+              BitmapPtr picture = load_import_picture(
+                  (std::string(ZORWICK_SOURCE_DIR) + "/tests/fixtures/import/grid_pal.bmp").c_str(),
+                  palette);
+              ASSERT_TRUE(picture);
+              cut_picture(picture.get(), palette, ImportMode::kReplace);
+            }},
+        ProgramChange{"new_project_of_the_same_sizes",
+                      {},
+                      [](harness::ScriptedBackend&) {
+                        reset_project();
+                        project.block_width = project.block_height = 16;
+                        project.map_width = 40;
+                        project.map_height = 30;
+                        project.map_depth = project.screen_depth = 8;
+                        ASSERT_EQ(create_empty_project(), 0);
+                      }},
+        ProgramChange{"block_record_edited",
+                      {},
+                      [](harness::ScriptedBackend&) {
+                        BlockRecord r = block_record(5);
+                        r.bg_offset = 2 * graphic_size();
+                        store_block_record(5, r);
+                      }}),
+    harness::case_name);
 
 // The copy straight into the screen's lines must keep to the bitmap, as
 // blit does: within its clipping rectangle, and inside a screen smaller than

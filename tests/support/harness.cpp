@@ -482,7 +482,10 @@ void ScriptedBackend::remove_display_switch_callback(void (*cb)()) {
 
 // --- fixture ------------------------------------------------------------
 
-void fresh_project() { project = Project{}; }
+void fresh_project() {
+  project = Project{};
+  blocks_or_graphics_changed();
+}
 
 void ScreenTest::SetUp() {
   fresh_project();

@@ -1,0 +1,75 @@
+// The one cache of composed block pictures, shared by everything that draws
+// many cells at once: the map view, the whole-layer picture and the running
+// anims. A picture is a block structure's background drawn opaque with its
+// foregrounds masked over it, in the pixel format of one colour depth: since
+// the background covers the whole block, copying the picture leaves exactly
+// the pixels that drawing the structure there would (draw_block_structure).
+//
+// One rule for a structure whose background draws nothing (an offset outside
+// the store, a depth that converts nothing): it has no picture, and the
+// caller draws the structure itself over what the block's place holds.
+//
+// Pictures are kept from one use to the next, up to one memory budget, and
+// are made again after blocks_or_graphics_changed (model/project.h), which
+// every change of the block table or the graphics store calls, and after the
+// block size, the project's depth, the pictures' depth, the screen's channel
+// order or (where a picture goes through it) the palette changed. Past the
+// budget, pictures that the running use has not needed make room; when every
+// kept picture is in use, the rest of the cells have none.
+#pragma once
+
+#include <allegro.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// Bytes of picture pixels kept at most.
+inline constexpr size_t kBlockPictureBudget = size_t{32} << 20;
+
+// Which block a cell value shows.
+enum class CellBlock {
+  kStill,    // as the map view shows it: an anim cell shows its reference block
+  kShowing,  // as the running anims show it: an anim cell shows its frame now
+};
+
+// One use of the pictures (one map view redraw, one band of the layer
+// picture, one tick of the anims), in `depth`, for the current block size.
+// Pictures handed out stay valid and unchanged until the use ends. Uses may
+// nest; a nested use of another depth gets no pictures.
+class BlockPictures {
+ public:
+  BlockPictures(int depth, CellBlock rule);
+  ~BlockPictures();
+  BlockPictures(const BlockPictures&) = delete;
+  BlockPictures& operator=(const BlockPictures&) = delete;
+
+  // The picture of what cell value v shows (block_width x block_height), or
+  // nullptr: then the caller draws the structure with
+  // draw_block_structure_held.
+  BITMAP* of_cell(int16_t v) {
+    const Known& k = known_[static_cast<uint16_t>(v)];
+    return k.use == use_ ? k.picture : look_up(v);
+  }
+
+  // What one cell value gave in which use: a use's answers, kept where the
+  // next cell with that value finds them at once, and where the next use
+  // looks first (`entry`, the picture's place in the cache, checked before
+  // it is trusted).
+  struct Known {
+    uint64_t use;
+    BITMAP* picture;
+    int32_t entry;
+  };
+
+ private:
+  BITMAP* look_up(int16_t v);
+
+  Known* known_;
+  uint64_t use_;
+  CellBlock rule_;
+  bool usable_;
+};
+
+// Frees every picture; the next use makes them again. Call it before Allegro
+// is shut down. Does nothing while a use is running.
+void release_block_pictures();
