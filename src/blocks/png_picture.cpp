@@ -27,8 +27,7 @@ void read_bytes(png_structp png, png_bytep out, size_t n) {
 void on_warning(png_structp, png_const_charp) {}
 
 struct PngReader {
-  png_structp png =
-      png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   ~PngReader() { png_destroy_read_struct(&png, &info, nullptr); }
 };
@@ -77,8 +76,7 @@ bool decode(png_structp png, png_infop info, bool keep_indices, BitmapPtr& pictu
   // The rows go straight into the bitmap's lines, which hold w pixels of 1
   // or 4 bytes; any other row size would not fit them.
   if (png_get_rowbytes(png, info) != size_t{w} * (found.indices ? 1 : 4)) return false;
-  picture.reset(create_bitmap_ex(found.indices ? 8 : 32, static_cast<int>(w),
-                                 static_cast<int>(h)));
+  picture.reset(create_bitmap_ex(found.indices ? 8 : 32, static_cast<int>(w), static_cast<int>(h)));
   if (!picture) return false;
   png_read_image(png, picture->line);
   png_read_end(png, nullptr);

@@ -1,5 +1,5 @@
 // PNG pictures through the real import path (load_import_picture, the
-// palette, cut_picture), on files made by ImageMagick
+// palette, cut_picture), on files made by ImageMagick and netpbm
 // (tests/fixtures/import/make_png_fixtures.sh). A PNG must import exactly as
 // the same picture in a BMP does, read by Allegro's own loader, with pink
 // where the PNG is fully transparent.
@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -262,8 +261,8 @@ TEST_F(ImportPngTest, DamagedTruncatedAndOversizedPngsAreRefused) {
   // A good PNG under another format's name goes to that format's reader.
   const std::string misnamed = ::testing::TempDir() + "/sprites.bmp";
   const Bytes png = file_bytes(fixture("sprites_rgba.png"));
-  std::ofstream(misnamed, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                  static_cast<std::streamsize>(png.size()));
+  std::ofstream(misnamed, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   PALETTE palette;
   EXPECT_FALSE(load_import_picture(misnamed.c_str(), palette));
   std::remove(misnamed.c_str());
@@ -274,8 +273,8 @@ TEST_F(ImportPngTest, DamagedTruncatedAndOversizedPngsAreRefused) {
 // pass, read whole at its own size. Nothing is read outside the bytes given,
 // which the sanitizer build checks.
 TEST_F(ImportPngTest, EveryCutAndEveryChangedByteIsHandledWithinTheBytes) {
-  for (const char* name : {"sprites_rgba.png", "sprites_interlaced.png", "few_pal.png",
-                           "grey16.png"})
+  for (const char* name :
+       {"sprites_rgba.png", "sprites_interlaced.png", "few_pal.png", "grey16.png"})
     for (const int depth : {8, 32}) {
       set_color_depth(depth);
       const Bytes whole = file_bytes(fixture(name));
