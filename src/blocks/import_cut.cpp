@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "blocks/png_picture.h"
 #include "gfxedit/graphic_store.h"
 #include "model/project.h"
 #include "model/records.h"
@@ -209,6 +210,7 @@ BitmapPtr load_import_picture(const char* path, RGB* palette) {
   if (strcasecmp(ext, "tga") == 0) return load_from_memory(load_tga_pf, bytes, palette);
   if (strcasecmp(ext, "lbm") == 0 && iff_structure_complete(bytes))
     return BitmapPtr(load_lbm(path, palette));
+  if (strcasecmp(ext, "png") == 0) return load_png_picture(bytes.data(), bytes.size(), palette);
   return nullptr;
 }
 

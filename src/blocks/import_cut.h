@@ -31,11 +31,13 @@ struct ImportResult {
   ImportStop stop = ImportStop::kFinished;
 };
 
-// Loads a BMP, PCX, TGA or LBM file (chosen by its extension) in the current
-// colour depth, with its palette in `palette` (256 entries; those the picture
-// does not define are black, so the brightest entry is one it defines).
-// Returns nullptr for a file that cannot be read, is not a picture of those
-// kinds, or ends before its picture does.
+// Loads a BMP, PCX, TGA, LBM or PNG file (chosen by its extension) in the
+// current colour depth, with its palette in `palette` (256 entries; those the
+// picture does not define are black, so the brightest entry is one it
+// defines). A PNG's fully transparent pixels come back in the depth's
+// transparent colour (blocks/png_picture.h). Returns nullptr for a file that
+// cannot be read, is not a picture of those kinds, or ends before its
+// picture does.
 BitmapPtr load_import_picture(const char* path, RGB* palette);
 
 // At depth 8, when the project has a colour map: the picture's palette

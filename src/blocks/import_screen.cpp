@@ -12,7 +12,7 @@
 namespace {
 
 constexpr char kSelectorTitle[] = "Import block graphics";
-constexpr char kPictureTypes[] = "BMP;PCX;TGA;LBM";
+constexpr char kPictureTypes[] = "BMP;PCX;TGA;LBM;PNG";
 
 ImportMode ask_mode() {
   if (platform::alert("Make all imported graphics", "into NEW block structures?", nullptr, "&Yes",

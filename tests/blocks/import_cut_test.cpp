@@ -133,10 +133,13 @@ TEST_F(ImportCutTest, FixturePicturesCutIntoEightBlocksTopRowFirst) {
       {"grid_rgb.tga", 16, 16},
       {"grid_pal.lbm", 8, 8},
       {"grid_pal.lbm", 32, 32},
+      {"grid_pal.png", 8, 8},
+      {"grid_pal.png", 24, 24},
       // The screen fell back to another depth than the project's.
       {"grid_pal.bmp", 16, 8},
       {"grid_rgb.tga", 16, 32},
       {"grid_rgb.bmp", 32, 15},
+      {"grid_pal.png", 16, 8},
   };
   for (const Case& c : cases) {
     const std::string where = std::string(c.file) + " loaded at " + std::to_string(c.load_depth) +

@@ -91,7 +91,7 @@ TEST_F(ImportScreenTest, NewBlocksModeCountsInHexAndMakesOneBlockPerGraphic) {
 
   ASSERT_EQ(harness.file_selects.size(), 1u);
   EXPECT_EQ(harness.file_selects[0].message, "Import block graphics");
-  EXPECT_EQ(harness.file_selects[0].ext, "BMP;PCX;TGA;LBM");
+  EXPECT_EQ(harness.file_selects[0].ext, "BMP;PCX;TGA;LBM;PNG");
   EXPECT_EQ(harness.file_selects[0].size, static_cast<int>(sizeof project.import_file_name));
   EXPECT_EQ(std::string(project.import_file_name), fixture("counts_rgb.bmp")) << "kept";
   EXPECT_EQ(harness.alerts, std::vector<harness::AlertCall>{new_blocks_question});
@@ -168,6 +168,8 @@ INSTANTIATE_TEST_SUITE_P(Files, RefusedFile,
                                            RefusedCase{"truncated_pcx", "truncated_pal.pcx"},
                                            RefusedCase{"truncated_tga", "truncated_rgb.tga"},
                                            RefusedCase{"truncated_lbm", "truncated_pal.lbm"},
+                                           RefusedCase{"truncated_png", "truncated_rgba.png"},
+                                           RefusedCase{"damaged_png", "bad_checksum.png"},
                                            RefusedCase{"missing", "no_such_file.bmp"}),
                          harness::case_name);
 
@@ -217,9 +219,11 @@ TEST_F(ImportScreenTest, AFullBlockTableStopsTheImportAndSaysHowManyCameIn) {
   EXPECT_EQ(project.graphic_count, 5 + 2);
 }
 
-TEST_F(ImportScreenTest, AtDepth8ThePicturesPaletteGoesOnTheScreen) {
+class PaletteShown : public ImportScreenTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PaletteShown, AtDepth8ThePicturesPaletteGoesOnTheScreen) {
   open(8);
-  harness.answer_file_select(fixture("grid_pal.bmp"));
+  harness.answer_file_select(fixture(GetParam()));
   harness.answer_alert(2);
   harness.answer_alert(2);
   press_mouse_after();
@@ -236,5 +240,11 @@ TEST_F(ImportScreenTest, AtDepth8ThePicturesPaletteGoesOnTheScreen) {
     ASSERT_EQ(shown[i].b, project.colour_map[3 * i + 2] >> 2) << i;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Pictures, PaletteShown, ::testing::Values("grid_pal.bmp", "grid_pal.png"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           return name.replace(name.find('.'), 1, "_");
+                         });
 
 }  // namespace
