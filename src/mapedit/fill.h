@@ -1,6 +1,5 @@
-// Writing the current selection into the layer being edited: the flood fill
-// and the cell-writing rules of painting. Nothing here draws; the map editor
-// redraws what these functions report as changed.
+// The flood fill of the layer being edited with the current selection.
+// Nothing here draws; the map editor redraws its whole screen afterwards.
 #pragma once
 
 #include <cstddef>
@@ -24,38 +23,3 @@ inline constexpr size_t kNoSpanLimit = SIZE_MAX;
 // waiting, or memory for them runs out, the fill is abandoned and the layer
 // left exactly as it was. Draws nothing.
 FillResult fill_area(int x, int y, bool scatter, size_t span_limit = kNoSpanLimit);
-
-// The cell value that painting writes for a single block or anim: the anim
-// current_anim when it is 0 or more, else the block current_block.
-int16_t paint_cell_value();
-
-// True when the single block or anim selected can be written into a 16-bit
-// cell: blocks 0..1023, anims 0..2047. Anything beyond would wrap round into
-// another block or anim, so painting and filling write nothing then.
-bool selection_fits_a_cell();
-
-// A rectangle of map cells.
-struct CellRect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-};
-
-// True when brush `brush` (1..8), stamped with its top-left cell on the map
-// view's screen cell (column, row), lies wholly on the map view (neither past
-// the right screen edge nor into the panel) and has rows. An empty slot never
-// fits.
-bool brush_stamp_fits(int brush, int column, int row);
-
-// Stamps brush `brush` (1..8) with its top-left cell on map cell (map_x,
-// map_y) of current_cells: each non-zero brush cell replaces the map cell
-// under it, a 0 brush cell leaves it as it was, and brush cells that fall off
-// the map are dropped. Returns the covered cells inside the map, which the
-// caller redraws (all of them, written or not); empty when nothing is covered.
-//
-// paint_at calls it, after its own checks (cell above the panel, on the map,
-// not the cell painted last, brush_stamp_fits), with
-// (view_x + column, view_y + row), and then draws cell_static_block of every
-// cell of the returned rectangle.
-CellRect stamp_brush_cells(int brush, int map_x, int map_y);

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <new>
 
-#include "mapedit/fill.h"
 #include "mapedit/map_view.h"
+#include "mapedit/selection.h"
 #include "model/project.h"
 #include "model/records.h"
 
@@ -79,6 +79,5 @@ bool undo_last_change() {
 
 void discard_undo_copy() {
   project.undo_cells.reset();
-  project.undo_swap.reset();
   undo_cell_count = 0;
 }

@@ -155,6 +155,5 @@ ResizeOutcome resize_map_layers(int width, int height, int anchor, GridAllocator
   project.view_y = 0;
   project.current_cells = project.layers[project.current_layer].get();
   project.undo_cells.reset();
-  project.undo_swap.reset();
   return ResizeOutcome::resized;
 }

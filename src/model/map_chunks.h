@@ -20,7 +20,6 @@ inline constexpr char kBodyId[] = "BODY";
 inline constexpr char kLayerIdPrefix[] = "LYR";  // + the layer's digit, 1..7
 
 inline constexpr int kChunkHeaderSize = 8;  // identifier + big-endian size
-inline constexpr int kFileHeaderSize = 12;  // "FORM", size, "FMAP"
 inline constexpr int kMapHeaderSize = 24;
 inline constexpr int kEditorHeaderSize = 32;  // the brushes follow it
 inline constexpr uint8_t kFormatMajor = 0;

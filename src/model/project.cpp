@@ -59,7 +59,6 @@ void reset_project() {
   project.anim_clipboard.reset();
   for (auto& brush : project.brushes) brush.reset();
   project.undo_cells.reset();
-  project.undo_swap.reset();
 
   project.current_brush = 0;
   project.brush_count = 0;
@@ -144,8 +143,6 @@ uint32_t swap32(uint32_t v) {
   return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
 }
 
-uint16_t swap16(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
-
 int parse_decimal(const char* text) {
   // Each character adds (code - 48) x 10^k, k its distance from the last
   // character; nothing is checked, so the caller's range checks decide.
@@ -158,8 +155,6 @@ int parse_decimal(const char* text) {
   }
   return static_cast<int>(value);
 }
-
-void zero_fill(void* buffer, size_t count) { std::memset(buffer, 0, count); }
 
 namespace {
 

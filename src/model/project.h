@@ -176,7 +176,6 @@ struct Project : MapHeader, EditorState, AuthorInfo, WorkingState {
   std::array<CellBuffer, kLayerCount> layers;
   std::array<BrushBuffer, kBrushSlots + 1> brushes;  // index = brush number 1..8; [0] unused
   CellBuffer undo_cells;
-  CellBuffer undo_swap;
   ByteBuffer anim_clipboard;  // kAnimClipboardSize bytes, or absent
 };
 
@@ -203,9 +202,7 @@ void set_gui_colours();
 void set_ui_colours();
 void colour_map_to_palette(const uint8_t* colour_map);
 uint32_t swap32(uint32_t value);
-uint16_t swap16(uint16_t value);
 int parse_decimal(const char* text);
-void zero_fill(void* buffer, size_t count);
 // Byte-range moves inside one buffer; [start, end) with count bytes moved.
 void open_gap_cleared(uint8_t* start, uint8_t* end, size_t count);
 void open_gap(uint8_t* start, uint8_t* end, size_t count);

@@ -21,7 +21,6 @@ inline int16_t load_i16(const uint8_t* p) {
   return v;
 }
 inline void store_i32(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
-inline void store_i16(uint8_t* p, int16_t v) { std::memcpy(p, &v, 2); }
 
 // --- block records -------------------------------------------------------
 

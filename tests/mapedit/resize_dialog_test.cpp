@@ -50,7 +50,6 @@ class ResizeDialog : public harness::ScreenTest {
     project.current_layer = 1;
     project.current_cells = project.layers[1].get();
     project.undo_cells = std::make_unique<int16_t[]>(200);
-    project.undo_swap = std::make_unique<int16_t[]>(200);
     project.view_x = 3;
     project.view_y = 2;
   }
@@ -219,7 +218,6 @@ TEST_F(ResizeDialog, AResizeRebuildsEveryLayerAndForgetsTheUndoCopy) {
   EXPECT_EQ(project.view_x, 0);
   EXPECT_EQ(project.view_y, 0);
   EXPECT_FALSE(project.undo_cells);
-  EXPECT_FALSE(project.undo_swap);
 }
 
 // The map editor redraws its screen after the dialog (tests/mapedit/map_editor_test.cpp).

@@ -51,7 +51,6 @@ class ResizeOpsTest : public ::testing::Test {
   void set_undo() {
     const size_t n = layer_cell_count();
     project.undo_cells = CellBuffer(new int16_t[n]());
-    project.undo_swap = CellBuffer(new int16_t[n]());
   }
 };
 
@@ -104,7 +103,6 @@ TEST_F(ResizeOpsTest, EveryLayerIsRebuiltWithTheOldCellsAtTheAnchor) {
     EXPECT_EQ(project.view_x, 0);
     EXPECT_EQ(project.view_y, 0);
     EXPECT_FALSE(project.undo_cells);
-    EXPECT_FALSE(project.undo_swap);
     reset_project();
   }
 }

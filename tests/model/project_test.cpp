@@ -46,7 +46,7 @@ TEST(ResetProject, EmptiesTheModelAndKeepsTheEditorSettings) {
     for (const auto& layer : project.layers) EXPECT_FALSE(layer);
     for (const auto& brush : project.brushes) EXPECT_FALSE(brush);
     EXPECT_EQ(project.current_cells, nullptr);
-    EXPECT_FALSE(project.undo_cells || project.undo_swap || project.anim_clipboard);
+    EXPECT_FALSE(project.undo_cells || project.anim_clipboard);
     EXPECT_EQ(project.current_brush, 0);
     EXPECT_EQ(project.brush_count, 0);
     EXPECT_EQ(project.map_width, 0);
@@ -123,8 +123,6 @@ TEST(ColourMapToPalette, DropsTheLowTwoBitsOfEachComponent) {
 TEST(ByteOrder, SwapReversesTheBytes) {
   EXPECT_EQ(swap32(0x12345678u), 0x78563412u);
   EXPECT_EQ(swap32(0x000000FFu), 0xFF000000u);
-  EXPECT_EQ(swap16(0x1234), 0x3412);
-  EXPECT_EQ(swap16(0x00FF), 0xFF00);
 }
 
 TEST(ParseDecimal, AddsEachCharacterTimesItsPowerOfTen) {
