@@ -1,0 +1,217 @@
+#include "platform/replace_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace platform {
+namespace {
+
+// Temporary names start with "." and the first bytes of the target's own
+// name, so that one left by a crash is recognisable and sorts beside it.
+constexpr size_t kTempStemBytes = 48;
+constexpr int kNameTries = 100;
+
+std::string folder_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string base_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Six letters or digits, different on every call.
+std::string random_suffix() {
+  static uint64_t counter = 0;
+  const uint64_t now =
+      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  uint64_t v = (now ^ (uint64_t(getpid()) << 32) ^ (++counter * 0x9E3779B97F4A7C15ull));
+  v ^= v >> 29;
+  v *= 0xBF58476D1CE4E5B9ull;
+  v ^= v >> 32;
+  static constexpr char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string s;
+  for (int i = 0; i < 6; ++i, v /= 36) s += kDigits[v % 36];
+  return s;
+}
+
+std::string candidate_beside(const std::string& path, const char* tag) {
+  return folder_of(path) + "." + base_of(path).substr(0, kTempStemBytes) + "." + random_suffix() +
+         tag;
+}
+
+}  // namespace
+
+std::string unused_name_beside(const std::string& beside, const char* tag) {
+  for (int i = 0; i < kNameTries; ++i) {
+    std::string name = candidate_beside(beside, tag);
+    struct stat st;
+    if (lstat(name.c_str(), &st) != 0 && errno == ENOENT) return name;
+  }
+  return {};
+}
+
+namespace {
+
+std::mutex removals_mutex;
+std::condition_variable removals_done;
+int removals_pending = 0;
+
+void close_and_count(int fd) {
+  ::close(fd);
+  const std::lock_guard<std::mutex> lock(removals_mutex);
+  --removals_pending;
+  removals_done.notify_all();
+}
+
+}  // namespace
+
+void remove_file_in_background(const std::string& path) {
+  // While a descriptor is open the unlink only removes the name; the last
+  // close frees the storage, and that close runs on a thread of its own.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (::unlink(path.c_str()) != 0 || fd < 0) {
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  {
+    const std::lock_guard<std::mutex> lock(removals_mutex);
+    ++removals_pending;
+  }
+  try {
+    std::thread(close_and_count, fd).detach();
+  } catch (const std::system_error&) {
+    close_and_count(fd);
+  }
+}
+
+void wait_for_background_removals() {
+  std::unique_lock<std::mutex> lock(removals_mutex);
+  removals_done.wait(lock, [] { return removals_pending == 0; });
+}
+
+ReplaceFile::ReplaceFile(std::string target) : target_(std::move(target)) {}
+
+ReplaceFile::~ReplaceFile() { discard(); }
+
+bool ReplaceFile::fail_with(int err) {
+  error_ = err ? err : EIO;
+  failed_ = true;
+  discard();
+  return false;
+}
+
+bool ReplaceFile::open() { return create(true); }
+
+bool ReplaceFile::reserve() { return create(false); }
+
+bool ReplaceFile::create(bool keep_open) {
+  if (created_ || file_ || target_.empty()) return fail_with(ENOENT);
+  struct stat st;
+  mode_t mode = 0666;  // narrowed by the umask, as fopen's files are
+  bool replaces = false;
+  if (stat(target_.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return fail_with(EISDIR);
+    if (!S_ISREG(st.st_mode)) {
+      // A device or a pipe: written where it is.
+      in_place_ = true;
+      temp_ = target_;
+      if (!keep_open) return true;
+      file_ = std::fopen(target_.c_str(), "wb");
+      return file_ ? true : fail_with(errno);
+    }
+    mode = st.st_mode & 0777;
+    replaces = true;
+  }
+  if (base_of(target_).empty()) return fail_with(ENOENT);
+  int fd = -1;
+  for (int i = 0; i < kNameTries && fd < 0; ++i) {
+    temp_ = candidate_beside(target_, "~");
+    fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    const int err = errno;
+    temp_.clear();
+    return fail_with(err);
+  }
+  created_ = true;
+  // The file replaced keeps its permissions, as if it had been rewritten.
+  if (replaces) (void)fchmod(fd, mode);
+  if (!keep_open) {
+    if (::close(fd) != 0) return fail_with(errno);
+    return true;
+  }
+  file_ = fdopen(fd, "wb");
+  if (!file_) {
+    const int err = errno;
+    ::close(fd);
+    return fail_with(err);
+  }
+  return true;
+}
+
+bool ReplaceFile::write(const void* data, size_t n) {
+  if (failed_ || !file_) return failed_ = true, false;
+  if (n != 0 && std::fwrite(data, 1, n, file_) != n) {
+    error_ = errno ? errno : EIO;
+    failed_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool ReplaceFile::finish() {
+  if (finished_) return !failed_;
+  if (!created_ && !in_place_) return fail_with(error_ ? error_ : ENOENT);
+  if (file_) {
+    errno = 0;
+    bool ok = !failed_ && std::fflush(file_) == 0 && !std::ferror(file_);
+    int err = errno;
+    if (std::fclose(file_) != 0 && ok) {
+      ok = false;
+      err = errno;
+    }
+    file_ = nullptr;
+    if (!ok) return fail_with(error_ ? error_ : err);
+  } else if (failed_) {
+    return fail_with(error_);
+  }
+  finished_ = true;
+  return true;
+}
+
+bool ReplaceFile::place() {
+  if (!finish()) return false;
+  if (in_place_) return true;
+  if (!created_) return fail_with(ENOENT);
+  if (std::rename(temp_.c_str(), target_.c_str()) != 0) return fail_with(errno);
+  created_ = false;
+  return true;
+}
+
+bool ReplaceFile::commit() { return finish() && place(); }
+
+void ReplaceFile::discard() {
+  if (file_) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  if (created_) {
+    ::unlink(temp_.c_str());
+    created_ = false;
+  }
+}
+
+}  // namespace platform
