@@ -1,5 +1,6 @@
 #include "platform/replace_file.h"
 
+#include <allegro.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,6 +100,42 @@ void remove_file_in_background(const std::string& path) {
 void wait_for_background_removals() {
   std::unique_lock<std::mutex> lock(removals_mutex);
   removals_done.wait(lock, [] { return removals_pending == 0; });
+}
+
+namespace {
+
+// A PACKFILE that writes to a stdio stream it does not own.
+int stream_close(void*) { return 0; }
+int stream_getc(void*) { return EOF; }
+int stream_ungetc(int, void*) { return EOF; }
+long stream_read(void*, long, void*) { return 0; }
+int stream_putc(int c, void* f) { return std::fputc(c, static_cast<std::FILE*>(f)); }
+long stream_write(const void* p, long n, void* f) {
+  return n <= 0 ? 0
+                : static_cast<long>(
+                      std::fwrite(p, 1, static_cast<size_t>(n), static_cast<std::FILE*>(f)));
+}
+int stream_seek(void* f, int offset) {
+  return std::fseek(static_cast<std::FILE*>(f), offset, SEEK_CUR);
+}
+int stream_eof(void* f) { return std::feof(static_cast<std::FILE*>(f)); }
+int stream_error(void* f) { return std::ferror(static_cast<std::FILE*>(f)); }
+
+const PACKFILE_VTABLE kStreamVtable = {stream_close, stream_getc, stream_ungetc,
+                                       stream_read,  stream_putc, stream_write,
+                                       stream_seek,  stream_eof,  stream_error};
+
+}  // namespace
+
+bool save_tga_file(const std::string& path, BITMAP* bitmap, const RGB* palette) {
+  if (!bitmap) return false;
+  ReplaceFile out(path);
+  if (!out.open()) return false;
+  PACKFILE* packed = pack_fopen_vtable(&kStreamVtable, out.stream());
+  if (!packed) return false;
+  const int saved = save_tga_pf(packed, bitmap, palette);
+  pack_fclose(packed);
+  return saved == 0 && out.commit();
 }
 
 ReplaceFile::ReplaceFile(std::string target) : target_(std::move(target)) {}

@@ -20,6 +20,9 @@
 #include <cstdio>
 #include <string>
 
+struct BITMAP;
+struct RGB;
+
 namespace platform {
 
 class ReplaceFile {
@@ -87,6 +90,13 @@ class ReplaceFile {
 // files the caller creates and renames itself). Empty when no free name is
 // found.
 std::string unused_name_beside(const std::string& beside, const char* tag);
+
+// Saves `bitmap` as a TGA picture (in its colour depth, with `palette` at
+// depth 8, as Allegro's save_tga does) through a ReplaceFile, so that a
+// picture cut short by a full disk is never left at the name. Allegro's own
+// save_tga does not see a failure of its last buffered bytes; here every
+// byte is checked.
+bool save_tga_file(const std::string& path, BITMAP* bitmap, const RGB* palette);
 
 // Removes the file at `path`: its name is gone when this returns, while the
 // storage is let go in the background. Freeing a large file the system is

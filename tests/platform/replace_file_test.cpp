@@ -2,6 +2,7 @@
 // it; every failure leaves the old file and no temporary behind.
 #include "platform/replace_file.h"
 
+#include <allegro.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "model/map_file_fixture.h"
+#include "platform/bitmap.h"
 #include "support/restricted_child.h"
 
 namespace {
@@ -175,6 +177,46 @@ TEST_F(ReplaceFileTest, ADeviceIsWrittenInPlaceAndItsFailureCounts) {
   ReplaceFile null("/dev/null");
   ASSERT_TRUE(null.open() && null.write(new_.data(), new_.size()) && null.commit());
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// A 16-bit picture of 320 x 200: 18 header bytes and 128,000 of pixels.
+class SaveTga : public ReplaceFileTest {
+ protected:
+  void SetUp() override {
+    ReplaceFileTest::SetUp();
+    target_ = dir_ / "sheet.tga";
+    picture_.reset(create_bitmap_ex(16, 320, 200));
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) putpixel(picture_.get(), x, y, makecol16(x, y, x ^ y));
+  }
+  BitmapPtr picture_;
+  PALETTE palette_ = {};
+};
+
+TEST_F(SaveTga, WritesTheBytesOfAllegrosSaveTga) {
+  ASSERT_TRUE(platform::save_tga_file(target_, picture_.get(), palette_));
+  const std::string allegros = dir_ / "allegro.tga";
+  ASSERT_EQ(save_tga(allegros.c_str(), picture_.get(), palette_), 0);
+  const Bytes ours = map_test::read_file(target_);
+  EXPECT_EQ(ours.size(), 18u + 320 * 200 * 2);
+  EXPECT_TRUE(ours == map_test::read_file(allegros));
+  EXPECT_EQ(listing(dir_.path()), (std::vector<std::string>{"allegro.tga", "sheet.tga"}));
+}
+
+// Allegro's own save_tga reports success when only its last buffered bytes
+// fail to reach the disk; here any missing byte fails the save.
+TEST_F(SaveTga, APictureCutShortIsNeverLeftAtTheName) {
+  map_test::write_file(target_, old_);
+  for (const long limit : {0L, 100L, 50000L, 128000L, 128017L}) {
+    SCOPED_TRACE(limit);
+    const int result = harness::run_in_child({limit, false}, [&] {
+      return platform::save_tga_file(target_, picture_.get(), palette_) ? 1 : 0;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(map_test::read_file(target_), old_);
+    EXPECT_EQ(listing(dir_.path()), std::vector<std::string>{"sheet.tga"});
+  }
+  EXPECT_FALSE(platform::save_tga_file(dir_ / "missing/sheet.tga", picture_.get(), palette_));
 }
 
 TEST(UnusedNameBeside, IsInTheSameFolderAndFree) {
