@@ -231,6 +231,13 @@ bool out_of_space(int err) { return err == ENOSPC || err == EDQUOT || err == EFB
 
 bool exists(const std::string& path, struct stat* st) { return lstat(path.c_str(), st) == 0; }
 
+// A previous map to keep: a file, or a link to one. A device or a pipe at
+// the name is written in place and nothing is moved.
+bool holds_a_map(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 int fail(int code) {
   project.error_code = static_cast<int16_t>(code);
   return -1;
@@ -249,9 +256,9 @@ class BackupMove {
   // False when the backup name cannot be used: a folder stands there, the
   // map's own name is its backup name, or either file cannot be moved.
   bool keep_previous() {
-    struct stat st;
-    if (!exists(map_, &st)) return true;  // nothing to keep
+    if (!holds_a_map(map_)) return true;
     if (backup_ == map_) return false;
+    struct stat st;
     if (exists(backup_, &st)) {
       if (S_ISDIR(st.st_mode)) return false;
       aside_ = platform::unused_name_beside(backup_, ".old");
@@ -268,9 +275,9 @@ class BackupMove {
   // The backup name is fit to take the previous map (checked before the
   // writing starts, so that a known refusal costs no time).
   bool usable() const {
-    struct stat st;
-    if (!exists(map_, &st)) return true;
+    if (!holds_a_map(map_)) return true;
     if (backup_ == map_) return false;
+    struct stat st;
     return !(exists(backup_, &st) && S_ISDIR(st.st_mode));
   }
 

@@ -1,6 +1,8 @@
 // save_map: the backup, the refusal, failures, the layout of every chunk, and
 // the round trip through load_map.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -312,6 +314,29 @@ TEST_F(MapWriterFailure, SuccessiveSavesLeaveTheMapAndThePreviousAsBackup) {
   }
   EXPECT_EQ(listing(folder_),
             (std::vector<std::string>{"fresh.BAK", "fresh.fmp", "level.BAK", "level.fmp"}));
+}
+
+// Something that is not a file at the map's name (a pipe here, a device
+// such as /dev/null) is written where it is, never replaced by a file nor
+// moved to the backup name. A map needs its start rewritten once the size is
+// known, which a pipe cannot do: error 6.
+TEST_F(MapWriterFailure, APipeAtTheNameIsWrittenInPlaceAndNeverMoved) {
+  const std::string pipe = folder_ + "/pipe.fmp";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  // Held open for reading and writing, the pipe takes the writer at once.
+  const int reader = open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  map_builder::start_project(16, 8, 8, 8, 8);  // a file smaller than the pipe's buffer
+  map_test::set_map_file_name(pipe);
+  EXPECT_EQ(save_map(), -1);
+  EXPECT_EQ(project.error_code, ERR_SAVE);
+  Bytes got(70000);
+  const ssize_t n = read(reader, got.data(), got.size());
+  close(reader);
+  ASSERT_GT(n, 12);
+  EXPECT_EQ(std::string(got.begin(), got.begin() + 4), "FORM");
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  EXPECT_EQ(listing(folder_), (std::vector<std::string>{"level.BAK", "level.fmp", "pipe.fmp"}));
 }
 
 TEST(MapFileFailureAlert, TheMessageIsLaidOutInLinesThatFitTheSmallestScreen) {
