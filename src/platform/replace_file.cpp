@@ -65,6 +65,9 @@ std::string unused_name_beside(const std::string& beside, const char* tag) {
 
 namespace {
 
+// Smaller files are freed at once: it costs less than a thread.
+constexpr off_t kLargeFileBytes = 16 << 20;
+
 std::mutex removals_mutex;
 std::condition_variable removals_done;
 int removals_pending = 0;
@@ -82,7 +85,9 @@ void remove_file_in_background(const std::string& path) {
   // While a descriptor is open the unlink only removes the name; the last
   // close frees the storage, and that close runs on a thread of its own.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (::unlink(path.c_str()) != 0 || fd < 0) {
+  struct stat st;
+  const bool large = fd >= 0 && fstat(fd, &st) == 0 && st.st_size >= kLargeFileBytes;
+  if (::unlink(path.c_str()) != 0 || !large) {
     if (fd >= 0) ::close(fd);
     return;
   }

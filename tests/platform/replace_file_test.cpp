@@ -219,6 +219,22 @@ TEST_F(SaveTga, APictureCutShortIsNeverLeftAtTheName) {
   EXPECT_FALSE(platform::save_tga_file(dir_ / "missing/sheet.tga", picture_.get(), palette_));
 }
 
+// The name is gone when the call returns, whether the storage is freed at
+// once (a small file) or on a thread of its own (a large one).
+TEST(RemoveFileInBackground, TheNameIsGoneAtOnceSmallOrLarge) {
+  map_test::ScratchDir dir;
+  for (const off_t size : {off_t{3}, off_t{64} << 20}) {
+    const std::string name = dir / "old.BAK";
+    map_test::write_file(name, {1, 2, 3});
+    ASSERT_EQ(truncate(name.c_str(), size), 0);  // sparse: no time spent writing
+    platform::remove_file_in_background(name);
+    EXPECT_FALSE(fs::exists(name)) << size;
+    platform::wait_for_background_removals();
+  }
+  platform::remove_file_in_background(dir / "missing");
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
 TEST(UnusedNameBeside, IsInTheSameFolderAndFree) {
   map_test::ScratchDir dir;
   const std::string beside = dir / "level.BAK";
