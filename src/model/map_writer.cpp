@@ -305,7 +305,7 @@ int save_map_to(const char* name) {
   BackupMove backup(name);
   if (!backup.usable()) return fail(ERR_BACKUP);
 
-  platform::ReplaceFile out(name);
+  platform::ReplaceFile out(name, platform::ReadOnlyTarget::replace);
   if (!out.open()) return fail(out_of_space(out.error()) ? ERR_SAVE : ERR_OPEN);
   if (!MapWriter(out.stream()).write_all() || !out.finish()) return fail(ERR_SAVE);
   if (!backup.keep_previous()) return fail(ERR_BACKUP);

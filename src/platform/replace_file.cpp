@@ -143,7 +143,8 @@ bool save_tga_file(const std::string& path, BITMAP* bitmap, const RGB* palette) 
   return saved == 0 && out.commit();
 }
 
-ReplaceFile::ReplaceFile(std::string target) : target_(std::move(target)) {}
+ReplaceFile::ReplaceFile(std::string target, ReadOnlyTarget read_only)
+    : target_(std::move(target)), read_only_(read_only) {}
 
 ReplaceFile::~ReplaceFile() { discard(); }
 
@@ -173,6 +174,8 @@ bool ReplaceFile::create(bool keep_open) {
       file_ = std::fopen(target_.c_str(), "wb");
       return file_ ? true : fail_with(errno);
     }
+    if (read_only_ == ReadOnlyTarget::refuse && access(target_.c_str(), W_OK) != 0)
+      return fail_with(errno);
     mode = st.st_mode & 0777;
     replaces = true;
   }

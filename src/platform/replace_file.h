@@ -25,9 +25,15 @@ struct RGB;
 
 namespace platform {
 
+// What a file at the name that the user may not write does: stop the writing,
+// as it stops fopen (the default), or be replaced all the same, as a file
+// moved out of the way first is (the map writer keeps the old map as its
+// backup, so only the folder's permission counts there).
+enum class ReadOnlyTarget { refuse, replace };
+
 class ReplaceFile {
  public:
-  explicit ReplaceFile(std::string target);
+  explicit ReplaceFile(std::string target, ReadOnlyTarget read_only = ReadOnlyTarget::refuse);
   ~ReplaceFile();
   ReplaceFile(const ReplaceFile&) = delete;
   ReplaceFile& operator=(const ReplaceFile&) = delete;
@@ -35,7 +41,8 @@ class ReplaceFile {
   // Creates the temporary file, empty and new, beside the target (with the
   // permissions of the file it replaces, if there is one) and opens it for
   // writing. False when that cannot be done: a missing or read-only folder, a
-  // folder at the target's name, an empty name.
+  // folder at the target's name, an empty name, a file there that the user
+  // may not write (unless ReadOnlyTarget::replace).
   bool open();
   // As open(), but leaves the temporary closed for a writer that opens it by
   // temp_path() itself.
@@ -77,6 +84,7 @@ class ReplaceFile {
   bool fail_with(int err);
 
   std::string target_;
+  ReadOnlyTarget read_only_;
   std::string temp_;
   std::FILE* file_ = nullptr;
   bool in_place_ = false;  // a device or pipe, written directly

@@ -233,6 +233,22 @@ TEST_F(MapWriterFailure, AFileTheUserMayNotMoveSavesNothing) {
   }
 }
 
+// Only the folder's permission counts for the map: a map the user may not
+// write is kept as the backup and replaced, as a save always did.
+TEST_F(MapWriterFailure, AReadOnlyMapIsKeptAsTheBackupAndReplaced) {
+  if (!harness::can_run_unprivileged()) GTEST_SKIP() << "no ordinary user to save as";
+  std::filesystem::permissions(map_, std::filesystem::perms(0444));
+  if (geteuid() == 0) {
+    for (const std::string& path : {folder_, map_, backup_}) {
+      ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    }
+  }
+  EXPECT_EQ(save_in_child({-1, true}), 0);
+  EXPECT_EQ(map_test::read_file(backup_), previous_);
+  EXPECT_NE(map_test::read_file(map_), previous_);
+  EXPECT_EQ(listing(folder_), (std::vector<std::string>{"level.BAK", "level.fmp"}));
+}
+
 // A disk that fills up anywhere in the file, down to its last flush: the
 // save fails with error 6 and leaves the map and its backup as they were.
 TEST_F(MapWriterFailure, AFullDiskIsError6AndKeepsTheMapAndItsBackup) {

@@ -135,6 +135,34 @@ TEST_F(ReplaceFileTest, AReadOnlyFolderFailsTheOpen) {
   EXPECT_EQ(map_test::read_file(target_), old_);
 }
 
+// A file the user may not write is not replaced, as fopen would not write
+// it, unless the caller asks for it (the map writer, which keeps it as the
+// backup).
+TEST_F(ReplaceFileTest, AFileTheUserMayNotWriteIsReplacedOnlyWhenAskedFor) {
+  if (!harness::can_run_unprivileged()) GTEST_SKIP() << "no ordinary user to write as";
+  const std::string folder = dir_ / "theirs";
+  fs::create_directory(folder);
+  const std::string target = folder + "/locked.bin";
+  map_test::write_file(target, old_);
+  fs::permissions(target, fs::perms(0444));
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+  }
+  for (const auto read_only :
+       {platform::ReadOnlyTarget::refuse, platform::ReadOnlyTarget::replace}) {
+    const bool replace = read_only == platform::ReadOnlyTarget::replace;
+    const int result = harness::run_in_child({-1, true}, [&] {
+      ReplaceFile out(target, read_only);
+      if (!out.open()) return out.error() == EACCES ? 1 : 2;
+      return out.write(new_.data(), new_.size()) && out.commit() ? 0 : 3;
+    });
+    EXPECT_EQ(result, replace ? 0 : 1);
+    EXPECT_EQ(map_test::read_file(target), replace ? new_ : old_);
+    EXPECT_EQ(listing(folder), std::vector<std::string>{"locked.bin"});
+  }
+}
+
 TEST_F(ReplaceFileTest, AWriterThatOpensByNameWritesTheReservedTemporary) {
   map_test::write_file(target_, old_);
   ReplaceFile out(target_);
