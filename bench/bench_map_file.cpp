@@ -2,12 +2,16 @@
 // eight layers (1 GB of cells), a full graphics store, 1,024 block
 // structures and a few anims. Each iteration times a plain read or write of
 // the same bytes next to ours, so that both see the same machine, and the
-// ratio is what counts (target: within 1.5 of plain I/O). The files go to
-// $TMPDIR (default /tmp); TMPDIR=/dev/shm leaves the disk out.
+// ratio is what counts (target: within 1.5 of plain I/O; a save over a
+// backup of the same size within 1.2 of a plain write). The files go to
+// $TMPDIR (default /tmp); TMPDIR=/dev/shm leaves the disk out. Pin it
+// (taskset -c 9); BENCH_VERBOSE=1 prints every round of the second save.
 #include <allegro.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -22,11 +26,12 @@
 #include "model/map_file.h"
 #include "model/project.h"
 #include "model/records.h"
+#include "platform/replace_file.h"
 
 namespace {
 
 std::string folder;
-std::string map_path, plain_path;
+std::string map_path, plain_path, previous_plain_path, new_plain_path;
 std::unique_ptr<uint8_t[]> file_bytes;  // the saved map, for the plain write
 size_t map_bytes = 0;
 double load_ratio = 0, save_ratio = 0, save_backup_ratio = 0;
@@ -82,11 +87,12 @@ void use_name(const std::string& path) {
   std::snprintf(project.map_file_name, sizeof project.map_file_name, "%s", path.c_str());
 }
 
-// Saving keeps the previous file under its backup name, which replaces the
-// backup before it. On a disk that replacement can wait for the old file's
-// pages to be written back, so the writer is also timed against a plain
-// write that keeps a backup the same way. The order alternates so that
-// neither write always follows the other's burst of dirty pages.
+// Saving keeps the previous file under its backup name. The writer is timed
+// against a plain write, and against a plain write that keeps a backup by
+// renaming onto the one before, which on a disk can wait for the old file's
+// pages to be written back (the save itself no longer does). The order
+// alternates so that neither write always follows the other's burst of dirty
+// pages.
 void BM_SaveMap(benchmark::State& state) {
   double plain = 0, plain_with_backup = 0, ours = 0;
   const std::string backup_path = plain_path + ".BAK";
@@ -117,6 +123,74 @@ void BM_SaveMap(benchmark::State& state) {
   state.counters["ratio_backup"] = save_backup_ratio;
 }
 
+double min_of(std::vector<double> v) { return *std::min_element(v.begin(), v.end()); }
+double median_of(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct SecondSave {
+  std::vector<double> ours, plain;
+};
+SecondSave second_save[2];  // back to back, settled
+
+// A save over a map and a backup of its own size, as every save after the
+// first is: the previous map becomes the backup and the backup before it is
+// deleted. The baseline writes the same bytes once into a new file, which is
+// all a save has to do at the least; afterwards, untimed, its files go
+// through the same renames and removal as the save's, so that both write
+// with as much of the disk and memory taken. The order alternates.
+//
+// Back to back (argument 0), each write follows the other at once, with
+// whatever the system still does for the one before (writing out, freeing
+// removed files). Settled (argument 1), each starts from the same state: the
+// removals done and everything written before out on the disk (sync), so
+// that neither write pays for the other's.
+void BM_SecondSave(benchmark::State& state) {
+  const bool settled = state.range(0) != 0;
+  SecondSave& times = second_save[settled];
+  auto settle = [settled] {
+    if (!settled) return;
+    platform::wait_for_background_removals();
+    sync();
+  };
+  int round = 0;
+  for (auto _ : state) {
+    double t = 0;
+    auto run_ours = [&] {
+      settle();
+      use_name(map_path);
+      t = seconds([] {
+        if (save_map() != 0) std::abort();
+      });
+      times.ours.push_back(t);
+    };
+    auto run_plain = [&] {
+      settle();
+      times.plain.push_back(seconds([] { plain_write(new_plain_path); }));
+      // Untimed, the save's renames and removal done for the plain files.
+      platform::remove_file_in_background(previous_plain_path);
+      std::rename(plain_path.c_str(), previous_plain_path.c_str());
+      std::rename(new_plain_path.c_str(), plain_path.c_str());
+    };
+    if (round++ % 2) {
+      run_ours();
+      run_plain();
+    } else {
+      run_plain();
+      run_ours();
+    }
+    state.SetIterationTime(t);
+    if (std::getenv("BENCH_VERBOSE"))
+      std::fprintf(stderr, "round %d (%s first): ours %.0f ms plain %.0f ms\n", round,
+                   round % 2 ? "plain" : "ours", 1000 * t, 1000 * times.plain.back());
+  }
+  platform::wait_for_background_removals();
+  state.counters["ratio_min"] = min_of(times.ours) / min_of(times.plain);
+  state.counters["ratio_median"] = median_of(times.ours) / median_of(times.plain);
+}
+
 void BM_LoadMap(benchmark::State& state) {
   double plain = 0, ours = 0;
   int round = 0;
@@ -140,6 +214,13 @@ void BM_LoadMap(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SaveMap)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SecondSave)
+    ->ArgName("settled")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadMap)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -153,6 +234,8 @@ int main(int argc, char** argv) {
   folder = pattern;
   map_path = folder + "/big.fmp";
   plain_path = folder + "/plain.bin";
+  previous_plain_path = folder + "/plain.previous";
+  new_plain_path = folder + "/plain.new";
 
   build_project();
   use_name(map_path);
@@ -170,6 +253,24 @@ int main(int argc, char** argv) {
       "save_map / plain write keeping a backup: %.2f\n"
       "load_map / plain read:                  %.2f\n",
       save_ratio, save_backup_ratio, load_ratio);
+  for (const bool settled : {false, true}) {
+    const SecondSave& times = second_save[settled];
+    if (times.ours.empty()) continue;
+    const double ours_min = min_of(times.ours), ours_median = median_of(times.ours);
+    const double plain_min = min_of(times.plain), plain_median = median_of(times.plain);
+    // Each save against the plain write of its own round, next to it in time.
+    std::vector<double> pairs;
+    for (size_t i = 0; i < times.ours.size(); ++i) pairs.push_back(times.ours[i] / times.plain[i]);
+    std::printf(
+        "second save over a backup of the same size, %s, %zu runs (target <= 1.2):\n"
+        "  save_map    min %8.1f ms  median %8.1f ms\n"
+        "  plain write min %8.1f ms  median %8.1f ms\n"
+        "  ratio       min %8.2f     median %8.2f\n"
+        "  per round   min %8.2f     median %8.2f\n",
+        settled ? "settled" : "back to back", times.ours.size(), 1000 * ours_min,
+        1000 * ours_median, 1000 * plain_min, 1000 * plain_median, ours_min / plain_min,
+        ours_median / plain_median, min_of(pairs), median_of(pairs));
+  }
   benchmark::Shutdown();
   reset_project();
   std::filesystem::remove_all(folder);

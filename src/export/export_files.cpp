@@ -8,6 +8,7 @@
 
 #include "model/project.h"
 #include "model/records.h"
+#include "platform/replace_file.h"
 
 namespace {
 
@@ -16,17 +17,16 @@ struct Bytes {
   size_t size;
 };
 
-// Writes the pieces one after the other into a new file. A short write or a
-// failing close (a full disk shows only there, when the buffer is flushed)
-// counts as a failure like a file that cannot be created.
+// Writes the pieces one after the other into a new file that takes the name
+// only once it is whole. A short write or a failing close (a full disk shows
+// only there, when the buffer is flushed) counts as a failure like a file
+// that cannot be created, and leaves whatever had the name before.
 bool write_file(const char* path, std::initializer_list<Bytes> pieces) {
-  std::FILE* f = std::fopen(path, "wb");
-  if (!f) return false;
-  bool ok = true;
+  platform::ReplaceFile out(path);
+  if (!out.open()) return false;
   for (const Bytes& piece : pieces)
-    if (piece.size > 0 && std::fwrite(piece.data, 1, piece.size, f) != piece.size) ok = false;
-  if (std::fclose(f) != 0) ok = false;
-  return ok;
+    if (!out.write(piece.data, piece.size)) return false;
+  return out.commit();
 }
 
 int anims_counted_afresh() {

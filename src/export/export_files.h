@@ -18,8 +18,9 @@ inline constexpr int kExportNameSize = 256;
 // leaving `out` empty, for an empty path or when the name would not fit.
 bool export_file_name(const char* chosen, const char* ext, char (&out)[kExportNameSize]);
 
-// Each writer creates (or truncates) its file and returns true only when the
-// whole file was written and closed. CMA fails without a colour map, GFX
+// Each writer puts its file at the name only once the whole file is written
+// and closed, and returns true only then; on a failure the name keeps what it
+// held before, and no partial or empty file is left. CMA fails without a colour map, GFX
 // without a graphics store, MAR without a current layer.
 bool write_cma(const char* path);
 // Counts the anims afresh into anim_count first. With anims: a 32-bit

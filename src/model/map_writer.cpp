@@ -1,5 +1,10 @@
-// save_map: writes the open project as a map file, after moving the previous
-// file to its backup name so that a failed save never costs the old map.
+// save_map: writes the open project as a map file beside the previous one,
+// then moves the previous file to its backup name and the new one into its
+// place, so that a failed save never costs the old map.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +15,7 @@
 #include "model/project.h"
 #include "model/records.h"
 #include "platform/platform.h"
+#include "platform/replace_file.h"
 
 std::string backup_file_name(const char* map_file_name) {
   // The last "." anywhere in the path, directories included, starts the
@@ -216,6 +222,98 @@ bool nothing_to_save() {
          !project.graphics || project.block_count <= 0 || project.graphic_count <= 0;
 }
 
+bool fits_file_name(const char* name) {
+  return name && strnlen(name, kMapFileNameLen + 1) <= static_cast<size_t>(kMapFileNameLen);
+}
+
+// A disk that is already full refuses even the new, empty file.
+bool out_of_space(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+
+bool exists(const std::string& path, struct stat* st) { return lstat(path.c_str(), st) == 0; }
+
+// A previous map to keep: a file, or a link to one. A device or a pipe at
+// the name is written in place and nothing is moved.
+bool holds_a_map(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int fail(int code) {
+  project.error_code = static_cast<int16_t>(code);
+  return -1;
+}
+
+// Moves the previous map to its backup name and back again if the save
+// cannot complete. The backup before it is first moved aside under a name of
+// its own, and deleted only once the new map is in place: renaming onto an
+// existing file would make the file system settle the old one (for a large
+// map, wait for its pages to be written) on the save's path.
+class BackupMove {
+ public:
+  explicit BackupMove(const char* map) : map_(map), backup_(backup_file_name(map)) {}
+  ~BackupMove() { undo(); }
+
+  // False when the backup name cannot be used: a folder stands there, the
+  // map's own name is its backup name, or either file cannot be moved.
+  bool keep_previous() {
+    if (!holds_a_map(map_)) return true;
+    if (backup_ == map_) return false;
+    struct stat st;
+    if (exists(backup_, &st)) {
+      if (S_ISDIR(st.st_mode)) return false;
+      aside_ = platform::unused_name_beside(backup_, ".old");
+      if (aside_.empty() || std::rename(backup_.c_str(), aside_.c_str()) != 0) {
+        aside_.clear();
+        return false;
+      }
+    }
+    if (std::rename(map_.c_str(), backup_.c_str()) != 0) return false;
+    moved_ = true;
+    return true;
+  }
+
+  // The backup name is fit to take the previous map (checked before the
+  // writing starts, so that a known refusal costs no time).
+  bool usable() const {
+    if (!holds_a_map(map_)) return true;
+    if (backup_ == map_) return false;
+    struct stat st;
+    return !(exists(backup_, &st) && S_ISDIR(st.st_mode));
+  }
+
+  // The new map is in place: the old backup goes.
+  void done() {
+    if (!aside_.empty()) platform::remove_file_in_background(aside_);
+    aside_.clear();
+    moved_ = false;
+  }
+
+ private:
+  void undo() {
+    if (moved_) std::rename(backup_.c_str(), map_.c_str());
+    if (!aside_.empty()) std::rename(aside_.c_str(), backup_.c_str());
+    moved_ = false;
+    aside_.clear();
+  }
+
+  std::string map_, backup_, aside_;
+  bool moved_ = false;
+};
+
+int save_map_to(const char* name) {
+  if (!fits_file_name(name)) return fail(ERR_OPEN);
+  BackupMove backup(name);
+  if (!backup.usable()) return fail(ERR_BACKUP);
+
+  platform::ReplaceFile out(name, platform::ReadOnlyTarget::replace);
+  if (!out.open()) return fail(out_of_space(out.error()) ? ERR_SAVE : ERR_OPEN);
+  if (!MapWriter(out.stream()).write_all() || !out.finish()) return fail(ERR_SAVE);
+  if (!backup.keep_previous()) return fail(ERR_BACKUP);
+  if (!out.place()) return fail(ERR_SAVE);
+  backup.done();
+  return 0;
+}
+
 }  // namespace
 
 int save_map() {
@@ -225,24 +323,28 @@ int save_map() {
                     0);
     return 0;
   }
-  const char* name = project.map_file_name;
-  if (std::memchr(name, '\0', sizeof project.map_file_name) == nullptr) {
-    project.error_code = ERR_OPEN;
-    return -1;
-  }
-  // There may be no old file yet; saving goes on either way.
-  std::rename(name, backup_file_name(name).c_str());
+  return save_map_to(project.map_file_name);
+}
 
-  FILE* file = std::fopen(name, "wb");
-  if (!file) {
-    project.error_code = ERR_OPEN;
-    return -1;
+int save_map_as(const char* chosen) {
+  project.error_code = ERR_NONE;
+  if (!fits_file_name(chosen)) return fail(ERR_NAME_TOO_LONG);
+  if (nothing_to_save()) {
+    platform::alert("Not enough to save!", "Try making some blocks", nullptr, "&OK", nullptr, 'o',
+                    0);
+    return 0;
   }
-  const bool written = MapWriter(file).write_all();
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    project.error_code = ERR_SAVE;
-    return -1;
-  }
+  // Copied first: `chosen` may be map_file_name itself.
+  const std::string name(chosen);
+  if (save_map_to(name.c_str()) != 0) return -1;
+  std::memcpy(project.map_file_name, name.c_str(), name.size() + 1);
   return 0;
 }
+
+int use_map_file_name(const char* chosen) {
+  if (!fits_file_name(chosen)) return fail(ERR_NAME_TOO_LONG);
+  std::memmove(project.map_file_name, chosen, std::strlen(chosen) + 1);
+  return 0;
+}
+
+AlertLines map_file_failure_alert() { return error_alert(project.error_code); }

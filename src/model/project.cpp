@@ -1,6 +1,7 @@
 #include "model/project.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "model/records.h"
 
@@ -17,7 +18,32 @@ const char* const error_messages[kErrorCodes] = {
     "Out of memory!",
     "Can't open file, invalid filename?",
     "Couldn't save map file (out of disk space, or empty map?)",
+    "File name too long (255 characters at most)",
+    "Can't make the backup (.BAK) of the old map, nothing saved",
 };
+
+AlertLines alert_lines(const char* message) {
+  AlertLines out;
+  std::string_view rest = message ? message : "";
+  for (std::string& line : out.text) {
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    if (rest.empty()) break;
+    size_t take = rest.size();
+    if (take > kAlertLineChars) {
+      // The last space that leaves the line short enough; none: cut the word.
+      const size_t space = rest.substr(0, kAlertLineChars + 1).rfind(' ');
+      take = space == std::string_view::npos || space == 0 ? kAlertLineChars : space;
+    }
+    line.assign(rest.substr(0, take));
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    rest.remove_prefix(take);
+  }
+  return out;
+}
+
+AlertLines error_alert(int code) {
+  return alert_lines(code > 0 && code < kErrorCodes ? error_messages[code] : "Unknown error");
+}
 
 int bytes_per_pixel(int depth) {
   switch (depth) {

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 // Capacities of the data model.
 inline constexpr int kGraphicsStoreSize = 0x400000;  // 4 MB of pixels
@@ -191,9 +192,25 @@ enum ErrorCode : int16_t {
   ERR_NO_MEMORY = 4,
   ERR_OPEN = 5,
   ERR_SAVE = 6,
+  ERR_NAME_TOO_LONG = 7,
+  ERR_BACKUP = 8,
 };
-inline constexpr int kErrorCodes = 7;
+inline constexpr int kErrorCodes = 9;
 extern const char* const error_messages[kErrorCodes];
+
+// An error message laid out for an alert box: up to three lines, split at
+// spaces, each short enough for the narrowest screen (320 pixels of 8-pixel
+// characters, less the box's frame). A word longer than a line is cut.
+inline constexpr int kAlertLineChars = 36;
+struct AlertLines {
+  std::array<std::string, 3> text;
+  // The line for alert(): null for an empty line, as alert() takes it.
+  const char* line(int i) const { return text[i].empty() ? nullptr : text[i].c_str(); }
+};
+AlertLines alert_lines(const char* message);
+// The message of `code` (of error_code), laid out; "Unknown error" for a
+// code without one.
+AlertLines error_alert(int code);
 
 // Shared operations.
 void reset_project();

@@ -61,6 +61,30 @@ Backend& backend() { return *installed; }
 
 void install_backend(Backend* b) { installed = b ? b : &allegro_backend; }
 
+namespace {
+
+constexpr int kLockKeys[] = {KEY_SCRLOCK, KEY_NUMLOCK, KEY_CAPSLOCK};
+
+bool is_lock_key(int scancode) {
+  for (const int k : kLockKeys)
+    if (k == scancode) return true;
+  return false;
+}
+
+}  // namespace
+
+bool input_held() {
+  if (mouse_b) return true;
+  for (int k = 1; k < KEY_MAX; ++k)
+    if (key[k] && !is_lock_key(k)) return true;
+  return false;
+}
+
+void settle_input() {
+  while (input_held()) poll_input();
+  clear_keybuf();
+}
+
 void wait_key_release(int scancode) {
   do {
     poll_input();

@@ -58,23 +58,42 @@ Backend& backend();
 // ownership and must keep it alive while installed.
 void install_backend(Backend* b);
 
-// Shortcuts to the installed backend.
+// Waits, polling, until no key of key[] and no mouse button is down, then
+// empties Allegro's key buffer: the key or button that closed an alert, a
+// dialog or a selector is over, and no key typed meanwhile is left, before
+// the screen below looks at the input, so that one press acts once. Every
+// GUI shortcut below ends with it, and so does the return of a sub-screen.
+// The lock keys do not count: some drivers report them as held while on.
+void settle_input();
+// True while a key (other than a lock key) or a mouse button is down.
+bool input_held();
+
+// Shortcuts to the installed backend; the GUI calls settle the input before
+// they return.
 inline int install_system() { return backend().install_system(); }
 inline void shutdown_system() { backend().shutdown_system(); }
 inline void poll_input() { backend().poll_input(); }
 inline int alert(const char* s1, const char* s2, const char* s3, const char* b1, const char* b2,
                  int c1, int c2) {
-  return backend().alert(s1, s2, s3, b1, b2, c1, c2);
+  const int answer = backend().alert(s1, s2, s3, b1, b2, c1, c2);
+  settle_input();
+  return answer;
 }
 inline int do_dialog(DIALOG* dialog, int focus_obj) {
-  return backend().do_dialog(dialog, focus_obj);
+  const int closed_by = backend().do_dialog(dialog, focus_obj);
+  settle_input();
+  return closed_by;
 }
 inline int file_select_ex(const char* message, char* path, const char* ext, int size, int w = 0,
                           int h = 0) {
-  return backend().file_select_ex(message, path, ext, size, w, h);
+  const int chosen = backend().file_select_ex(message, path, ext, size, w, h);
+  settle_input();
+  return chosen;
 }
 inline int gfx_mode_select_ex(int* card, int* w, int* h, int* color_depth) {
-  return backend().gfx_mode_select_ex(card, w, h, color_depth);
+  const int chosen = backend().gfx_mode_select_ex(card, w, h, color_depth);
+  settle_input();
+  return chosen;
 }
 inline void set_color_depth(int depth) { backend().set_color_depth(depth); }
 inline int set_gfx_mode(int card, int w, int h, int v_w, int v_h) {

@@ -1,9 +1,8 @@
 // save_map: the backup, the refusal, failures, the layout of every chunk, and
 // the round trip through load_map.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "model/records.h"
 #include "platform/platform.h"
 #include "support/harness.h"
+#include "support/restricted_child.h"
 
 namespace {
 
@@ -109,58 +109,274 @@ TEST_F(MapWriter, RefusesAProjectWithoutBlocksGraphicsColoursOrCells) {
     EXPECT_EQ(save_map(), 0) << c.name;
     EXPECT_EQ(project.error_code, 0) << c.name;
     ASSERT_EQ(backend_.alerts.size(), 1u) << c.name;
-    EXPECT_EQ(backend_.alerts[0], harness::alert_call("Not enough to save!", "Try making some blocks",
-                                                      nullptr, "&OK", nullptr, 'o', 0))
+    EXPECT_EQ(backend_.alerts[0],
+              harness::alert_call("Not enough to save!", "Try making some blocks", nullptr, "&OK",
+                                  nullptr, 'o', 0))
         << c.name;
     EXPECT_EQ(map_test::read_file(path), Bytes({'o', 'l', 'd'})) << c.name;
     EXPECT_FALSE(std::filesystem::exists(dir_ / "keep.BAK")) << c.name;
   }
 }
 
-TEST_F(MapWriter, AFileThatCannotBeCreatedIsError5) {
-  map_test::make_sample_project();
-  map_test::set_map_file_name(dir_ / "no/such/folder/map.fmp");
-  EXPECT_EQ(save_map(), -1);
-  EXPECT_EQ(project.error_code, ERR_OPEN);
+// What a folder holds, hidden names included: a save leaves no temporary.
+std::vector<std::string> listing(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string() + (entry.is_directory() ? "/" : ""));
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
-// The save runs in a child process whose files may not grow past `limit`
-// bytes; SIGXFSZ is ignored so that the write itself reports the failure.
-TEST_F(MapWriter, AShortWriteIsError6AndTheBackupHoldsThePreviousMap) {
-  const std::string path = dir_ / "big.fmp";
-  map_test::make_sample_project();
-  const Bytes previous = map_test::save_to(path);
+// A folder holding a map and the backup of the one before it; each failure
+// must leave both as they are and nothing else beside them.
+class MapWriterFailure : public MapWriter {
+ protected:
+  void SetUp() override {
+    MapWriter::SetUp();
+    // An ordinary user must reach the folder, for the read-only case.
+    std::filesystem::permissions(dir_.path(), std::filesystem::perms(0755));
+    folder_ = dir_ / "maps";
+    std::filesystem::create_directory(folder_);
+    map_ = folder_ + "/level.fmp";
+    backup_ = folder_ + "/level.BAK";
+    map_test::make_sample_project();
+    previous_ = map_test::save_to(map_);
+    older_ = Bytes(previous_.begin(), previous_.begin() + 100);
+    map_test::write_file(backup_, older_);
+    project.view_x = 9;  // the save under test differs from both
+  }
+  void TearDown() override {
+    std::filesystem::permissions(folder_, std::filesystem::perms(0755));
+    MapWriter::TearDown();
+  }
 
+  void expect_untouched(const std::vector<std::string>& files = {"level.BAK", "level.fmp"}) {
+    EXPECT_EQ(map_test::read_file(map_), previous_);
+    if (std::filesystem::is_regular_file(backup_)) {
+      EXPECT_EQ(map_test::read_file(backup_), older_);
+    }
+    EXPECT_EQ(listing(folder_), files);
+  }
+
+  // save_map in a child under these limits: 0 for success, else 10 + the
+  // error code.
+  int save_in_child(const harness::ChildLimits& limits) {
+    map_test::set_map_file_name(map_);
+    return harness::run_in_child(limits, [] {
+      const int rc = save_map();
+      return rc == 0 ? 0 : 10 + project.error_code;
+    });
+  }
+
+  std::string folder_, map_, backup_;
+  Bytes previous_, older_;
+};
+
+TEST_F(MapWriterFailure, AMissingFolderIsError5AndCreatesNothing) {
+  map_test::set_map_file_name(folder_ + "/no/such/folder/map.fmp");
+  EXPECT_EQ(save_map(), -1);
+  EXPECT_EQ(project.error_code, ERR_OPEN);
+  expect_untouched();
+}
+
+TEST_F(MapWriterFailure, AReadOnlyFolderIsError5) {
+  if (!harness::can_run_unprivileged()) GTEST_SKIP() << "no ordinary user to run the save as";
+  std::filesystem::permissions(folder_, std::filesystem::perms(0555));
+  EXPECT_EQ(save_in_child({-1, true}), 10 + ERR_OPEN);
+  expect_untouched();
+}
+
+// The map's own name taken by a folder cannot be written; a folder at the
+// backup name, or a map whose name is its own backup name, cannot keep the
+// previous map: nothing is saved rather than saving without a backup.
+TEST_F(MapWriterFailure, ANameOrBackupNameThatCannotBeUsedSavesNothing) {
+  std::filesystem::create_directory(folder_ + "/folder.fmp");
+  map_test::set_map_file_name(folder_ + "/folder.fmp");
+  EXPECT_EQ(save_map(), -1);
+  EXPECT_EQ(project.error_code, ERR_OPEN);
+  EXPECT_TRUE(std::filesystem::is_empty(folder_ + "/folder.fmp"));
+  std::filesystem::remove(folder_ + "/folder.fmp");
+
+  std::filesystem::copy_file(map_, folder_ + "/same.BAK");
+  map_test::set_map_file_name(folder_ + "/same.BAK");
+  EXPECT_EQ(save_map(), -1);
+  EXPECT_EQ(project.error_code, ERR_BACKUP);
+  EXPECT_EQ(map_test::read_file(folder_ + "/same.BAK"), previous_);
+  std::filesystem::remove(folder_ + "/same.BAK");
+
+  std::filesystem::remove(backup_);
+  std::filesystem::create_directory(backup_);
+  map_test::write_file(backup_ + "/inside", {7});
+  map_test::set_map_file_name(map_);
+  EXPECT_EQ(save_map(), -1);
+  EXPECT_EQ(project.error_code, ERR_BACKUP);
+  expect_untouched({"level.BAK/", "level.fmp"});
+  EXPECT_EQ(map_test::read_file(backup_ + "/inside"), Bytes({7}));
+}
+
+// In a folder with the sticky bit only a file's owner may move it. Whichever
+// of the map and its backup belongs to someone else, the save that cannot
+// move it saves nothing and puts back whatever it had moved already.
+TEST_F(MapWriterFailure, AFileTheUserMayNotMoveSavesNothing) {
+  if (geteuid() != 0 || !harness::can_run_unprivileged())
+    GTEST_SKIP() << "needs root to own files and an ordinary user to save";
+  std::filesystem::permissions(folder_, std::filesystem::perms(01777));
+  for (const bool backup_is_the_users : {false, true}) {
+    SCOPED_TRACE(backup_is_the_users ? "the map is someone else's"
+                                     : "the backup is someone else's");
+    const uid_t map_owner = backup_is_the_users ? 0 : 65534;
+    const uid_t backup_owner = backup_is_the_users ? 65534 : 0;
+    ASSERT_EQ(chown(map_.c_str(), map_owner, map_owner), 0);
+    ASSERT_EQ(chown(backup_.c_str(), backup_owner, backup_owner), 0);
+    EXPECT_EQ(save_in_child({-1, true}), 10 + ERR_BACKUP);
+    expect_untouched();
+  }
+}
+
+// Only the folder's permission counts for the map: a map the user may not
+// write is kept as the backup and replaced, as a save always did.
+TEST_F(MapWriterFailure, AReadOnlyMapIsKeptAsTheBackupAndReplaced) {
+  if (!harness::can_run_unprivileged()) GTEST_SKIP() << "no ordinary user to save as";
+  std::filesystem::permissions(map_, std::filesystem::perms(0444));
+  if (geteuid() == 0) {
+    for (const std::string& path : {folder_, map_, backup_}) {
+      ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    }
+  }
+  EXPECT_EQ(save_in_child({-1, true}), 0);
+  EXPECT_EQ(map_test::read_file(backup_), previous_);
+  EXPECT_NE(map_test::read_file(map_), previous_);
+  EXPECT_EQ(listing(folder_), (std::vector<std::string>{"level.BAK", "level.fmp"}));
+}
+
+// A disk that fills up anywhere in the file, down to its last flush: the
+// save fails with error 6 and leaves the map and its backup as they were.
+TEST_F(MapWriterFailure, AFullDiskIsError6AndKeepsTheMapAndItsBackup) {
   // A file of some 90 KB, so that writes go past stdio's buffer.
   map_builder::start_project(200, 100, 16, 16, 16);
   map_builder::add_layer(1);
   for (int i = 0; i < 20000; i += 7) project.layers[1][i] = 32 * (i % 5 == 0);
   map_builder::add_block({});
-  map_test::set_map_file_name(dir_ / "size.fmp");
-  ASSERT_EQ(save_map(), 0);
-  const long full = static_cast<long>(map_test::read_file(dir_ / "size.fmp").size());
+  const Bytes full_file = map_test::save_to(dir_ / "size.fmp");
+  const long full = static_cast<long>(full_file.size());
   ASSERT_GT(full, 80000);
 
-  for (const long limit : {0L, 100L, 3000L, 5000L, 50000L, full - 4, full - 1, full}) {
+  for (const long limit : {0L, 100L, 3000L, 5000L, 50000L, full - 4, full - 1}) {
     SCOPED_TRACE(limit);
-    map_test::write_file(path, previous);
-    map_test::set_map_file_name(path);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      signal(SIGXFSZ, SIG_IGN);
-      const rlimit r{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
-      setrlimit(RLIMIT_FSIZE, &r);
-      const int rc = save_map();
-      _exit(rc == 0 ? 0 : 10 + project.error_code);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), limit == full ? 0 : 10 + ERR_SAVE);
-    EXPECT_EQ(map_test::read_file(dir_ / "big.BAK"), previous);
-    EXPECT_LE(static_cast<long>(map_test::read_file(path).size()), limit);
+    EXPECT_EQ(save_in_child({limit, false}), 10 + ERR_SAVE);
+    expect_untouched();
   }
+  // Room for exactly the whole file: saved, and the previous map is the backup.
+  EXPECT_EQ(save_in_child({full, false}), 0);
+  EXPECT_EQ(map_test::read_file(map_), full_file);
+  EXPECT_EQ(map_test::read_file(backup_), previous_);
+  EXPECT_EQ(listing(folder_), (std::vector<std::string>{"level.BAK", "level.fmp"}));
+}
+
+// A name longer than the project holds is refused whole, never saved under a
+// shortened name, and the project keeps the name it had.
+TEST_F(MapWriterFailure, ANameThatDoesNotFitIsRefusedAndTheOldNameKept) {
+  map_test::set_map_file_name(map_);
+  const std::string stem = folder_ + "/" + std::string(kMapFileNameLen - folder_.size() - 5, 'n');
+  for (const std::string& chosen : {stem + "x.fmp", stem + "xxxxxxxxxxx.fmp"}) {
+    ASSERT_GT(chosen.size(), static_cast<size_t>(kMapFileNameLen));
+    EXPECT_EQ(save_map_as(chosen.c_str()), -1);
+    EXPECT_EQ(project.error_code, ERR_NAME_TOO_LONG);
+    EXPECT_STREQ(project.map_file_name, map_.c_str());
+    expect_untouched();
+  }
+  // The longest name that fits is saved under that very name.
+  const std::string longest = stem + ".fmp";
+  ASSERT_EQ(longest.size(), static_cast<size_t>(kMapFileNameLen));
+  EXPECT_EQ(save_map_as(longest.c_str()), 0);
+  EXPECT_STREQ(project.map_file_name, longest.c_str());
+  EXPECT_EQ(map_test::read_file(longest).size(), previous_.size());
+
+  // A map_file_name without its terminator opens nothing.
+  std::memset(project.map_file_name, 'n', sizeof project.map_file_name);
+  EXPECT_EQ(save_map(), -1);
+  EXPECT_EQ(project.error_code, ERR_OPEN);
+}
+
+TEST_F(MapWriterFailure, AFailedSaveAsKeepsTheNameASuccessfulOneTakesTheNew) {
+  map_test::set_map_file_name(map_);
+  EXPECT_EQ(save_map_as((folder_ + "/missing/x.fmp").c_str()), -1);
+  EXPECT_EQ(project.error_code, ERR_OPEN);
+  EXPECT_STREQ(project.map_file_name, map_.c_str());
+  const std::string other = folder_ + "/other.fmp";
+  EXPECT_EQ(save_map_as(other.c_str()), 0);
+  EXPECT_EQ(project.error_code, 0);
+  EXPECT_STREQ(project.map_file_name, other.c_str());
+  project.error_code = 4;
+  EXPECT_EQ(save_map_as(project.map_file_name), 0) << "saving again under its own name";
+  EXPECT_EQ(project.error_code, 0);
+  EXPECT_EQ(listing(folder_),
+            (std::vector<std::string>{"level.BAK", "level.fmp", "other.BAK", "other.fmp"}));
+}
+
+// The first save makes no backup; every later one keeps exactly the map and
+// the previous map as its backup, whatever stood at the backup name before.
+TEST_F(MapWriterFailure, SuccessiveSavesLeaveTheMapAndThePreviousAsBackup) {
+  const std::string fresh = folder_ + "/fresh.fmp";
+  map_test::set_map_file_name(fresh);
+  std::vector<Bytes> saved;
+  for (int i = 0; i < 3; ++i) {
+    project.view_x = static_cast<int16_t>(i);
+    saved.push_back(map_test::save_to(fresh));
+    EXPECT_EQ(std::filesystem::exists(folder_ + "/fresh.BAK"), i > 0);
+    if (i > 0) {
+      EXPECT_EQ(map_test::read_file(folder_ + "/fresh.BAK"), saved[i - 1]);
+    }
+  }
+  EXPECT_EQ(listing(folder_),
+            (std::vector<std::string>{"fresh.BAK", "fresh.fmp", "level.BAK", "level.fmp"}));
+}
+
+// Something that is not a file at the map's name (a pipe here, a device
+// such as /dev/null) is written where it is, never replaced by a file nor
+// moved to the backup name. A map needs its start rewritten once the size is
+// known, which a pipe cannot do: error 6.
+TEST_F(MapWriterFailure, APipeAtTheNameIsWrittenInPlaceAndNeverMoved) {
+  const std::string pipe = folder_ + "/pipe.fmp";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  // Held open for reading and writing, the pipe takes the writer at once.
+  const int reader = open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  map_builder::start_project(16, 8, 8, 8, 8);  // a file smaller than the pipe's buffer
+  map_test::set_map_file_name(pipe);
+  EXPECT_EQ(save_map(), -1);
+  EXPECT_EQ(project.error_code, ERR_SAVE);
+  Bytes got(70000);
+  const ssize_t n = read(reader, got.data(), got.size());
+  close(reader);
+  ASSERT_GT(n, 12);
+  EXPECT_EQ(std::string(got.begin(), got.begin() + 4), "FORM");
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  EXPECT_EQ(listing(folder_), (std::vector<std::string>{"level.BAK", "level.fmp", "pipe.fmp"}));
+}
+
+TEST(MapFileFailureAlert, TheMessageIsLaidOutInLinesThatFitTheSmallestScreen) {
+  struct Case {
+    int code;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {ERR_OPEN, {"Can't open file, invalid filename?"}},
+      {ERR_SAVE, {"Couldn't save map file (out of disk", "space, or empty map?)"}},
+      {ERR_NAME_TOO_LONG, {"File name too long (255 characters", "at most)"}},
+      {ERR_BACKUP, {"Can't make the backup (.BAK) of the", "old map, nothing saved"}},
+      {ERR_BAD_MAP, {"Couldn't load map file (missing,", "corrupt or not a map file?)"}},
+      {kErrorCodes, {"Unknown error"}},
+  };
+  for (const Case& c : cases) {
+    project.error_code = static_cast<int16_t>(c.code);
+    const AlertLines a = map_file_failure_alert();
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3; ++i)
+      if (a.line(i)) lines.emplace_back(a.line(i));
+    EXPECT_EQ(lines, c.lines) << c.code;
+  }
+  project.error_code = 0;
 }
 
 TEST_F(MapWriter, WritesTheChunksInOrderAndPatchesTheFormSize) {

@@ -304,7 +304,7 @@ TEST_F(Startup, TheReportIsSilentWithoutAnErrorAndSafeForAnyCode) {
   } cases[] = {
       {0, ""},
       {2, "Zorwick returned error 2\nUsage: Zorwick or Zorwick [mapfile]\n"},
-      {7, "Zorwick returned error 7\nUnknown error\n"},
+      {99, "Zorwick returned error 99\nUnknown error\n"},
       {-3, "Zorwick returned error -3\nUnknown error\n"},
   };
   for (const auto& c : cases) {

@@ -206,6 +206,39 @@ void InputScript::poll() {
   if (!step.until) steps_.pop_front();
 }
 
+InputState InputScript::held_now() {
+  InputState held;
+  for (int k = 1; k < KEY_MAX; ++k)
+    if (key[k]) held.keys.set(k);
+  held.shifts = key_shifts;
+  held.x = mouse_x;
+  held.y = mouse_y;
+  held.buttons = mouse_b;
+  return held;
+}
+
+void InputScript::let_go(const InputState& held) {
+  int x = mouse_x, y = mouse_y;
+  while (!steps_.empty()) {
+    const Step& step = steps_.front();
+    if (step.until || step.action) break;
+    if ((step.state.keys & held.keys).none() && (step.state.buttons & held.buttons) == 0) break;
+    x = step.state.x;
+    y = step.state.y;
+    steps_.pop_front();
+  }
+  for (int k = 1; k < KEY_MAX; ++k)
+    if (held.keys.test(k)) key[k] = 0;
+  int shifts = key_shifts;
+  for (const ModifierKey& m : kModifierKeys)
+    if (!key[m.scancode]) shifts &= ~m.flag;
+  key_shifts = shifts;
+  mouse_b = mouse_b & ~held.buttons;
+  mouse_x = x;
+  mouse_y = y;
+  mouse_pos = (x << 16) | (y & 0xFFFF);
+}
+
 void InputScript::apply(const InputState& s) {
   for (int k = 0; k < KEY_MAX; ++k) key[k] = s.keys.test(k) ? 1 : 0;
   key_shifts = s.shifts;
@@ -374,6 +407,7 @@ void ScriptedBackend::shutdown_system() { ++shutdowns; }
 
 int ScriptedBackend::alert(const char* s1, const char* s2, const char* s3, const char* b1,
                            const char* b2, int c1, int c2) {
+  const InputState held = held_now();
   const AlertCall call = alert_call(s1, s2, s3, b1, b2, c1, c2);
   alerts.push_back(call);
   if (alert_answers_.empty()) {
@@ -383,10 +417,12 @@ int ScriptedBackend::alert(const char* s1, const char* s2, const char* s3, const
   }
   const int answer = alert_answers_.front();
   alert_answers_.pop_front();
+  let_go(held);
   return answer;
 }
 
 int ScriptedBackend::do_dialog(DIALOG* dialog, int focus_obj) {
+  const InputState held = held_now();
   const int n = dialog_size(dialog);
   DialogCall call;
   call.focus = focus_obj;
@@ -409,11 +445,13 @@ int ScriptedBackend::do_dialog(DIALOG* dialog, int focus_obj) {
   if (closing < -1 || closing >= n)
     throw ScriptError("dialog answer closed with object " + std::to_string(closing) +
                       " of a dialog of " + std::to_string(n) + " objects");
+  let_go(held);
   return closing;
 }
 
 int ScriptedBackend::file_select_ex(const char* message, char* path, const char* ext, int size, int,
                                     int) {
+  const InputState held = held_now();
   file_selects.push_back(
       FileSelectCall{message ? message : "", path ? path : "", ext ? ext : "", size});
   if (!path || size <= 0) throw ScriptError("file selector given no buffer to write into");
@@ -422,6 +460,7 @@ int ScriptedBackend::file_select_ex(const char* message, char* path, const char*
                       (message ? message : "") + "\"");
   const std::optional<std::string> answer = file_answers_.front();
   file_answers_.pop_front();
+  let_go(held);
   if (!answer) return 0;
   // The selector never writes more than the caller's buffer holds.
   const size_t n = std::min(answer->size(), static_cast<size_t>(size - 1));
@@ -431,10 +470,12 @@ int ScriptedBackend::file_select_ex(const char* message, char* path, const char*
 }
 
 int ScriptedBackend::gfx_mode_select_ex(int* card, int* w, int* h, int* color_depth) {
+  const InputState held = held_now();
   mode_selects.push_back(ModeChoice{*card, *w, *h, *color_depth});
   if (mode_answers_.empty()) throw ScriptError("no answer queued for the screen-mode selector");
   const std::optional<ModeChoice> answer = mode_answers_.front();
   mode_answers_.pop_front();
+  let_go(held);
   if (!answer) return 0;
   *card = answer->card;
   *w = answer->w;

@@ -16,6 +16,14 @@
 // Nothing can hang: every poll consumes a step, and the waiting steps have a
 // poll limit.
 //
+// An alert, dialog, file selector or mode selector returns with the key or
+// button that was down when it opened let go (InputScript::let_go): the rest
+// of that press passes while it is up, so the platform seam's wait for the
+// release (settle_input) finds nothing down and takes no poll, and a press()
+// costs the same polls with or without a dialog in between. A key that a
+// dialog answer sets down (the key that closed it, still held) stays down:
+// the seam then polls the script until it is released.
+//
 // Headless, Allegro has no graphics driver: SCREEN_W and SCREEN_H read 0 and
 // Allegro's own vsync would crash. Screens use project.screen_width/height and
 // platform::vsync, as they do anyway.
@@ -110,6 +118,15 @@ class InputScript {
 
   // Applies the next step to Allegro's variables; ScriptError when none is left.
   void poll();
+  // What key[] and mouse_b hold now.
+  static InputState held_now();
+  // The user lets go of `held` (what was down when a dialog opened) while the
+  // dialog is up: the queued steps that go on holding any of it (the rest of
+  // a long press) are dropped, since they pass before the dialog closes, and
+  // key[], key_shifts and mouse_b read it up, without a poll. The next poll
+  // applies the next step as usual; the pointer stays where the dropped steps
+  // left it.
+  void let_go(const InputState& held);
   // Polls applied so far, and steps still queued.
   int polls() const { return polls_; }
   size_t steps_left() const { return steps_.size(); }
