@@ -2,40 +2,9 @@
 
 #include <allegro.h>
 
-#include <sstream>
-#include <string>
-#include <vector>
-
 #include "model/project.h"
 #include "platform/platform.h"
 #include "project_start/screen_mode.h"
-
-namespace {
-
-// An alert is centred on the screen and cut off where it is wider: lines of
-// 34 characters of the 8-pixel font keep it inside 320 pixels.
-constexpr size_t kAlertLineChars = 34;
-constexpr size_t kAlertLines = 3;
-
-// Greedy breaking at spaces; whatever does not fit in three lines goes on
-// the third, and a word longer than a line stands alone on one.
-std::vector<std::string> alert_lines(const char* text) {
-  std::vector<std::string> lines(1);
-  std::istringstream words(text);
-  std::string word;
-  while (words >> word) {
-    std::string& line = lines.back();
-    if (line.empty())
-      line = word;
-    else if (line.size() + 1 + word.size() <= kAlertLineChars || lines.size() == kAlertLines)
-      line += " " + word;
-    else
-      lines.push_back(word);
-  }
-  return lines;
-}
-
-}  // namespace
 
 bool choose_map_file() {
   return platform::file_select_ex("Load a zorwick file:", project.map_file_name, "FMP",
@@ -64,8 +33,7 @@ const char* error_code_message(int code) {
 }
 
 void tell_failure() {
-  const std::vector<std::string> lines = alert_lines(error_code_message(project.error_code));
-  const auto line = [&](size_t i) { return i < lines.size() ? lines[i].c_str() : nullptr; };
-  platform::alert(line(0), line(1), line(2), "&OK", nullptr, 'o', 0);
+  const AlertLines lines = error_alert(project.error_code);
+  platform::alert(lines.line(0), lines.line(1), lines.line(2), "&OK", nullptr, 'o', 0);
   project.error_code = ERR_NONE;
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../tools/map_builder.h"
+#include "mapkit/map_builder.h"
 #include "export/export_files.h"
 #include "model/map_file_fixture.h"
 #include "model/project.h"

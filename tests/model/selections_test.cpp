@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mapedit/fill.h"
+#include "mapedit/selection.h"
 #include "model/map_file.h"
 #include "model/map_file_fixture.h"
 #include "model/project.h"
