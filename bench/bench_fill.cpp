@@ -56,12 +56,26 @@ void make_maze(int width, int height) {
   }
 }
 
+// std::fill over the cells, compiled to write eight cells per store. At -O2
+// g++ writes one cell per store for a count known only at run time, and that
+// loop runs at half or full speed depending on where it lands in the binary,
+// which moved every ratio by 2x from one build to the next; the wide loop
+// runs at the speed of the memory. (clang makes the wide loop at -O2.)
+#if defined(__clang__)
+#define WIDE_LOOPS
+#else
+#define WIDE_LOOPS __attribute__((optimize("tree-loop-vectorize")))
+#endif
+[[gnu::noinline]] WIDE_LOOPS void fill_cells(int16_t* first, size_t count, int16_t value) {
+  std::fill(first, first + count, value);
+}
+
 void BM_std_fill(benchmark::State& state) {
   make_layer(kWidth, static_cast<int>(state.range(0)));
   int16_t value = 0;
   for (auto _ : state) {
     value = static_cast<int16_t>(32 - value);
-    std::fill(project.current_cells, project.current_cells + layer_cell_count(), value);
+    fill_cells(project.current_cells, layer_cell_count(), value);
     benchmark::ClobberMemory();
   }
 }

@@ -280,6 +280,12 @@ TEST_F(FillTest, CellsHoldingTheMarkValueAreNeverConfused) {
   const Case cases[] = {
       {"region next to a -1 cell", {"00!0", "2222", "!000"}, 0, 0, {"33!0", "2222", "!000"}},
       {"region of -1 cells", {"!!0!", "2!22", "!000"}, 0, 0, {"330!", "2322", "!000"}},
+      // Rows above it are marked before the fill reaches the row with -1.
+      {"-1 cell enclosed rows below the start",
+       {"000", "020", "0!0", "000"},
+       1,
+       0,
+       {"333", "323", "3!3", "333"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -364,10 +370,30 @@ std::vector<int16_t> random_layer(std::mt19937& gen, int w, int h,
   return cells;
 }
 
+// Upright passages of 1 to 5 cells across between walls of 1 to 3, joined
+// here and there by a row or by a cell of a wall left open: the fill follows
+// passages straight on, and must stop where one widens, narrows or opens to
+// the side.
+std::vector<int16_t> passage_layer(std::mt19937& gen, int w, int h) {
+  std::vector<int16_t> cells(static_cast<size_t>(w) * h, 0);
+  std::uniform_int_distribution<int> passage(1, 5), wall(1, 3), percent(0, 99);
+  for (int x = passage(gen); x < w;) {
+    const int thickness = wall(gen);
+    for (int c = x; c < std::min(w, x + thickness); ++c)
+      for (int y = 0; y < h; ++y)
+        if (percent(gen) >= 3) cells[static_cast<size_t>(y) * w + c] = block_cell(9);
+    x += thickness + passage(gen);
+  }
+  for (int y = 0; y < h; ++y)
+    if (percent(gen) < 8)
+      for (int x = 0; x < w; ++x) cells[static_cast<size_t>(y) * w + x] = 0;
+  return cells;
+}
+
 TEST_F(FillTest, WritesWhatACellByCellFillWritesOnRandomLayers) {
   struct LayerCase {
     int w, h;
-    std::vector<int16_t> values;
+    std::vector<int16_t> values;  // none: passages
     int clumping;
   };
   // One value is common enough in most layers for its regions to reach
@@ -382,6 +408,8 @@ TEST_F(FillTest, WritesWhatACellByCellFillWritesOnRandomLayers) {
       {203, 151, {0, 0, 0, 32, -16}, 50},
       {129, 67, {0, 0, 0, 32}, 20},
       {41, 29, {0, -1, 0, 64}, 40},  // -1 cells, as a damaged file leaves them
+      {61, 40, {}, 0},
+      {97, 23, {}, 0},
   };
   struct Selection {
     const char* name;
@@ -409,7 +437,9 @@ TEST_F(FillTest, WritesWhatACellByCellFillWritesOnRandomLayers) {
   std::mt19937 gen(20240607);
   int fills = 0;
   for (const LayerCase& l : layers) {
-    const std::vector<int16_t> before = random_layer(gen, l.w, l.h, l.values, l.clumping);
+    const std::vector<int16_t> before = l.values.empty()
+                                            ? passage_layer(gen, l.w, l.h)
+                                            : random_layer(gen, l.w, l.h, l.values, l.clumping);
     std::uniform_int_distribution<int> col(0, l.w - 1), row(0, l.h - 1);
     const std::pair<int, int> starts[] = {
         {0, 0}, {l.w - 1, l.h - 1}, {col(gen), row(gen)}, {col(gen), row(gen)}};
@@ -447,6 +477,105 @@ TEST_F(FillTest, WritesWhatACellByCellFillWritesOnRandomLayers) {
         }
   }
   EXPECT_GT(fills, 400);
+}
+
+// The scans for a run's ends look at several cells at once; a wall cell at
+// every column of one row and the next, filled from either row, finds each
+// end wherever it lies in such a group of cells.
+TEST_F(FillTest, RunsEndWhereverTheirLastCellLies) {
+  constexpr int kW = 70;
+  select_block(3);
+  int fills = 0;
+  for (int p = 0; p < kW; ++p)
+    for (int q = 0; q < kW; ++q)
+      for (const int start_row : {0, 1}) {
+        std::vector<int16_t> before(2 * kW, 0);
+        before[p] = block_cell(9);
+        before[kW + q] = block_cell(9);
+        const int x = start_row == 0 ? (p + kW / 2) % kW : (q + kW / 2) % kW;
+        if (before[static_cast<size_t>(start_row) * kW + x] != 0) continue;
+        const std::vector<int16_t> expected = reference_fill(before, kW, 2, x, start_row, false);
+        project.map_width = kW;
+        project.map_height = 2;
+        project.layers[0] = CellBuffer(new int16_t[before.size()]);
+        std::copy(before.begin(), before.end(), project.layers[0].get());
+        project.current_cells = project.layers[0].get();
+        fill_area(x, start_row, false);
+        ASSERT_EQ(
+            std::vector<int16_t>(project.current_cells, project.current_cells + before.size()),
+            expected)
+            << "walls at " << p << " and " << q << ", start " << x << "," << start_row;
+        ++fills;
+      }
+  EXPECT_GT(fills, 9000);
+}
+
+// A fill that may keep at most `limit` spans waiting completes exactly when
+// the unlimited fill never had more waiting; otherwise it leaves the layer as
+// it was. Runs followed straight on through a passage count as waiting like
+// any other.
+TEST_F(FillTest, ASpanLimitBelowThePeakLeavesTheLayerAndAtThePeakFills) {
+  std::mt19937 gen(99);
+  struct Case {
+    const char* name;
+    Rows rows;
+  };
+  std::vector<Case> cases = {
+      {"serpentine maze", serpentine_maze(60, 5, 3)},
+      {"passages",
+       {"0000000000", "0900909090", "0900909090", "0900009090", "0999999090", "0000000000"}},
+  };
+  for (int n = 0; n < 4; ++n) {
+    const std::vector<int16_t> cells = random_layer(gen, 47, 31, {0, 0, 0, 32}, 30 + 10 * n);
+    Rows rows(31, std::string(47, ' '));
+    for (int y = 0; y < 31; ++y)
+      for (int x = 0; x < 47; ++x) rows[y][x] = char_from_cell(cells[y * 47 + x]);
+    cases.push_back({"random", rows});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_layer(c.rows);
+    select_block(1);
+    const FillResult unlimited = fill_area(0, 0, false);
+    ASSERT_TRUE(unlimited.filled);
+    const Rows filled = layer_rows();
+    const size_t peak = unlimited.peak_pending_spans;
+    ASSERT_GT(peak, 1u);
+
+    set_layer(c.rows);
+    const FillResult below = fill_area(0, 0, false, peak - 1);
+    EXPECT_FALSE(below.filled);
+    EXPECT_EQ(layer_rows(), c.rows);
+
+    set_layer(c.rows);
+    const FillResult at = fill_area(0, 0, false, peak);
+    EXPECT_TRUE(at.filled);
+    EXPECT_EQ(at.peak_pending_spans, peak);
+    EXPECT_EQ(layer_rows(), filled);
+  }
+}
+
+// A brush whose rows, laid out along a wide region, would take too much
+// memory is tiled cell by cell instead, with the same result.
+TEST_F(FillTest, ATallBrushOnAWideRegionTilesAsAnyOther) {
+  const int w = 1100, h = 7;
+  std::vector<int16_t> before(static_cast<size_t>(w) * h, 0);
+  for (int x = 0; x < w; x += 7) before[3 * w + x] = block_cell(9);  // a dotted wall
+  std::string brush;
+  for (int i = 0; i < 1000; ++i) brush += static_cast<char>('a' + i % 26);
+  set_brush(3, 1, 1000, brush);
+  project.map_width = w;
+  project.map_height = h;
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{517, 3}, std::pair{w - 1, h - 1}}) {
+    SCOPED_TRACE(testing::Message() << "from " << x << "," << y);
+    const std::vector<int16_t> expected = reference_fill(before, w, h, x, y, false);
+    project.layers[0] = CellBuffer(new int16_t[before.size()]);
+    std::copy(before.begin(), before.end(), project.layers[0].get());
+    project.current_cells = project.layers[0].get();
+    EXPECT_TRUE(fill_area(x, y, false).filled);
+    EXPECT_EQ(std::vector<int16_t>(project.current_cells, project.current_cells + before.size()),
+              expected);
+  }
 }
 
 }  // namespace
