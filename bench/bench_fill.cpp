@@ -1,13 +1,20 @@
 // Flood fill on big layers, measured against std::fill over the same cells in
-// the same run, and against itself on half the cells. Prints the ratios.
+// the same run, against the plain fill of the same region, and against itself
+// on half the cells. Prints the ratios.
 //
-// Targets: a whole 8000 x 8000 layer at most 10x std::fill, a maze region
-// that keeps more than 10,000 spans waiting at most 25x, and twice the cells
-// at most 2.4x the time.
+// Targets: a whole 8000 x 8000 layer at most 5x std::fill; a maze region that
+// keeps more than a million spans waiting at most 20x; a fill with a 4 x 4
+// brush pattern, and the scattered fill, at most 1.5x the plain fill of the
+// same region; twice the cells at most 2.4x the time.
+//
+// The scattered fill calls rand() twice per cell, as it always has, so that a
+// seed gives the same picture as before; those calls are timed on their own
+// too, to show what of the scattered fill is the fill.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "bench_support.h"
@@ -49,12 +56,26 @@ void make_maze(int width, int height) {
   }
 }
 
+// std::fill over the cells, compiled to write eight cells per store. At -O2
+// g++ writes one cell per store for a count known only at run time, and that
+// loop runs at half or full speed depending on where it lands in the binary,
+// which moved every ratio by 2x from one build to the next; the wide loop
+// runs at the speed of the memory. (clang makes the wide loop at -O2.)
+#if defined(__clang__)
+#define WIDE_LOOPS
+#else
+#define WIDE_LOOPS __attribute__((optimize("tree-loop-vectorize")))
+#endif
+[[gnu::noinline]] WIDE_LOOPS void fill_cells(int16_t* first, size_t count, int16_t value) {
+  std::fill(first, first + count, value);
+}
+
 void BM_std_fill(benchmark::State& state) {
   make_layer(kWidth, static_cast<int>(state.range(0)));
   int16_t value = 0;
   for (auto _ : state) {
     value = static_cast<int16_t>(32 - value);
-    std::fill(project.current_cells, project.current_cells + layer_cell_count(), value);
+    fill_cells(project.current_cells, layer_cell_count(), value);
     benchmark::ClobberMemory();
   }
 }
@@ -83,9 +104,61 @@ void BM_fill_maze(benchmark::State& state) {
   state.counters["peak_spans"] = static_cast<double>(peak);
 }
 
+// The brush the pattern and scattered fills use: 4 x 4 different blocks.
+void set_pattern_brush() {
+  constexpr int kSide = 4;
+  project.brushes[1] = BrushBuffer(new int16_t[2 + kSide * kSide]);
+  project.brushes[1][0] = kSide;
+  project.brushes[1][1] = kSide;
+  for (int i = 0; i < kSide * kSide; ++i) project.brushes[1][2 + i] = block_cell(1 + i);
+}
+
+// What a whole-layer fill writes, selected by the argument.
+enum FillKind { kPlain = 0, kPattern = 1, kScatter = 2 };
+
+// A fill of the whole 8000 x 8000 layer from its middle, on a layer that is
+// all block 0 again before every fill (a pattern leaves no region as large
+// behind). The plain fill is timed the same way, so that the three compare
+// the same work on the same region.
+void BM_fill_selection(benchmark::State& state) {
+  make_layer(kWidth, kWidth);
+  set_pattern_brush();
+  const auto kind = static_cast<FillKind>(state.range(0));
+  project.current_block = 1;
+  project.current_anim = -1;
+  project.current_brush = kind == kPlain ? 0 : 1;
+  std::srand(1);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::fill(project.current_cells, project.current_cells + layer_cell_count(), int16_t{0});
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(fill_area(kWidth / 2, kWidth / 2, kind == kScatter));
+    benchmark::ClobberMemory();
+  }
+}
+
+// The two rand() calls per cell that a scattered fill of the whole layer
+// makes, and nothing else.
+void BM_rand_pairs(benchmark::State& state) {
+  const size_t cells = static_cast<size_t>(kWidth) * kWidth;
+  std::srand(1);
+  for (auto _ : state) {
+    int sum = 0;
+    for (size_t i = 0; i < cells; ++i) sum += std::rand() % 4 + std::rand() % 4;
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
 BENCHMARK(BM_std_fill)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_fill_whole_layer)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_fill_maze)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_fill_selection)
+    ->Arg(kPlain)
+    ->Arg(kPattern)
+    ->Arg(kScatter)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+BENCHMARK(BM_rand_pairs)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 }  // namespace
 
@@ -95,9 +168,19 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
   bench::print_ratio(reporter, "whole layer 8000x8000 / std::fill", "BM_fill_whole_layer/8000",
-                     "BM_std_fill/8000", 10.0);
+                     "BM_std_fill/8000", 5.0);
   bench::print_ratio(reporter, "maze 8000x8000 / std::fill", "BM_fill_maze/8000",
-                     "BM_std_fill/8000", 25.0);
+                     "BM_std_fill/8000", 20.0);
+  bench::print_ratio(reporter, "4x4 pattern / plain fill, same region", "BM_fill_selection/1",
+                     "BM_fill_selection/0", 1.5);
+  bench::print_ratio(reporter, "scattered / plain fill, same region", "BM_fill_selection/2",
+                     "BM_fill_selection/0", 1.5);
+  const auto plain = reporter.time("BM_fill_selection/0");
+  const auto scatter = reporter.time("BM_fill_selection/2");
+  const auto rand_pairs = reporter.time("BM_rand_pairs");
+  if (plain && scatter && rand_pairs && *plain + *rand_pairs > 0)
+    std::printf("%-44s %6.2fx\n", "scattered / (plain fill + its rand() calls)",
+                *scatter / (*plain + *rand_pairs));
   bench::print_ratio(reporter, "whole layer: 8000x8000 / 8000x4000", "BM_fill_whole_layer/8000",
                      "BM_fill_whole_layer/4000", 2.4);
   bench::print_ratio(reporter, "maze: 8000x8000 / 8000x4000", "BM_fill_maze/8000",
