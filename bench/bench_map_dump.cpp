@@ -126,8 +126,8 @@ bool open_in_editor(const std::string& path) {
 bool dumped(int depth) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(work + "/" + kDumpFileName, ec);
-  const int64_t pixels = int64_t{project.map_width} * project.block_width * project.map_height *
-                         project.block_height;
+  const int64_t pixels =
+      int64_t{project.map_width} * project.block_width * project.map_height * project.block_height;
   const int64_t expected = 18 + (depth == 8 ? 768 : 0) + pixels * ((depth + 7) / 8);
   return backend.alerts == 0 && !ec && static_cast<int64_t>(size) == expected;
 }
@@ -170,8 +170,8 @@ void compare(int depth, int rounds) {
     std::printf("depth %2d: a run failed\n", depth);
     return;
   }
-  const double best = *std::min_element(dump.begin(), dump.end()) /
-                      *std::min_element(base.begin(), base.end());
+  const double best =
+      *std::min_element(dump.begin(), dump.end()) / *std::min_element(base.begin(), base.end());
   const double mid = median(dump) / median(base);
   std::printf(
       "depth %2d  dump / render TGA  min %.2fx  median %.2fx  (target <= 1.2x) %s   "
@@ -204,9 +204,10 @@ void peak_memory() {
     return execl(tool.c_str(), tool.c_str(), "render", map.c_str(), (work + "/render.tga").c_str(),
                  static_cast<char*>(nullptr));
   });
-  std::printf("peak memory, 8000 x 8000 at depth 32 (a picture of 256 MB): dump %.0f MB, "
-              "render %.0f MB\n",
-              dump, render);
+  std::printf(
+      "peak memory, 8000 x 8000 at depth 32 (a picture of 256 MB): dump %.0f MB, "
+      "render %.0f MB\n",
+      dump, render);
 }
 
 void huge_dump() {
@@ -223,8 +224,7 @@ void huge_dump() {
       return dumped(32);
     });
     std::printf("1500 x 1500 cells of 16 x 16 at depth 32 (24000 x 24000, 2.3 GB): %s",
-                seconds < 0 ? (backend.alerts ? "refused (an alert)" : "not written")
-                            : "dumped");
+                seconds < 0 ? (backend.alerts ? "refused (an alert)" : "not written") : "dumped");
     if (seconds >= 0) std::printf(" in %.1f s", seconds);
     std::fflush(stdout);
     return 0;
@@ -243,8 +243,8 @@ int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   // In memory where there is such a folder: a disk's write-back would time
   // the disk rather than the two programs.
-  std::string pattern =
-      std::filesystem::is_directory("/dev/shm") ? "/dev/shm/zorwick-bench-XXXXXX" : "/tmp/zorwick-bench-XXXXXX";
+  std::string pattern = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/zorwick-bench-XXXXXX"
+                                                                  : "/tmp/zorwick-bench-XXXXXX";
   if (!mkdtemp(pattern.data())) return 1;
   work = pattern;
   std::filesystem::current_path(work);  // where the dump goes
@@ -253,8 +253,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot make the benchmark's maps\n");
       return 1;
     }
-  std::printf("map dump against zorwick-tool render to TGA, 500 x 500 cells of 16 x 16, %d rounds\n",
-              rounds);
+  std::printf(
+      "map dump against zorwick-tool render to TGA, 500 x 500 cells of 16 x 16, %d rounds\n",
+      rounds);
   peak_memory();
   for (int depth : {8, 16, 32}) compare(depth, rounds);
   huge_dump();
