@@ -3,10 +3,18 @@
 #include <allegro.h>
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "draw/block_cache.h"
+#include "draw/layer_bands.h"
+#include "draw/tga_writer.h"
 #include "draw/tile_draw.h"
 #include "model/project.h"
 #include "model/records.h"
@@ -48,15 +56,12 @@ void advise_huge_pages(BITMAP* image, int64_t bytes) {
 
 }  // namespace
 
-LayerRows::LayerRows(int depth) : depth_(depth) {}
-
-bool LayerRows::draw(BITMAP* band, int first_row, int rows) {
-  const int16_t* cells = project.current_cells;
+bool draw_layer_rows(const int16_t* cells, BITMAP* band, int first_row, int rows) {
   const int w = project.map_width, bw = project.block_width, bh = project.block_height;
-  if (!cells || bw <= 0 || bh <= 0 || first_row < 0 || rows < 0 ||
+  if (!cells || !band || bw <= 0 || bh <= 0 || first_row < 0 || rows < 0 ||
       first_row + rows > project.map_height)
     return false;
-  BlockPictures pictures(depth_, CellBlock::kStill);
+  BlockPictures pictures(bitmap_color_depth(band), CellBlock::kStill);
   for (int y = 0; y < rows; ++y)
     for (int x = 0; x < w; ++x)
       draw_cell(pictures, cells[static_cast<size_t>(first_row + y) * w + x], band, x * bw, y * bh);
@@ -77,10 +82,62 @@ BitmapPtr render_layer_image() {
   BitmapPtr image(create_bitmap_ex(depth, static_cast<int>(width), static_cast<int>(height)));
   if (!image) return nullptr;
   advise_huge_pages(image.get(), bytes);
-
-  BlockPictures pictures(depth, CellBlock::kStill);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      draw_cell(pictures, cells[static_cast<size_t>(y) * w + x], image.get(), x * bw, y * bh);
+  draw_layer_rows(cells, image.get(), 0, h);
   return image;
+}
+
+namespace {
+
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// Flushes and closes; false when something did not reach the file.
+bool close_file(FilePtr file) {
+  FILE* f = file.release();
+  const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
+  return std::fclose(f) == 0 && flushed;
+}
+
+}  // namespace
+
+LayerSave save_layer_tga(const char* path, int depth, const RGB* palette) {
+  const int16_t* cells = project.current_cells;
+  const int w = project.map_width, h = project.map_height;
+  const int bw = project.block_width, bh = project.block_height;
+  if (!cells || w <= 0 || h <= 0 || bw <= 0 || bh <= 0) return LayerSave::kTooHuge;
+  const int64_t width = int64_t{w} * bw, height = int64_t{h} * bh;
+  if (width > kTgaMaxSide || height > kTgaMaxSide) return LayerSave::kTooHuge;
+  if (transparent_colour(depth) < 0) return LayerSave::kNotWritten;  // no such depth
+  const int band_rows = layer_band_rows(w, bw, bh, h);
+  LayerBands bands({cells}, false, depth, band_rows);
+  if (!bands.ready()) return LayerSave::kTooHuge;
+  const std::array<uint8_t, 768> tga_colours = tga_palette(palette ? palette : _current_palette);
+  const TgaFormat format =
+      saved_bitmap_format(depth, static_cast<int>(width), static_cast<int>(height), &tga_colours);
+  const SavedBitmapRows pixels(depth);
+  std::vector<uint8_t> scratch(pixels.scratch_bytes(static_cast<int>(width)));
+
+  FilePtr file(std::fopen(path, "wb"));
+  if (!file) return LayerSave::kNotWritten;
+  bool ok = false;
+  if (auto tga = TgaWriter::start(file.get(), format)) {
+    // The file holds the bottom row first: bands are drawn from the bottom
+    // of the map up and written from their last row.
+    ok = true;
+    for (int end = h; ok && end > 0; end -= band_rows) {
+      const int first = std::max(0, end - band_rows), n = end - first;
+      ok = bands.paint(first, n);
+      for (int y = n * bh - 1; ok && y >= 0; --y)
+        ok = tga->write_rows(pixels.row(bands.band(), y, static_cast<int>(width), scratch.data()),
+                             0, 1);
+    }
+    ok = ok && tga->complete();
+  }
+  if (!close_file(std::move(file)) || !ok) {
+    std::remove(path);
+    return LayerSave::kNotWritten;
+  }
+  return LayerSave::kWritten;
 }

@@ -29,8 +29,14 @@ void dump_map() {
     ScreenAcquire hold;
     draw_text(8, 8, "This may take a long time...");
   }
-  if (BitmapPtr image = render_layer_image())
-    save_tga(kDumpFileName, image.get(), pal);
-  else
-    platform::alert("Map too huge", nullptr, nullptr, "&OK", nullptr, 'o', 0);
+  switch (save_layer_tga(kDumpFileName, get_color_depth(), pal)) {
+    case LayerSave::kWritten:
+      break;
+    case LayerSave::kTooHuge:
+      platform::alert("Map too huge", nullptr, nullptr, "&OK", nullptr, 'o', 0);
+      break;
+    case LayerSave::kNotWritten:
+      platform::alert(kDumpNotWritten, nullptr, nullptr, "&OK", nullptr, 'o', 0);
+      break;
+  }
 }

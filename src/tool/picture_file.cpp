@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "draw/tga_writer.h"
+
 namespace {
 
 void store_be32(uint8_t* p, uint32_t v) {
@@ -234,52 +236,33 @@ class PngWriter : public PictureWriter {
   bool failed_ = false;
 };
 
-class TgaWriter : public PictureWriter {
+// TGA of 8-bit BGR or BGRA, top row first, through the TGA writer the map
+// dump uses too.
+class TgaPicture : public PictureWriter {
  public:
-  TgaWriter(OutputFile out, int width, int height, bool alpha)
-      : PictureWriter(ChannelOrder::kBgr, alpha),
-        out_(std::move(out)),
-        width_(width),
-        height_(height),
-        row_bytes_(size_t(width) * channels()) {}
+  TgaPicture(OutputFile out, bool alpha)
+      : PictureWriter(ChannelOrder::kBgr, alpha), out_(std::move(out)) {}
 
-  bool start() {
-    uint8_t h[18] = {};
-    h[2] = 2;  // uncompressed true colour
-    h[12] = static_cast<uint8_t>(width_);
-    h[13] = static_cast<uint8_t>(width_ >> 8);
-    h[14] = static_cast<uint8_t>(height_);
-    h[15] = static_cast<uint8_t>(height_ >> 8);
-    h[16] = static_cast<uint8_t>(8 * channels());
-    h[17] = channels() == 4 ? 0x28 : 0x20;  // top row first; 8 alpha bits
-    return std::fwrite(h, 1, sizeof h, out_.get()) == sizeof h;
+  bool start(int width, int height) {
+    TgaFormat format;
+    format.width = width;
+    format.height = height;
+    format.bits = 8 * channels();
+    format.alpha_bits = channels() == 4 ? 8 : 0;
+    format.top_first = true;
+    tga_ = TgaWriter::start(out_.get(), format);
+    return tga_ != nullptr;
   }
 
   bool write_rows(const uint8_t* rows, size_t stride, int count) override {
-    if (failed_ || count < 0 || rows_done_ + count > height_) return failed_ = true, false;
-    if (stride == row_bytes_) {
-      const size_t n = row_bytes_ * count;
-      if (std::fwrite(rows, 1, n, out_.get()) != n) return failed_ = true, false;
-    } else {
-      for (int y = 0; y < count; ++y)
-        if (std::fwrite(rows + stride * y, 1, row_bytes_, out_.get()) != row_bytes_)
-          return failed_ = true, false;
-    }
-    rows_done_ += count;
-    return true;
+    return tga_->write_rows(rows, stride, count);
   }
 
-  bool finish() override {
-    if (failed_ || rows_done_ != height_) return false;
-    return out_.close();
-  }
+  bool finish() override { return tga_->complete() && out_.close(); }
 
  private:
   OutputFile out_;
-  int width_, height_;
-  size_t row_bytes_;
-  int rows_done_ = 0;
-  bool failed_ = false;
+  std::unique_ptr<TgaWriter> tga_;
 };
 
 uint32_t pack(ChannelOrder order, int r, int g, int b, int a) {
@@ -309,13 +292,14 @@ std::unique_ptr<PictureWriter> PictureWriter::create(OutputFile out, PictureForm
                                                      int width, int height, bool alpha) {
   // TGA stores its size in 16 bits; PNG allows far more than any map.
   if (!out || width <= 0 || height <= 0) return nullptr;
-  if (format == PictureFormat::kTga && (width > 65535 || height > 65535)) return nullptr;
+  if (format == PictureFormat::kTga && (width > kTgaMaxSide || height > kTgaMaxSide))
+    return nullptr;
   if (format == PictureFormat::kPng) {
     auto w = std::make_unique<PngWriter>(std::move(out), width, height, alpha);
     if (w->start()) return w;
   } else if (format == PictureFormat::kTga) {
-    auto w = std::make_unique<TgaWriter>(std::move(out), width, height, alpha);
-    if (w->start()) return w;
+    auto w = std::make_unique<TgaPicture>(std::move(out), alpha);
+    if (w->start(width, height)) return w;
   }
   return nullptr;
 }

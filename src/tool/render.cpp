@@ -3,83 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
-#include "draw/layer_image.h"
-#include "draw/tile_draw.h"
+#include "draw/layer_bands.h"
 #include "model/project.h"
-#include "platform/bitmap.h"
 #include "tool/tool_map.h"
-
-int render_band_rows(int map_width, int block_width, int block_height, int map_height) {
-  const int64_t row_bytes = int64_t{map_width} * block_width * block_height * 4;
-  const int64_t rows = row_bytes > 0 ? kRenderBandBytes / row_bytes : 1;
-  return static_cast<int>(std::clamp<int64_t>(rows, 1, std::max(map_height, 1)));
-}
-
-namespace {
-
-// Layers are drawn and stacked in the map's own depth, the depth the editor
-// draws them in, where the transparent colour is exact; the stacked band is
-// then turned into the picture's pixels.
-class BandPainter {
- public:
-  BandPainter(const RenderChoice& choice, int band_rows)
-      : choice_(choice),
-        depth_(project.map_depth),
-        bw_(project.block_width),
-        bh_(project.block_height),
-        width_(project.map_width * bw_),
-        rows_(depth_),
-        band_(create_bitmap_ex(depth_, width_, band_rows * bh_)),
-        layer_(choice.layers.size() > 1 || choice.block0_empty
-                   ? create_bitmap_ex(depth_, width_, band_rows * bh_)
-                   : nullptr) {}
-
-  bool ready() const { return band_ && (layer_ || !needs_layer_band()); }
-  BITMAP* band() const { return band_.get(); }
-
-  // Cell rows first..first + n - 1 of every chosen layer, stacked into band().
-  bool paint(int first, int n) {
-    const int mask = transparent_colour(depth_);
-    if (choice_.block0_empty) clear_to_color(band_.get(), mask);
-    bool bottom = !choice_.block0_empty;
-    for (int layer : choice_.layers) {
-      project.current_layer = static_cast<int16_t>(layer);
-      project.current_cells = project.layers[layer].get();
-      if (bottom) {
-        if (!rows_.draw(band_.get(), first, n)) return false;
-        bottom = false;
-        continue;
-      }
-      if (!rows_.draw(layer_.get(), first, n)) return false;
-      if (choice_.block0_empty) clear_block0_cells(first, n, mask);
-      masked_blit(layer_.get(), band_.get(), 0, 0, 0, 0, width_, n * bh_);
-    }
-    return true;
-  }
-
- private:
-  bool needs_layer_band() const { return choice_.layers.size() > 1 || choice_.block0_empty; }
-
-  void clear_block0_cells(int first, int n, int mask) {
-    const int w = project.map_width;
-    for (int y = 0; y < n; ++y) {
-      const int16_t* row = project.current_cells + static_cast<size_t>(first + y) * w;
-      for (int x = 0; x < w; ++x)
-        if (row[x] == 0)
-          rectfill(layer_.get(), x * bw_, y * bh_, x * bw_ + bw_ - 1, y * bh_ + bh_ - 1, mask);
-    }
-  }
-
-  const RenderChoice& choice_;
-  int depth_, bw_, bh_, width_;
-  LayerRows rows_;
-  BitmapPtr band_;
-  BitmapPtr layer_;
-};
-
-}  // namespace
 
 int run_render(const std::string& path, const std::string& out, const RenderChoice& choice) {
   PictureFormat format = choice.format;
@@ -100,8 +29,12 @@ int run_render(const std::string& path, const std::string& out, const RenderChoi
   const int64_t height = int64_t{project.map_height} * bh * scale;
   if (width > INT32_MAX / 4 || height > INT32_MAX)
     return input_problem(path, "layer too large for one picture");
-  const int band_rows = render_band_rows(project.map_width, bw, bh, project.map_height);
-  BandPainter painter(choice, band_rows);
+  const int band_rows = layer_band_rows(project.map_width, bw, bh, project.map_height);
+  std::vector<const int16_t*> layers;
+  for (int layer : choice.layers) layers.push_back(project.layers[layer].get());
+  // Drawn in the map's own depth, the depth the editor draws it in; the
+  // stacked band is then turned into the picture's pixels.
+  LayerBands painter(std::move(layers), choice.block0_empty, project.map_depth, band_rows);
   if (!painter.ready()) return input_problem(path, "no memory for a band of the picture");
 
   auto writer = PictureWriter::create(OutputFile::open(out), format, static_cast<int>(width),

@@ -1,18 +1,17 @@
 // zorwick-tool render: whole layers as one picture, drawn as the map dump
-// draws a layer, written in bands of cell rows so that memory stays bounded.
+// draws a layer, written in bands of cell rows (draw/layer_bands.h, the
+// bands the map dump is written in) so that memory stays bounded.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "draw/layer_bands.h"
 #include "tool/picture_file.h"
 
 // Pixel bytes a band may take; a band is never less than one cell row.
-inline constexpr int64_t kRenderBandBytes = 16 << 20;
-
-// Cell rows per band for a picture map_width x block_width pixels wide.
-int render_band_rows(int map_width, int block_width, int block_height, int map_height);
+inline constexpr int64_t kRenderBandBytes = kLayerBandBytes;
 
 struct RenderChoice {
   // Bottom to top. The first is drawn as the map dump draws it; each one

@@ -177,6 +177,38 @@ TEST_F(LayerImage, MoreDistinctBlocksThanAreKeptReadyStillDrawEveryCell) {
   }
 }
 
+// A band reused from one run of rows to the next: every pixel of the rows
+// drawn is the whole picture's, whatever the band held, and rows outside
+// the map draw nothing.
+TEST_F(LayerImage, RowsDrawnIntoABandAreThatPartOfTheWholePicture) {
+  use_blocks(8, 4);
+  paint_graphic(1, kRed);
+  paint_graphic(2, kGreen, true);
+  set_block(1, 1);
+  set_block(2, 1, 2);
+  BlockRecord bad{};
+  bad.bg_offset = kGraphicsStoreSize;  // draws nothing: its place is colour 0
+  bad.fg1_offset = 2 * graphic_size();
+  store_block_record(3, bad);
+  use_map(5, 4);
+  for (int i = 0; i < 20; ++i) project.current_cells[i] = block_cell(i % 4);
+  BitmapPtr whole = render_layer_image();
+  ASSERT_TRUE(whole);
+
+  BitmapPtr band(create_bitmap_ex(32, 40, 2 * 4));
+  clear_to_color(band.get(), colour(kBlue));
+  ASSERT_TRUE(draw_layer_rows(project.current_cells, band.get(), 2, 2));
+  int differing = 0;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 40; ++x)
+      differing += getpixel(band.get(), x, y) != getpixel(whole.get(), x, 8 + y);
+  EXPECT_EQ(differing, 0);
+
+  EXPECT_FALSE(draw_layer_rows(project.current_cells, band.get(), 3, 2));
+  EXPECT_FALSE(draw_layer_rows(project.current_cells, band.get(), -1, 1));
+  EXPECT_FALSE(draw_layer_rows(nullptr, band.get(), 0, 1));
+}
+
 TEST_F(LayerImage, NoPictureWithoutALayerOrWhenItWouldBeTooHuge) {
   use_blocks(128, 128);
   EXPECT_FALSE(render_layer_image()) << "no layer";
