@@ -398,7 +398,8 @@ TEST_F(ToolCli, InfoReadsOnlyWhatItPrints) {
   EXPECT_NE(r.out.find("brush 1: 2 x 1\nbrush 2: 1 x 3\n"), std::string::npos) << r.out;
 
   Bytes cut = sample_bytes_;
-  cut.resize(cut.size() - 10);
+  ASSERT_GT(cut.size(), 10u);
+  cut.erase(cut.end() - 10, cut.end());
   cut[7] = static_cast<uint8_t>(cut[7] - 10);  // FORM size agrees, the last chunk is cut
   const std::string short_file = dir_ / "short.fmp";
   map_test::write_file(short_file, cut);
