@@ -183,8 +183,11 @@ bool act(Action action) {
       show_anim_editor_help();
       break;
     case Action::FrameEditor:
-      // The frame editor takes the whole screen; this one is drawn again after it.
+      // The frame editor takes the whole screen; this one is drawn again after
+      // it, and goes on once the ESC or click that left it is up and nothing
+      // typed there is left in Allegro's key buffer.
       if (run_frame_editor()) redraw_hidden();
+      platform::settle_input();
       break;
     case Action::Cut:
       if (list_operation_done(cut_anim())) redraw_hidden();

@@ -76,10 +76,23 @@ void cut() {
   full_redraw();
 }
 
-void edit_properties() {
-  edit_block_properties();
-  full_redraw();
+// The block editor goes on after a sub-screen (block properties, import,
+// the graphics manager) only once every key and button is up and Allegro's
+// key buffer is empty, so that the ESC or click that left it, or anything
+// typed there, does not act here too (an ESC would leave the block editor).
+void after_sub_screen(void (*sub_screen)()) {
+  sub_screen();
+  platform::settle_input();
 }
+
+void edit_properties() {
+  after_sub_screen([] {
+    edit_block_properties();
+    full_redraw();
+  });
+}
+
+void import() { after_sub_screen(import_graphics); }
 
 void step_block(int by) {
   const int n = project.current_block + by;
@@ -114,10 +127,10 @@ bool handle_click(int x, int y) {
   }
   switch (block_button_at(x)) {
     case BlockButton::Import:
-      import_graphics();
+      import();
       break;
     case BlockButton::Graphics:
-      run_graphics_manager();
+      after_sub_screen(run_graphics_manager);
       break;
     case BlockButton::Cut:
       cut();
@@ -153,7 +166,7 @@ constexpr KeyAction kKeyActions[] = {
     {KEY_C, [] { copy_block(); }},
     {KEY_V, paste},
     {KEY_N, new_block},
-    {KEY_I, import_graphics},
+    {KEY_I, import},
     {KEY_LEFT, [] { step_block(-1); }},
     {KEY_RIGHT, [] { step_block(1); }},
 };

@@ -295,11 +295,10 @@ void edit_block_properties() {
       }
       continue;
     }
-    // ESC closes an Allegro dialog with -1; nothing typed is stored.
-    if (closing < 0 || key[KEY_ESC]) {
-      if (key[KEY_ESC]) platform::wait_key_release(KEY_ESC);
-      return;
-    }
+    // ESC closes an Allegro dialog with -1; nothing typed is stored. The
+    // dialog hands back control only once ESC is up, so the block editor,
+    // which ESC leaves, does not see it.
+    if (closing < 0) return;
     switch (closing) {
       case kBgButton:
         choose_graphic(r.bg_offset);

@@ -4,13 +4,12 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "draw/tile_draw.h"
 #include "export/export_files.h"
 #include "model/project.h"
 #include "model/records.h"
+#include "platform/replace_file.h"
 
 void draw_graphics_sheet(BITMAP* dest, int per_row) {
   if (!dest) return;
@@ -59,10 +58,7 @@ bool save_graphics_sheet(const char* path, int per_row) {
   if (!sheet) return false;
   PALETTE pal;
   get_palette(pal);
-  if (save_tga(path, sheet.get(), pal) == 0) return true;
-  // A sheet cut short is no sheet. Only a plain file is removed: a path
-  // such as a device names something that was never ours.
-  std::error_code error;
-  if (std::filesystem::is_regular_file(path, error)) std::remove(path);
-  return false;
+  // A sheet that is not wholly written never takes the name, and an earlier
+  // sheet there stays.
+  return platform::save_tga_file(path, sheet.get(), pal);
 }

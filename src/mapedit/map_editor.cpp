@@ -62,9 +62,13 @@ bool confirmed(const char* line1) {
 // --- what the actions leave to do afterwards --------------------------------
 
 // Every sub-screen and dialog takes over the screen and returns; the editor
-// then draws its own screen again, as its entry in the tables says.
+// then draws its own screen again, as its entry in the tables says. After a
+// sub-screen the editor goes on only once every key and button is up and
+// Allegro's key buffer is empty: the press that left the sub-screen, and
+// anything typed there, is over and acts on nothing here.
 enum class After {
   nothing,              // the action does everything itself
+  settle,               // a sub-screen that restores the screen itself; input settled
   wait,                 // wait for the key's release
   redraw,               // mouse hidden around the action, then the whole screen redrawn
   redraw_and_wait,      // that, then wait for the key's release
@@ -82,7 +86,10 @@ void run_action(void (*action)(), After after, int scancode) {
   if (visit.ended) return;
   if (discards) discard_undo_copy();
   if (redraws) redraw_hidden();
-  if (scancode && waits) platform::wait_key_release(scancode);
+  if (redraws || after == After::settle)
+    platform::settle_input();
+  else if (scancode && waits)
+    platform::wait_key_release(scancode);
 }
 
 // --- hotkeys ---------------------------------------------------------------
@@ -120,7 +127,7 @@ constexpr HotKey kHotKeys[] = {
     {KEY_COMMA, previous_block_or_anim, After::nothing},
     {KEY_STOP, next_block_or_anim, After::nothing},
     {KEY_SLASH, [] { show_current_block(KEY_SLASH); }, After::nothing},
-    {KEY_F1, show_map_editor_help, After::nothing},
+    {KEY_F1, show_map_editor_help, After::settle},
     {KEY_2, run_block_editor, After::discard_and_redraw},
     {KEY_I, edit_author_info, After::redraw},
     {KEY_3, run_anim_editor, After::discard_and_redraw},
@@ -304,9 +311,9 @@ void click_panel(int x, int y) {
 void right_button() {
   show_mouse(nullptr);
   run_block_picker();
-  if (mouse_b & kRightButton) platform::wait_mouse_release(kRightButton);
   redraw_editor_screen();
   show_mouse(screen);
+  platform::settle_input();
 }
 
 // A press over the map starts a stroke, which is one undo step; a press on

@@ -1,7 +1,6 @@
 #include "tool/tiled_map.h"
 
 #include <allegro.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
@@ -13,6 +12,7 @@
 #include "model/project.h"
 #include "model/records.h"
 #include "platform/bitmap.h"
+#include "platform/replace_file.h"
 #include "tool/picture_file.h"
 #include "tool/stored_pixels.h"
 #include "tool/text_encoding.h"
@@ -32,43 +32,31 @@ uint32_t cell_gid(int16_t cell, bool block0_empty) {
       (cell_is_anim(cell) ? anim_tile_id(cell_anim_number(cell)) : cell_block_number(cell)) + 1);
 }
 
-// The map file being written, or standard output for "-". A regular file
-// that is not wholly written is removed, so that no file cut short is left
-// behind (a device or a pipe named as OUT is only closed).
+// The map file being written, or standard output for "-". A file goes
+// through a ReplaceFile: the name takes the new map only once every byte is
+// on disk, so a failed write leaves whatever the name held before and no
+// file cut short. Standard output is a plain write.
 class MapOut {
  public:
-  explicit MapOut(const std::string& out)
-      : path_(out),
-        to_stdout_(out == "-"),
-        file_(to_stdout_ ? stdout : std::fopen(out.c_str(), "wb")) {
-    struct stat st;
-    regular_ = file_ && !to_stdout_ && fstat(fileno(file_), &st) == 0 && S_ISREG(st.st_mode);
-  }
-  ~MapOut() {
-    if (!file_ || to_stdout_ || finished_) return;
-    std::fclose(file_);
-    if (regular_) std::remove(path_.c_str());
+  explicit MapOut(const std::string& out) : to_stdout_(out == "-"), file_(out) {
+    ok_ = to_stdout_ || file_.open();
   }
   bool put(std::string_view s) {
-    ok_ = ok_ && file_ && std::fwrite(s.data(), 1, s.size(), file_) == s.size();
+    if (!ok_) return false;
+    ok_ = to_stdout_ ? std::fwrite(s.data(), 1, s.size(), stdout) == s.size()
+                     : file_.write(s.data(), s.size());
     return ok_;
   }
   bool finish() {
-    if (!file_) return false;
-    bool ok = ok_ && std::fflush(file_) == 0;
-    if (!to_stdout_) ok = std::fclose(file_) == 0 && ok;
-    finished_ = true;
-    if (!ok && regular_) std::remove(path_.c_str());
-    return ok;
+    if (!ok_) return false;
+    ok_ = to_stdout_ ? std::fflush(stdout) == 0 : file_.commit();
+    return ok_;
   }
 
  private:
-  std::string path_;
   bool to_stdout_;
-  FILE* file_;
-  bool regular_ = false;
-  bool ok_ = true;
-  bool finished_ = false;
+  platform::ReplaceFile file_;  // dropped before commit(), it removes its temporary
+  bool ok_ = false;
 };
 
 // A layer's GIDs, comma-separated, a map row to a line after `indent`; the

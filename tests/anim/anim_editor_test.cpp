@@ -420,3 +420,32 @@ TEST_F(AnimEditor, DoneInTheFrameEditorComesBackToThisScreenRedrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Letters and ESC typed in the frame editor go to Allegro's key buffer too;
+// the anim editor goes on only once ESC is up and the buffer is empty, so
+// that nothing typed there acts on the next dialog to read the buffer.
+TEST_F(AnimEditor, KeysTypedInTheFrameEditorAreGoneWhenTheAnimEditorResumes) {
+  {
+    const int held = 30;  // polls ESC stays down after it closed the frame editor
+    plain_anims(3, 1);
+    bool buffer_empty = false, esc_up = false;
+    harness.press(KEY_E).at_poll([] {
+      simulate_keypress('e');
+      simulate_keypress('c');
+      simulate_keypress(KEY_ESC << 8 | 27);
+    });
+    harness.hold(KEY_ESC, held).at_poll([&] {
+      buffer_empty = !keypressed();
+      esc_up = !key[KEY_ESC];
+    });
+    harness.press(KEY_ESC);
+    run_anim_editor();
+    EXPECT_TRUE(buffer_empty);
+    EXPECT_TRUE(esc_up);
+    EXPECT_EQ(harness.steps_left(), 0u) << "the anim editor left on the second ESC only";
+  }
+}
+
+}  // namespace

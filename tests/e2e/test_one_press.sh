@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# One press acts once: ESC that closes the author dialog, the SAVE file
-# selector or the SCREEN warning is not seen again by the map editor, which
+# One press acts once: ESC that closes the author dialog, the SAVE or LOAD
+# file selector, the SCREEN warning or the export dialog is not seen again by
+# the map editor, which
 # would then ask "Sure you want to quit?". Each is tried with a short press
 # and a long one; afterwards the editor shows exactly its own picture again,
 # and a last ESC, answered with o, quits with status 0 and the map untouched.
@@ -57,10 +58,20 @@ held_click_here() {
   timeout 5 xdotool mouseup 1 || e2e_fail "could not release the button"
 }
 
+# LOAD asks first whether the open project may go; o opens the selector.
+open_load() {
+  held_click_here
+  sleep 0.5
+  e2e_key "$win" o
+  sleep 0.5
+}
+
 for hold in 0.03 0.6; do
   escape_closes "the author dialog" 300 200 "$hold" open_author
   escape_closes "the SAVE file selector" 100 472 "$hold" held_click_here
   escape_closes "the SCREEN warning" 330 458 "$hold" held_click_here
+  escape_closes "the LOAD file selector" 100 458 "$hold" open_load
+  escape_closes "the export dialog" 330 472 "$hold" held_click_here
 done
 
 e2e_snapshot "$win" "$E2E_DIR/before_quit.ppm"

@@ -1,13 +1,11 @@
 // The TGA sheet as a file: a sheet a TGA header cannot state is refused with
 // no file made, one that fits is written with its real size, and a sheet
-// whose writing fails leaves no file behind.
+// whose writing fails leaves no file behind and an earlier sheet in place.
 #include "export/graphics_sheet.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +17,7 @@
 
 #include "export/export_files.h"
 #include "model/project.h"
+#include "support/restricted_child.h"
 
 namespace fs = std::filesystem;
 
@@ -96,26 +95,28 @@ TEST_F(GraphicsSheetTest, ASheetTooLargeForATgaHeaderIsRefusedWithNoFile) {
   }
 }
 
-// A file that cannot be written whole (here the process may write only 4 KB
-// into any file) is removed rather than left cut short.
-TEST_F(GraphicsSheetTest, ASheetWrittenOnlyInPartIsRemoved) {
+// A file that cannot be written whole (here the child may write only 4 KB
+// into any file) is reported as not written and never takes the name: a
+// first sheet leaves nothing, and a sheet written before keeps its bytes.
+TEST_F(GraphicsSheetTest, ASheetWrittenOnlyInPartLeavesNoFileAndKeepsTheEarlierOne) {
   make_project(16, 16, 400);
   const std::string tga = path("cut.TGA");
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool written = save_graphics_sheet(tga.c_str(), 20);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
-  EXPECT_FALSE(written);
+  const auto save_limited = [&] {
+    return harness::run_in_child({4096, false},
+                                 [&] { return save_graphics_sheet(tga.c_str(), 20) ? 1 : 0; });
+  };
+  EXPECT_EQ(save_limited(), 0);
   EXPECT_FALSE(fs::exists(tga));
+  EXPECT_TRUE(fs::is_empty(dir_)) << "no temporary is left either";
 
   // Without the limit the same sheet is written: 320 x 336 pixels.
   ASSERT_TRUE(save_graphics_sheet(tga.c_str(), 20));
   EXPECT_GE(fs::file_size(tga), 18u + 320u * 336u);
+  const std::vector<uint8_t> good = read_file(tga);
+
+  EXPECT_EQ(save_limited(), 0);
+  EXPECT_EQ(read_file(tga), good);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 }  // namespace

@@ -1,0 +1,86 @@
+// to-tmx and to-json when the map file cannot be written whole: the tool says
+// so with a failing status, no file cut short is left at OUT, and a map file
+// written there before keeps its bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "mapkit/map_builder.h"
+#include "model/map_file_fixture.h"
+#include "model/project.h"
+#include "tool/tool_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tool_test::run_command;
+using tool_test::shell_word;
+
+std::vector<std::string> listing(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A 256 x 256 map of one block: its map file, two digits or more a cell, is
+// well over 64 KB, while both tileset pictures stay far below it.
+class TiledFailure : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    map_builder::start_project(256, 256, 16, 16, 16);
+    map_builder::add_block({});
+    map_ = dir_ / "big.fmp";
+    map_test::save_to(map_);
+    reset_project();
+  }
+  void TearDown() override {
+    reset_project();
+    project.error_code = 0;
+  }
+
+  // The tool run in a child shell that may write at most 64 blocks into any
+  // file (a full disk for every write past it), or with no limit.
+  tool_test::Run tool(const std::string& command, const std::string& out, bool limited) const {
+    return run_command(std::string(limited ? "trap '' XFSZ; ulimit -f 64; " : "") + "exec " +
+                       ZORWICK_BINARY_DIR + "/zorwick-tool " + command + " " + shell_word(map_) +
+                       " " + shell_word(out));
+  }
+
+  map_test::ScratchDir dir_;
+  std::string map_;
+};
+
+TEST_F(TiledFailure, AMapFileCutShortIsNeverLeftAndAnEarlierOneStays) {
+  for (const char* command : {"to-tmx", "to-json"}) {
+    SCOPED_TRACE(command);
+    const std::string name = std::string("big.") + (command[3] == 't' ? "tmx" : "json");
+    const std::string out = dir_ / name;
+    const std::vector<std::string> files = {"big-graphics.png", "big-tiles.png", "big.fmp"};
+
+    tool_test::Run r = tool(command, out, true);
+    EXPECT_NE(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("not written"), std::string::npos) << r.out;
+    EXPECT_EQ(listing(dir_.path()), files) << "no map file, no temporary left";
+
+    r = tool(command, out, false);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const map_test::Bytes good = map_test::read_file(out);
+    ASSERT_GT(good.size(), 64u * 1024);
+
+    r = tool(command, out, true);
+    EXPECT_NE(r.status, 0) << r.out;
+    EXPECT_EQ(map_test::read_file(out), good);
+    std::vector<std::string> with_map = files;
+    with_map.push_back(name);
+    std::sort(with_map.begin(), with_map.end());
+    EXPECT_EQ(listing(dir_.path()), with_map);
+    fs::remove(out);
+  }
+}
+
+}  // namespace
