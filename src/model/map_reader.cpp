@@ -17,6 +17,7 @@
 #include "model/project.h"
 #include "model/records.h"
 #include "model/screen_size.h"
+#include "model/selections.h"
 
 namespace {
 
@@ -491,7 +492,11 @@ int load_map() {
     project.error_code = ERR_OPEN;
     return -1;
   }
-  return MapReader(file.get()).read_file();
+  if (MapReader(file.get()).read_file() != 0) return -1;
+  // A file may store a selection the project it holds cannot have (block 50
+  // of 6); painting with it would write cells no map file may hold.
+  bring_selections_into_range();
+  return 0;
 }
 
 MapProblems list_map_problems(const char* path, MapNotes* changes) {

@@ -105,10 +105,8 @@ TEST_F(StoredSelection, PaintedAndSavedTheMapLoadsAgain) {
   project.block_strip_first = 30;
   map_test::MapFile file = map_test::MapFile::parse(map_test::save_to(dir_ / "m.fmp"));
   map_test::put16(file.data("EDHD"), 20, 50);  // current_block
+  // The load itself brings the stored selection into range.
   ASSERT_EQ(map_test::load_bytes(dir_ / "fifty.fmp", file.pack()), 0);
-  ASSERT_EQ(project.current_block, 50);
-
-  bring_selections_into_range();
   EXPECT_EQ(project.current_block, project.block_count - 1);
   EXPECT_EQ(project.block_strip_first, project.block_count);
   ASSERT_TRUE(selection_fits_a_cell());
