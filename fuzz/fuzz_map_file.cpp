@@ -1,7 +1,8 @@
 // Fuzzes load_map with arbitrary files. Besides the sanitizers' checks, a
 // file that loads must go through what the editor does with a project (every
-// cell drawn, the anims reset) and through our writer: what we write we must
-// read back, and writing it again must give the same bytes.
+// cell drawn, the anims reset, cells painted and filled with the selection the
+// file stored) and through our writer: what we write we must read back, and
+// writing it again must give the same bytes.
 #include <allegro.h>
 #include <stdlib.h>
 
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "mapedit/fill.h"
+#include "mapedit/selection.h"
 #include "model/map_file.h"
 #include "model/project.h"
 #include "model/records.h"
@@ -104,6 +107,22 @@ bool same_but_screen_size(const std::vector<uint8_t>& a, const std::vector<uint8
   return true;
 }
 
+// What a user does first with a map just opened: one click of the selected
+// block or anim in two corners, a stamp of the selected brush, and a fill in
+// the middle, all with the selection the file stored.
+void paint_with_the_stored_selection() {
+  if (!project.current_cells) return;
+  const size_t cells = layer_cell_count();
+  if (cells == 0) return;
+  if (selection_fits_a_cell()) {
+    project.current_cells[0] = paint_cell_value();
+    project.current_cells[cells - 1] = paint_cell_value();
+  }
+  if (project.current_brush >= 1 && project.current_brush <= kBrushSlots)
+    stamp_brush_cells(project.current_brush, project.map_width / 3, project.map_height / 3);
+  fill_area(project.map_width / 2, project.map_height / 2, false);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -124,13 +143,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     volatile uint32_t sink = touch_everything();
     (void)sink;
     reset_anims();
+    paint_with_the_stored_selection();
     if (can_save()) {
       std::vector<uint8_t> written[3];
       for (int round = 0; round < 3; ++round) {
         const std::string path = scratch + "/round" + std::to_string(round) + ".fmp";
         use_name(path);
         if (save_map() != 0) fail("a loaded project does not save");
-        if (load_map() != 0) fail("our own file does not load");
+        if (load_map() != 0) fail("our own file, painted with its own selection, does not load");
         written[round] = read_file(path);
       }
       if (!same_but_screen_size(written[0], written[1])) fail("a rewritten file differs");

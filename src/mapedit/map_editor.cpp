@@ -3,6 +3,7 @@
 #include <allegro.h>
 
 #include <algorithm>
+#include <string>
 
 #include "anim/anim_editor.h"
 #include "blocks/block_editor.h"
@@ -243,7 +244,7 @@ void new_button() {
 // giving up there ends the editor as it would at start-up.
 void load_button() {
   if (!confirmed("This will erase the current project!")) return;
-  if (!choose_map_file()) return;
+  if (choose_map_file() != MapChoice::chosen) return;
   if (open_map() != 0) {
     tell_failure();
     if (start_project() != ProjectStart::made) {
@@ -254,13 +255,18 @@ void load_button() {
   redraw_editor_screen();
 }
 
+// A failed save costs nothing: the user is told why, and editing goes on
+// with the project, its name, the current layer and the undo copy as they
+// were, so that the map can be saved again somewhere else. The selector
+// writes into a buffer far larger than the name kept, so that a name too
+// long to keep is refused whole rather than cut to fit.
 void save_button() {
-  if (platform::file_select_ex("Save a zorwick file:", project.map_file_name, "FMP",
-                               sizeof project.map_file_name, OLD_FILESEL_WIDTH,
-                               OLD_FILESEL_HEIGHT) &&
-      save_map() == -1) {
-    visit.ended = true;
-    return;
+  std::string chosen(project.map_file_name);
+  chosen.resize(kChosenNameSize);
+  if (platform::file_select_ex("Save a zorwick file:", chosen.data(), "FMP", kChosenNameSize,
+                               OLD_FILESEL_WIDTH, OLD_FILESEL_HEIGHT)) {
+    chosen.back() = '\0';
+    if (save_map_as(chosen.c_str()) != 0) tell_failure();
   }
   redraw_editor_screen();
 }

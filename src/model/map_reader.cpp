@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "model/project.h"
 #include "model/records.h"
 #include "model/screen_size.h"
+#include "model/selections.h"
 
 namespace {
 
@@ -59,6 +61,7 @@ class MapReader {
   int read_file();
 
  private:
+  void bring_stored_selections_into_range();
   using ChunkRead = int (MapReader::*)(uint32_t size, int layer);
   struct ChunkKind {
     const char* id;
@@ -201,7 +204,32 @@ int MapReader::read_file() {
     return -1;
   }
   if (problems_ && !problems_->empty()) return -1;
+  bring_stored_selections_into_range();
   return 0;
+}
+
+// A file may store a selection the project it holds cannot have (block 50
+// of 6); painting with it would write cells no map file may hold. What the
+// editor header stored and the project does not keep is noted.
+void MapReader::bring_stored_selections_into_range() {
+  struct Stored {
+    const char* name;
+    int16_t Project::*field;
+  };
+  static constexpr Stored kStored[] = {
+      {"current block", &Project::current_block},
+      {"first block of the strip", &Project::block_strip_first},
+      {"first graphic of the strip", &Project::graphic_strip_first},
+  };
+  int16_t before[std::size(kStored)];
+  for (size_t i = 0; i < std::size(kStored); ++i) before[i] = project.*kStored[i].field;
+  bring_selections_into_range();
+  if (!changes_) return;
+  for (size_t i = 0; i < std::size(kStored); ++i)
+    if (project.*kStored[i].field != before[i])
+      changes_->push_back("EDHD: " + std::string(kStored[i].name) + " " +
+                          std::to_string(before[i]) + " is out of range, " +
+                          std::to_string(project.*kStored[i].field) + " used");
 }
 
 int MapReader::skip_chunk(uint32_t size, int) {

@@ -255,7 +255,13 @@ ProjectStart start_project() {
   for (;;) {
     if (platform::alert("Do you want to start a new", "project, or load an old one?", nullptr,
                         "&NEW", "&LOAD", 'n', 'l') == 2) {
-      if (!choose_map_file()) return give_up(before, project_gone);
+      const MapChoice choice = choose_map_file();
+      if (choice == MapChoice::cancelled) return give_up(before, project_gone);
+      // A name refused has been told: the question is asked again.
+      if (choice == MapChoice::refused) {
+        clear_whole_screen(makecol(255, 255, 255));
+        continue;
+      }
       if (open_map() == 0) return ProjectStart::made;
       // A file that is not a map, or one the reader refuses, is told and
       // the question asked again: the program goes on.

@@ -2,14 +2,26 @@
 
 #include <allegro.h>
 
+#include <string>
+
 #include "model/project.h"
 #include "platform/platform.h"
 #include "project_start/screen_mode.h"
 
-bool choose_map_file() {
-  return platform::file_select_ex("Load a zorwick file:", project.map_file_name, "FMP",
-                                  sizeof project.map_file_name, OLD_FILESEL_WIDTH,
-                                  OLD_FILESEL_HEIGHT) != 0;
+MapChoice choose_map_file() {
+  // The selector writes into a buffer far larger than the name it may keep,
+  // so that a name too long comes back whole and is refused, never cut.
+  std::string chosen(project.map_file_name);
+  chosen.resize(kChosenNameSize);
+  if (platform::file_select_ex("Load a zorwick file:", chosen.data(), "FMP", kChosenNameSize,
+                               OLD_FILESEL_WIDTH, OLD_FILESEL_HEIGHT) == 0)
+    return MapChoice::cancelled;
+  chosen.back() = '\0';  // whatever the selector did, the name ends inside the buffer
+  if (use_map_file_name(chosen.c_str()) != 0) {
+    tell_failure();
+    return MapChoice::refused;
+  }
+  return MapChoice::chosen;
 }
 
 int open_map(const std::function<int()>& load) {

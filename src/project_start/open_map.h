@@ -7,10 +7,18 @@
 
 #include "model/map_file.h"
 
+// What the file selector of a load gave.
+enum class MapChoice {
+  chosen,     // map_file_name holds the name picked
+  cancelled,  // the user gave up in the selector
+  refused,    // the name did not fit map_file_name: the user was told so
+};
+
 // Asks for the map file to open with the file selector ("Load a zorwick
-// file:", "FMP" files), starting from map_file_name and writing the choice
-// there, never more than the name buffer holds. False when cancelled.
-bool choose_map_file();
+// file:", "FMP" files), starting from map_file_name. The choice becomes
+// map_file_name when it fits; a name too long for it is refused with an
+// alert saying so (map_file_name stays as it was), never shortened.
+MapChoice choose_map_file();
 
 // Reads map_file_name with `load` (the map file reader; tests of start-up
 // hand in their own) and shows the project: its own screen mode through the

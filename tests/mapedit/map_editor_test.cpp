@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -527,19 +528,134 @@ TEST_F(MapEditor, SaveWritesUnderTheChosenNameAndGoesOn) {
   ASSERT_EQ(harness.file_selects.size(), 2u);
   EXPECT_EQ(harness.file_selects[0].message, "Save a zorwick file:");
   EXPECT_EQ(harness.file_selects[0].ext, "FMP");
-  EXPECT_EQ(harness.file_selects[0].size, static_cast<int>(sizeof project.map_file_name));
+  EXPECT_EQ(harness.file_selects[0].size, kChosenNameSize)
+      << "the selector hands back a name too long to keep whole, to be refused";
   reset_project();
   map_test::set_map_file_name(dir / "mine.fmp");
   ASSERT_EQ(load_map(), 0);
   EXPECT_EQ(cell(0, 0), block_cell(9));
 }
 
-TEST_F(MapEditor, AFailedSaveEndsTheEditorWithItsError) {
+// A SAVE that fails is told and editing goes on with everything as it was:
+// the project, its name, the current layer and the undo copy. The map on
+// disk under the old name is untouched, and a SAVE to a good place then
+// holds the edits made before the failure.
+struct FailedSaveCase {
+  const char* name;
+  // The name picked in the selector, in the scratch folder `dir`; it may
+  // make things in the folder first.
+  std::string (*chosen)(const std::string& dir);
+  int16_t code;
+};
+
+void PrintTo(const FailedSaveCase& c, std::ostream* os) { *os << c.name; }
+
+class FailedSave : public MapEditor, public ::testing::WithParamInterface<FailedSaveCase> {};
+
+TEST_P(FailedSave, IsToldAndTheEditorGoesOnWithItsProjectAsItWas) {
   InScratchDir dir;
+  map_test::set_map_file_name(dir / "old.fmp");
+  cell(0, 0) = block_cell(3);
+  ASSERT_EQ(save_map(), 0);
+  const map_test::Bytes old_file = map_test::read_file(dir / "old.fmp");
+  // A second layer is current, with an undo copy of its own.
+  const size_t cells = static_cast<size_t>(project.map_width) * project.map_height;
+  project.layers[1].reset(new int16_t[cells]());
+  project.current_layer = 1;
+  project.current_cells = project.layers[1].get();
+  project.undo_cells.reset(new int16_t[cells]());
+  project.undo_cells[2] = block_cell(5);
+  const int16_t* undo_before = project.undo_cells.get();
+  cell(1, 0) = block_cell(9);
+
+  const std::string chosen = GetParam().chosen(dir / "");
   harness.click(40, 195);
-  harness.answer_file_select(dir / "no-such-folder/mine.fmp");
-  run_map_editor();  // returns without ESC
-  EXPECT_EQ(project.error_code, ERR_OPEN);
+  harness.answer_file_select(chosen);
+  harness.answer_alert(1);  // OK to the alert that tells why
+  harness.click(40, 195);   // then SAVE again, to a good place
+  harness.answer_file_select(dir / "good.fmp");
+  run_then_quit();
+
+  ASSERT_GE(harness.alerts.size(), 2u);
+  const AlertLines why = error_alert(GetParam().code);
+  EXPECT_EQ(harness.alerts[0],
+            alert_call(why.line(0), why.line(1), why.line(2), "&OK", nullptr, 'o', 0));
+  EXPECT_EQ(harness.alerts[1], quit_question) << "the editor went on after the failure";
+  EXPECT_EQ(project.error_code, ERR_NONE) << "a failure told is not reported again at the end";
+  EXPECT_EQ(project.current_layer, 1);
+  EXPECT_EQ(project.current_cells, project.layers[1].get());
+  EXPECT_EQ(project.undo_cells.get(), undo_before);
+  EXPECT_EQ(project.undo_cells[2], block_cell(5));
+  EXPECT_EQ(map_test::read_file(dir / "old.fmp"), old_file);
+  EXPECT_EQ(std::string(project.map_file_name), dir / "good.fmp");
+
+  reset_project();
+  map_test::set_map_file_name(dir / "good.fmp");
+  ASSERT_EQ(load_map(), 0);
+  EXPECT_EQ(project.layers[0][0], block_cell(3));
+  ASSERT_TRUE(project.layers[1]);
+  EXPECT_EQ(project.layers[1][1], block_cell(9));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MapEditor, FailedSave,
+    ::testing::Values(
+        FailedSaveCase{"a missing folder",
+                       [](const std::string& dir) { return dir + "no-such-folder/mine.fmp"; },
+                       ERR_OPEN},
+        FailedSaveCase{"a folder at the backup name",
+                       [](const std::string& dir) {
+                         std::filesystem::create_directory(dir + "old.BAK");
+                         return dir + "old.fmp";
+                       },
+                       ERR_BACKUP},
+        FailedSaveCase{"a name longer than a map file name holds",
+                       [](const std::string& dir) {
+                         return dir + std::string(kMapFileNameLen, 'n') + ".fmp";
+                       },
+                       ERR_NAME_TOO_LONG}),
+    [](const ::testing::TestParamInfo<FailedSaveCase>& info) {
+      std::string name = info.param.name;
+      for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      return name;
+    });
+
+// A name too long to keep is refused before anything is read: the open
+// project is not touched, from the LOAD button and from the LOAD answer of
+// the new-project question alike.
+TEST_F(MapEditor, LoadRefusesANameTooLongAndKeepsTheOpenProject) {
+  InScratchDir dir;
+  map_test::set_map_file_name(dir / "mine.fmp");
+  cell(0, 0) = block_cell(4);
+  const std::string too_long = dir / (std::string(kMapFileNameLen, 'n') + ".fmp");
+  harness.click(40, 188);  // LOAD
+  harness.answer_alert(1);
+  harness.answer_file_select(too_long);
+  harness.answer_alert(1);  // OK to the refusal
+  harness.click(10, 188);   // NEW, then LOAD in the question
+  harness.answer_alert(1);
+  harness.answer_alert(2);
+  harness.answer_file_select(too_long);
+  harness.answer_alert(1);  // OK to the refusal; the question is asked again
+  harness.answer_alert(2);  // LOAD, and give up in the selector
+  harness.cancel_file_select();
+  run_then_quit();
+
+  const AlertLines why = error_alert(ERR_NAME_TOO_LONG);
+  const auto refusal = alert_call(why.line(0), why.line(1), why.line(2), "&OK", nullptr, 'o', 0);
+  ASSERT_EQ(harness.file_selects.size(), 3u);
+  for (const harness::FileSelectCall& call : harness.file_selects) {
+    EXPECT_EQ(call.size, kChosenNameSize);
+    EXPECT_EQ(call.path, dir / "mine.fmp") << "the selector starts from the map's own name";
+  }
+  ASSERT_GE(harness.alerts.size(), 6u);
+  EXPECT_EQ(harness.alerts[1], refusal);
+  EXPECT_EQ(harness.alerts[4], refusal);
+  EXPECT_EQ(harness.alerts[5], harness.alerts[3]) << "the new-or-load question, again";
+  EXPECT_EQ(std::string(project.map_file_name), dir / "mine.fmp");
+  EXPECT_EQ(project.error_code, ERR_NONE);
+  EXPECT_EQ(cell(0, 0), block_cell(4));
 }
 
 // LOAD of a file the reader will not open: the reader has reset the project,

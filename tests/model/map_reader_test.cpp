@@ -205,7 +205,9 @@ TEST_F(MapReader, StoredScreensTheEditorCannotLayOutOpenOn320x200) {
 TEST_F(MapReader, EditorHeaderFieldsAreCopiedButTheCurrentAnimIsNot) {
   MapFile m = sample();
   Bytes& e = m.data("EDHD");
-  const int16_t fields[] = {11, 12, 0, 0, 0, 0, 320, 240, 13, 14, 15, 5, 16, 16};
+  // The strip positions and the current block are within the sample's
+  // lists: a load brings any other into range (see selections_test).
+  const int16_t fields[] = {11, 12, 0, 0, 0, 0, 320, 240, 3, 4, 1, 5, 16, 16};
   for (int i = 0; i < 14; ++i)
     if (i < 2 || i > 5) map_test::put16(e, 2 * i, fields[i]);
   map_test::put32(e, 4, 0x123456);
@@ -218,9 +220,9 @@ TEST_F(MapReader, EditorHeaderFieldsAreCopiedButTheCurrentAnimIsNot) {
   EXPECT_EQ(project.ui_ink_colour, 0x654321);
   EXPECT_EQ(project.screen_width, 320);
   EXPECT_EQ(project.screen_height, 240);
-  EXPECT_EQ(project.block_strip_first, 13);
-  EXPECT_EQ(project.graphic_strip_first, 14);
-  EXPECT_EQ(project.current_block, 15);
+  EXPECT_EQ(project.block_strip_first, 3);
+  EXPECT_EQ(project.graphic_strip_first, 4);
+  EXPECT_EQ(project.current_block, 1);
   EXPECT_EQ(project.current_anim, -1);  // the file held 5
   EXPECT_EQ(project.preview_speed, 16);
   EXPECT_EQ(project.panel_height, 16);

@@ -1,5 +1,6 @@
 // bring_selections_into_range: every stored selection of a loaded map names
 // something the project has, so that painting with it writes valid cells.
+#include "model/map_checks.h"
 #include "model/selections.h"
 
 #include <gtest/gtest.h>
@@ -105,10 +106,8 @@ TEST_F(StoredSelection, PaintedAndSavedTheMapLoadsAgain) {
   project.block_strip_first = 30;
   map_test::MapFile file = map_test::MapFile::parse(map_test::save_to(dir_ / "m.fmp"));
   map_test::put16(file.data("EDHD"), 20, 50);  // current_block
+  // The load itself brings the stored selection into range.
   ASSERT_EQ(map_test::load_bytes(dir_ / "fifty.fmp", file.pack()), 0);
-  ASSERT_EQ(project.current_block, 50);
-
-  bring_selections_into_range();
   EXPECT_EQ(project.current_block, project.block_count - 1);
   EXPECT_EQ(project.block_strip_first, project.block_count);
   ASSERT_TRUE(selection_fits_a_cell());
@@ -118,6 +117,22 @@ TEST_F(StoredSelection, PaintedAndSavedTheMapLoadsAgain) {
   ASSERT_EQ(save_map(), 0);
   EXPECT_EQ(load_map(), 0);
   EXPECT_EQ(project.current_cells[7], block_cell(project.block_count - 1));
+}
+
+// The checker leaves the project the reader leaves, and says what of the
+// stored selection it did not keep.
+TEST_F(StoredSelection, TheCheckerBringsItIntoRangeAndSaysSo) {
+  map_test::make_sample_project();
+  map_test::MapFile file = map_test::MapFile::parse(map_test::save_to(dir_ / "m.fmp"));
+  map_test::put16(file.data("EDHD"), 20, 50);  // current_block
+  const std::string fifty = dir_ / "fifty.fmp";
+  ASSERT_EQ(map_test::load_bytes(fifty, file.pack()), 0);
+  const int16_t by_reader = project.current_block;
+  MapNotes notes;
+  EXPECT_TRUE(list_map_problems(fifty.c_str(), &notes).empty());
+  EXPECT_EQ(project.current_block, by_reader);
+  EXPECT_EQ(notes, MapNotes{"EDHD: current block 50 is out of range, " +
+                            std::to_string(by_reader) + " used"});
 }
 
 }  // namespace

@@ -585,8 +585,8 @@ TEST_F(NewProjectLoad, LoadOpensTheFileInItsOwnMode) {
   ASSERT_EQ(harness.file_selects.size(), 1u);
   EXPECT_EQ(harness.file_selects[0].message, "Load a zorwick file:");
   EXPECT_EQ(harness.file_selects[0].ext, "FMP");
-  EXPECT_EQ(harness.file_selects[0].size, kMapFileNameLen + 1)
-      << "the selector may write no more than the name buffer holds";
+  EXPECT_EQ(harness.file_selects[0].size, kChosenNameSize)
+      << "the selector hands back a name too long to keep whole, to be refused";
   EXPECT_EQ(project.map_width, 50);
   ASSERT_NE(project.current_cells, nullptr);
   EXPECT_EQ(harness.mode_sets, (std::vector<ModeSet>{{GFX_AUTODETECT, 640, 480, 8, true}}));
