@@ -66,8 +66,7 @@ int run_render(const std::string& path, const std::string& out, const RenderChoi
     }
   }
   if (!ok || !writer->finish()) {
-    writer.reset();
-    discard_output(out);
+    writer.reset();  // an unfinished named output leaves no file behind
     return input_problem(out, "not written");
   }
   return kExitOk;

@@ -53,22 +53,21 @@ void use_colour_depth(int depth) {
 OutputFile OutputFile::open(const std::string& path) {
   OutputFile out;
   if (names_standard_output(path)) {
-    out.file_ = std::unique_ptr<FILE, OutputCloser>(stdout, OutputCloser{true});
+    out.standard_ = true;
   } else {
-    out.file_ =
-        std::unique_ptr<FILE, OutputCloser>(std::fopen(path.c_str(), "wb"), OutputCloser{false});
+    auto file = std::make_unique<platform::ReplaceFile>(path);
+    if (file->open()) out.file_ = std::move(file);
   }
   return out;
 }
 
 bool OutputFile::close() {
+  if (standard_) {
+    standard_ = false;
+    return std::fflush(stdout) == 0 && !std::ferror(stdout);
+  }
   if (!file_) return false;
-  const bool standard = file_.get_deleter().standard;
-  FILE* f = file_.release();
-  const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
-  return standard ? flushed : std::fclose(f) == 0 && flushed;
-}
-
-void discard_output(const std::string& path) {
-  if (!names_standard_output(path)) std::remove(path.c_str());
+  const bool ok = file_->commit();
+  file_.reset();
+  return ok;
 }

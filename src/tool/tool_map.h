@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/replace_file.h"
+
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitBadInput = 1;  // a file that cannot be read, refused or written
 inline constexpr int kExitUsage = 2;     // arguments the tool cannot act on
@@ -33,29 +35,23 @@ int input_problem(const std::string& path, const std::string& what);
 // An output named "-" is standard output, for pipelines.
 inline bool names_standard_output(const std::string& path) { return path == "-"; }
 
-// Closes a named output; standard output stays open.
-struct OutputCloser {
-  bool standard = false;
-  void operator()(FILE* f) const {
-    if (!standard) std::fclose(f);
-  }
-};
-
-// A file to write to: opened by name, or standard output (left open). Null
+// A file to write to: standard output (written directly, left open), or a
+// named file written under a temporary name beside it that takes the name
+// only when close() finds every byte written. An output dropped or failed
+// before that leaves whatever had the name untouched and no temporary; a
+// device or pipe at the name is written directly and never removed. Null
 // when the file cannot be created.
 class OutputFile {
  public:
   static OutputFile open(const std::string& path);
-  FILE* get() const { return file_.get(); }
-  explicit operator bool() const { return file_ != nullptr; }
-  bool is_standard_output() const { return file_ && file_.get_deleter().standard; }
-  // Flushes, and closes a named file; false when something was not written.
+  FILE* get() const { return standard_ ? stdout : file_ ? file_->stream() : nullptr; }
+  explicit operator bool() const { return get() != nullptr; }
+  bool is_standard_output() const { return standard_; }
+  // Flushes, and puts a named file at its name; false when something was not
+  // written (the name then keeps what it held).
   bool close();
 
  private:
-  std::unique_ptr<FILE, OutputCloser> file_;
+  bool standard_ = false;
+  std::unique_ptr<platform::ReplaceFile> file_;
 };
-
-// Removes a named output that was not wholly written (a picture cut short is
-// worse than none); standard output is left alone.
-void discard_output(const std::string& path);
