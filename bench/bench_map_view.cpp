@@ -1,8 +1,12 @@
 // Cost of one full map view redraw on a 1920 x 1080 screen of 16 x 16 blocks
-// (120 x 65 cells from a map of 64 different block structures, a third of them
-// with masked foregrounds, and a few anim cells) at 16 and 32 bits, against
-// one full-screen blit of a picture of the same size in the same run. The
-// ratio is printed, since absolute times on these machines are noisy.
+// (120 x 65 cells from a map of 64, or of 1,024, different block structures,
+// a third of them with masked foregrounds, and a few anim cells) at 16 and 32
+// bits, against one full-screen blit of a picture of the same size in the same
+// run. The ratio is printed, since absolute times on these machines are noisy.
+//
+// A redraw finds the composed block pictures the previous one left; the
+// first redraw after blocks or graphics changed makes every one of them
+// again, and is measured too ("after a change").
 #include <allegro.h>
 #include <benchmark/benchmark.h>
 
@@ -26,14 +30,15 @@ constexpr int kDepths[] = {16, 32};
 constexpr int kScreenW = 1920, kScreenH = 1080;
 constexpr int kBlock = 16;
 constexpr int kMapW = 300, kMapH = 200;
-constexpr int kBlockKinds = 64;
+constexpr int kBlockKinds[] = {64, 1024};  // 1,024: every block a cell can name
+constexpr int kForegrounds = 8;
 
 struct Scene {
   BitmapPtr screen_bitmap;
   BitmapPtr picture;  // what the baseline blits
 };
 
-Scene make_scene(int depth) {
+Scene make_scene(int depth, int kinds) {
   Scene s;
   reset_project();
   project.block_width = project.block_height = kBlock;
@@ -54,17 +59,17 @@ Scene make_scene(int depth) {
   std::mt19937 rng(static_cast<unsigned>(depth));
   project.graphics = std::make_unique<uint8_t[]>(kGraphicsStoreSize);
   const int size = graphic_size();
-  for (int i = 0; i < (kBlockKinds + 8) * size; ++i)
+  for (int i = 0; i < (kinds + kForegrounds) * size; ++i)
     project.graphics[i] = static_cast<uint8_t>(rng());
   project.blocks = std::make_unique<uint8_t[]>(kBlockArraySize);
-  for (int n = 0; n < kBlockKinds; ++n) {
+  for (int n = 0; n < kinds; ++n) {
     BlockRecord r{};
     r.bg_offset = n * size;
-    if (n % 3 == 0) r.fg1_offset = (kBlockKinds + n % 8) * size;
+    if (n % 3 == 0) r.fg1_offset = (kinds + n % kForegrounds) * size;
     store_block_record(n, r);
   }
-  project.block_count = kBlockKinds;
-  project.graphic_count = kBlockKinds + 8;
+  project.block_count = static_cast<int16_t>(kinds);
+  project.graphic_count = static_cast<int16_t>(kinds + kForegrounds);
 
   project.anim_area = std::make_unique<uint8_t[]>(kAnimAreaSize);
   AnimRecord a{};
@@ -80,22 +85,32 @@ Scene make_scene(int depth) {
   project.current_cells = project.layers[0].get();
   for (int i = 0; i < kMapW * kMapH; ++i)
     project.current_cells[i] =
-        rng() % 50 == 0 ? anim_cell(0) : block_cell(static_cast<int>(rng() % kBlockKinds));
+        rng() % 50 == 0 ? anim_cell(0) : block_cell(static_cast<int>(rng() % kinds));
   for (int y = 0; y < kScreenH; ++y)
     for (int x = 0; x < kScreenW; ++x)
       putpixel(s.picture.get(), x, y, makecol(rng() % 256, rng() % 256, rng() % 256));
   return s;
 }
 
-void bm_draw_map_view(benchmark::State& state, int depth) {
-  Scene s = make_scene(depth);
+void bm_draw_map_view(benchmark::State& state, int depth, int kinds) {
+  Scene s = make_scene(depth, kinds);
   for (auto _ : state) draw_map_view();
   benchmark::DoNotOptimize(getpixel(screen, 1, 1));
   screen = nullptr;
 }
 
+void bm_draw_map_view_after_change(benchmark::State& state, int depth, int kinds) {
+  Scene s = make_scene(depth, kinds);
+  for (auto _ : state) {
+    blocks_or_graphics_changed();
+    draw_map_view();
+  }
+  benchmark::DoNotOptimize(getpixel(screen, 1, 1));
+  screen = nullptr;
+}
+
 void bm_full_screen_blit(benchmark::State& state, int depth) {
-  Scene s = make_scene(depth);
+  Scene s = make_scene(depth, kBlockKinds[0]);
   for (auto _ : state) blit(s.picture.get(), screen, 0, 0, 0, 0, kScreenW, kScreenH);
   benchmark::DoNotOptimize(getpixel(screen, 1, 1));
   screen = nullptr;
@@ -107,8 +122,15 @@ int main(int argc, char** argv) {
   if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) return 2;
   for (int depth : kDepths) {
     const std::string d = std::to_string(depth);
-    benchmark::RegisterBenchmark(("draw_map_view/" + d).c_str(), bm_draw_map_view, depth)
-        ->Unit(benchmark::kMicrosecond);
+    for (int kinds : kBlockKinds) {
+      const std::string k = std::to_string(kinds);
+      benchmark::RegisterBenchmark(("draw_map_view/" + d + "/" + k).c_str(), bm_draw_map_view,
+                                   depth, kinds)
+          ->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark(("draw_map_view_after_change/" + d + "/" + k).c_str(),
+                                   bm_draw_map_view_after_change, depth, kinds)
+          ->Unit(benchmark::kMicrosecond);
+    }
     benchmark::RegisterBenchmark(("full_screen_blit/" + d).c_str(), bm_full_screen_blit, depth)
         ->Unit(benchmark::kMicrosecond);
   }
@@ -119,11 +141,28 @@ int main(int argc, char** argv) {
   std::printf("\nMap view of 1920 x 1080 with 16 x 16 blocks against one full-screen blit:\n");
   for (int depth : kDepths) {
     const std::string d = std::to_string(depth);
-    const auto draw = reporter.time("draw_map_view/" + d);
-    const auto base = reporter.time("full_screen_blit/" + d);
-    if (!draw || !base) continue;
-    std::printf("  depth %2d: %8.1f us vs %8.1f us  ratio %.2fx (target <= 5x)\n", depth, *draw,
-                *base, *draw / *base);
+    for (int kinds : kBlockKinds) {
+      const auto draw = reporter.time("draw_map_view/" + d + "/" + std::to_string(kinds));
+      const auto base = reporter.time("full_screen_blit/" + d);
+      if (!draw || !base) continue;
+      const double target = kinds > 64 ? 3 : 5;
+      const double ratio = *draw / *base;
+      std::printf(
+          "  depth %2d, %4d blocks: %8.1f us vs %8.1f us  ratio %.2fx (target <= %.0fx) %s\n",
+          depth, kinds, *draw, *base, ratio, target, ratio <= target ? "ok" : "OVER");
+    }
+  }
+  std::printf("\nThe first redraw after a change of blocks or graphics, same baseline:\n");
+  for (int depth : kDepths) {
+    const std::string d = std::to_string(depth);
+    for (int kinds : kBlockKinds) {
+      const auto draw =
+          reporter.time("draw_map_view_after_change/" + d + "/" + std::to_string(kinds));
+      const auto base = reporter.time("full_screen_blit/" + d);
+      if (!draw || !base) continue;
+      std::printf("  depth %2d, %4d blocks: %8.1f us vs %8.1f us  ratio %.2fx\n", depth, kinds,
+                  *draw, *base, *draw / *base);
+    }
   }
   release_tile_draw_buffers();
   reset_project();

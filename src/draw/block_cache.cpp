@@ -101,7 +101,7 @@ class PictureStore {
     const Format f = Format::now(depth);
     if (running_ == 0) {
       if (!(f == format_)) {
-        clear();
+        forget(f);
         format_ = f;
         const int64_t bytes = int64_t{f.block_width} * f.block_height * bytes_per_pixel(depth);
         capacity_ = bytes > 0 ? static_cast<size_t>(std::min<int64_t>(
@@ -209,6 +209,22 @@ class PictureStore {
     hand_ = 0;
     format_ = Format{};
     capacity_ = 0;
+  }
+
+  // Forgets every picture before pictures of format f are made. Bitmaps of
+  // the same depth and size are kept to draw the new pictures into.
+  void forget(const Format& f) {
+    if (f.depth != format_.depth || f.block_width != format_.block_width ||
+        f.block_height != format_.block_height) {
+      clear();
+      return;
+    }
+    index_.clear();
+    spare_.clear();
+    for (size_t n = 0; n < entries_.size(); ++n) {
+      entries_[n].keyed = false;
+      spare_.push_back(static_cast<int32_t>(n));
+    }
   }
 
   Format format_;

@@ -43,9 +43,10 @@ class BlockPictures {
   BlockPictures(const BlockPictures&) = delete;
   BlockPictures& operator=(const BlockPictures&) = delete;
 
-  // The picture of what cell value v shows (block_width x block_height), or
-  // nullptr: then the caller draws the structure with
-  // draw_block_structure_held.
+  // The picture of what cell value v shows, or nullptr: then the caller
+  // draws the structure with draw_block_structure_held. A picture is a
+  // memory bitmap of its own, block_width x block_height, its lines one
+  // after the other in memory.
   BITMAP* of_cell(int16_t v) {
     const Known& k = known_[static_cast<uint16_t>(v)];
     return k.use == use_ ? k.picture : look_up(v);

@@ -101,6 +101,7 @@ struct RowCell {
   bool on_map;
   int16_t cell;
   BITMAP* picture;
+  const uint8_t* pixels;  // the picture's first line, when it has one
 };
 
 // A row of cells may be written line by line straight into the screen when
@@ -111,10 +112,24 @@ bool row_lines_writable(int y, int width, int height) {
          screen->cl <= 0 && screen->cr >= width && screen->ct <= y && screen->cb >= y + height;
 }
 
-// Copies one line of a cell. Block lines are short (32 bytes for 16 pixels at
-// 16 bits), so they are copied in fixed 16- or 8-byte pieces that compile to
-// plain moves instead of a library call each.
-void copy_line(uint8_t* dest, const uint8_t* src, size_t bytes) {
+// Writes one screen line of a row: each cell that has a picture gets its
+// picture's line starting `at` bytes in, each cell off the map colour 0, and
+// the rest keep what they had. Block lines are short (32 bytes for 16 pixels
+// at 16 bits): with their length fixed the copies compile to a few plain
+// moves instead of a library call each.
+template <size_t Bytes>
+void write_line(uint8_t* line, const std::vector<RowCell>& cells, size_t at) {
+  for (const RowCell& rc : cells) {
+    if (rc.pixels)
+      std::memcpy(line, rc.pixels + at, Bytes);
+    else if (!rc.on_map)
+      std::memset(line, kOffMapColour, Bytes);
+    line += Bytes;
+  }
+}
+
+// Other lengths, in 16- or 8-byte pieces where they divide it.
+void copy_piecewise(uint8_t* dest, const uint8_t* src, size_t bytes) {
   if (bytes % 16 == 0) {
     for (size_t i = 0; i < bytes; i += 16) std::memcpy(dest + i, src + i, 16);
   } else if (bytes % 8 == 0) {
@@ -124,9 +139,23 @@ void copy_line(uint8_t* dest, const uint8_t* src, size_t bytes) {
   }
 }
 
-// Each screen line of the row is selected once and the cells' lines copied
-// into it: one bank selection per line instead of one per cell and line,
-// which is what a redraw of thousands of small blocks spends its time on.
+void write_line_any(uint8_t* line, const std::vector<RowCell>& cells, size_t at, size_t bytes) {
+  for (const RowCell& rc : cells) {
+    if (rc.pixels)
+      copy_piecewise(line, rc.pixels + at, bytes);
+    else if (!rc.on_map)
+      std::memset(line, kOffMapColour, bytes);
+    line += bytes;
+  }
+}
+
+// Each screen line of the row is selected once and written whole before the
+// next is selected: one bank selection per line instead of one per cell and
+// line, which is what a redraw of thousands of small blocks spends its time
+// on. The order matters beyond banked memory: the X11 window's screen, for
+// one, sends a line on to the window when the next line is selected. A
+// picture's lines follow each other in memory (block_cache.h), so each cell's
+// part of a line is one offset from its first line.
 void write_row_lines(const std::vector<RowCell>& cells, int y) {
   const int bw = project.block_width, bh = project.block_height;
   const size_t line_bytes =
@@ -134,12 +163,22 @@ void write_row_lines(const std::vector<RowCell>& cells, int y) {
   bmp_select(screen);
   for (int py = 0; py < bh; ++py) {
     auto* line = reinterpret_cast<uint8_t*>(bmp_write_line(screen, y + py));
-    for (size_t c = 0; c < cells.size(); ++c) {
-      uint8_t* dest = line + c * line_bytes;
-      if (cells[c].picture)
-        copy_line(dest, cells[c].picture->line[py], line_bytes);
-      else if (!cells[c].on_map)
-        std::memset(dest, kOffMapColour, line_bytes);
+    const size_t at = static_cast<size_t>(py) * line_bytes;
+    switch (line_bytes) {
+      case 16:
+        write_line<16>(line, cells, at);
+        break;
+      case 32:
+        write_line<32>(line, cells, at);
+        break;
+      case 64:
+        write_line<64>(line, cells, at);
+        break;
+      case 128:
+        write_line<128>(line, cells, at);
+        break;
+      default:
+        write_line_any(line, cells, at, line_bytes);
     }
   }
   bmp_unwrite_line(screen);
@@ -199,6 +238,7 @@ void draw_map_view() {
       rc.on_map = on_map(mx, my);
       rc.cell = rc.on_map ? map_cell(mx, my) : 0;
       rc.picture = rc.on_map ? pictures.of_cell(rc.cell) : nullptr;
+      rc.pixels = rc.picture ? rc.picture->line[0] : nullptr;
     }
     if (row_lines_writable(y, columns * bw, bh))
       write_row_lines(row_cells, y);

@@ -158,6 +158,9 @@ TEST_P(BlockCachePictures, AreWhatDrawingTheStructureLeaves) {
     }
     ASSERT_NE(picture, nullptr) << "block " << n;
     EXPECT_EQ(bitmap_color_depth(picture), c.picture_depth);
+    const int line_bytes = picture->w * bytes_per_pixel(c.picture_depth);
+    EXPECT_EQ(picture->line[picture->h - 1], picture->line[0] + (picture->h - 1) * line_bytes)
+        << "lines one after the other";
     EXPECT_TRUE(same(picture, drawn(blocks[n]).get())) << "block " << n;
   }
 }

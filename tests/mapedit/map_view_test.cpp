@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -103,12 +104,21 @@ TEST_F(MapViewCells, AnimCellsShowTheirReferenceBlockAndTheLetterOnlyWhileReveal
 
 // The view copies composed pictures of the block structures; the
 // pixels must be those of drawing every cell's structure directly, at every
-// depth, with foregrounds masked and a background that draws nothing.
-class MapViewPictures : public EditorTest, public ::testing::WithParamInterface<int> {};
+// depth and for block lines of every length the copy treats apart, with
+// foregrounds masked and a background that draws nothing.
+struct PictureCase {
+  const char* name;
+  int depth;
+  int block;  // width and height
+};
+
+void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.name; }
+
+class MapViewPictures : public EditorTest, public ::testing::WithParamInterface<PictureCase> {};
 
 TEST_P(MapViewPictures, SameAsDrawingEachCellsStructure) {
-  const int depth = GetParam();
-  open({});
+  const int depth = GetParam().depth, b = GetParam().block;
+  open({320, 200, b, b, 40, 30});
   project.map_depth = project.screen_depth = static_cast<int16_t>(depth);
   harness.use_screen(320, 200, depth);
   set_ui_colours();
@@ -146,15 +156,23 @@ TEST_P(MapViewPictures, SameAsDrawingEachCellsStructure) {
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x) putpixel(screen, x, y, makecol(x % 256, y, (x * y) % 256));
   BitmapPtr want = copy_of_screen();
-  for (int row = 0; row < 11; ++row)
-    for (int column = 0; column < 20; ++column)
-      draw_block_structure(cell_static_block(cell(column, row)), want.get(), column * 16, row * 16);
+  for (int row = 0; row < view_rows(); ++row)
+    for (int column = 0; column < view_columns(); ++column)
+      draw_block_structure(cell_static_block(cell(column, row)), want.get(), column * b, row * b);
 
   draw_map_view();
-  EXPECT_TRUE(unchanged(want.get(), 0, 0, 320, 176));
+  EXPECT_TRUE(unchanged(want.get(), 0, 0, 320, 200 - project.panel_height));
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, MapViewPictures, ::testing::Values(8, 15, 16, 24, 32));
+INSTANTIATE_TEST_SUITE_P(Depths, MapViewPictures,
+                         ::testing::Values(PictureCase{"8", 8, 16}, PictureCase{"15", 15, 16},
+                                           PictureCase{"16", 16, 16}, PictureCase{"24", 24, 16},
+                                           PictureCase{"32", 32, 16},
+                                           PictureCase{"8_bytes_a_line", 8, 8},
+                                           PictureCase{"128_bytes_a_line", 32, 32},
+                                           PictureCase{"odd_length_lines", 8, 13},
+                                           PictureCase{"lines_of_8_byte_pieces", 8, 24}),
+                         harness::case_name);
 
 // The view keeps its pictures from one redraw to the next; every way the
 // program changes blocks or graphics must still show at the next redraw.
