@@ -13,19 +13,13 @@
 #include "model/map_file_fixture.h"
 #include "model/project.h"
 #include "support/restricted_child.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using harness::listing;
 using map_test::Bytes;
-
-std::vector<std::string> listing(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // A 100 x 50 map of 16 x 16 blocks at depth 16 with ten graphics: CMA 768
 // bytes, ABD 64 (two block records, no anims), GFX 5,120, MAR 10,000.

@@ -15,20 +15,14 @@
 #include "model/map_file_fixture.h"
 #include "platform/bitmap.h"
 #include "support/restricted_child.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using harness::listing;
 using map_test::Bytes;
 using platform::ReplaceFile;
-
-std::vector<std::string> listing(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 mode_t mode_of(const std::string& path) {
   struct stat st;

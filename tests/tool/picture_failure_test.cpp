@@ -15,21 +15,14 @@
 #include "model/map_file_fixture.h"
 #include "model/project.h"
 #include "model/records.h"
+#include "support/temp_dir.h"
 #include "tool/tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using tool_test::run_command;
+using harness::listing;
 using tool_test::shell_word;
-
-std::vector<std::string> listing(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // 256 blocks of 32 x 32 noise on a 16 x 16 map that shows them all: the map
 // file is small, while every picture of it (the render, the tileset sheet and
@@ -66,9 +59,8 @@ class PictureFailure : public ::testing::Test {
   // The tool run in a child shell that may write at most 64 KB into any file
   // (a full disk for every write past it), or with no limit.
   tool_test::Run tool(const std::string& command, const std::string& out, bool limited) const {
-    return run_command(std::string(limited ? "trap '' XFSZ; ulimit -f 64; " : "") + "exec " +
-                       ZORWICK_BINARY_DIR + "/zorwick-tool " + command + " " + shell_word(map_) +
-                       " " + shell_word(out));
+    const std::string args = command + " " + shell_word(map_) + " " + shell_word(out);
+    return limited ? tool_test::run_tool_size_limited(args) : tool_test::run_tool(args);
   }
 
   map_test::ScratchDir dir_;

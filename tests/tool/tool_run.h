@@ -39,6 +39,15 @@ inline Run run_tool(const std::string& args) {
   return run_command(std::string(ZORWICK_BINARY_DIR) + "/zorwick-tool " + args);
 }
 
+// Runs `zorwick-tool ARGS` as run_tool does, in a child shell that may write
+// at most 64 blocks (64 KB at most) into any file: every write past that fails
+// as on a full disk, and SIGXFSZ is ignored so the tool sees the failed write
+// instead of being killed by it.
+inline Run run_tool_size_limited(const std::string& args) {
+  return run_command(std::string("trap '' XFSZ; ulimit -f 64; exec ") + ZORWICK_BINARY_DIR +
+                     "/zorwick-tool " + args);
+}
+
 // A path as one word of a shell command.
 inline std::string shell_word(const std::string& s) {
   std::string q = "'";
