@@ -282,6 +282,19 @@ e2e_wait_for_change() {
   e2e_wait_until "$seconds" "the window to change" _e2e_changed
 }
 
+# Quits from the map editor as a user does, Escape then "o" at the question,
+# and expects zorwick to end cleanly with nothing written to stdout.
+e2e_quit_map_editor() {
+  local win=$1
+  e2e_snapshot "$win" "$E2E_DIR/before_quit.ppm"
+  e2e_key "$win" Escape
+  e2e_wait_for_change "$win" "$E2E_DIR/before_quit.ppm"
+  e2e_key "$win" o
+  e2e_wait_exit 20
+  e2e_expect_status 0
+  e2e_expect_stdout ""
+}
+
 # Allegro's GUI and screens read the mouse button by polling, so this click
 # holds the button long enough for a poll to see it (1 left, 3 right).
 e2e_held_click() {

@@ -208,11 +208,5 @@ diff "$E2E_DIR/expected.txt" "$E2E_DIR/good.txt" >"$E2E_DIR/diff.txt" ||
   e2e_fail "good.fmp does not hold the stroke: $(head -c 2000 "$E2E_DIR/diff.txt")"
 cmp -s "$work/opened.fmp" "$E2E_DIR/pristine.fmp" || e2e_fail "opened.fmp changed"
 
-e2e_snapshot "$win" "$E2E_DIR/before_quit.ppm"
-e2e_key "$win" Escape
-e2e_wait_for_change "$win" "$E2E_DIR/before_quit.ppm"
-e2e_key "$win" o
-e2e_wait_exit 20
-e2e_expect_status 0
-e2e_expect_stdout ""
+e2e_quit_map_editor "$win"
 e2e_log "ok"

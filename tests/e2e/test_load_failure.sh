@@ -132,11 +132,5 @@ looks_as_at_start() {
 }
 e2e_wait_until 15 "the editor to show the loaded map as it did at start" looks_as_at_start
 
-e2e_snapshot "$win" "$E2E_DIR/before_quit.ppm"
-e2e_key "$win" Escape
-e2e_wait_for_change "$win" "$E2E_DIR/before_quit.ppm"
-e2e_key "$win" o
-e2e_wait_exit 20
-e2e_expect_status 0
-e2e_expect_stdout ""
+e2e_quit_map_editor "$win"
 e2e_log "ok"

@@ -112,13 +112,7 @@ save_as saved.fmp saved.fmp
 cp "$E2E_DIR/saved.fmp" "$E2E_DIR/first_save.fmp"
 save_as "" saved.BAK
 
-e2e_snapshot "$win" "$E2E_DIR/before_quit.ppm"
-e2e_key "$win" Escape
-e2e_wait_for_change "$win" "$E2E_DIR/before_quit.ppm"
-e2e_key "$win" o
-e2e_wait_exit 20
-e2e_expect_status 0
-e2e_expect_stdout ""
+e2e_quit_map_editor "$win"
 
 [ -f "$E2E_DIR/saved.fmp" ] || e2e_fail "the second save left no saved.fmp"
 "$map_cells" dump "$E2E_DIR/saved.fmp" >"$E2E_DIR/saved.txt" || e2e_fail "saved.fmp does not load"

@@ -100,11 +100,5 @@ wait_for_screen map
 e2e_wait_until 10 "the pointer where it was moved during the preview" pointer_drawn_at 40 40
 expect_pointer "after moving during the preview" 100 40 40 40
 
-e2e_snapshot "$win" "$E2E_DIR/before_quit.ppm"
-e2e_key "$win" Escape
-e2e_wait_for_change "$win" "$E2E_DIR/before_quit.ppm"
-e2e_key "$win" o
-e2e_wait_exit 20
-e2e_expect_status 0
-e2e_expect_stdout ""
+e2e_quit_map_editor "$win"
 e2e_log "ok"
