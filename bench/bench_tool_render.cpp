@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "mapkit/map_builder.h"
+#include "bench_render_map.h"
 #include "model/map_file.h"
 #include "model/project.h"
 
@@ -27,34 +27,6 @@ namespace {
 std::string tool;
 std::string work;
 
-// 40 graphics of random colours, a quarter of the pixels of the last 20
-// transparent; 60 blocks, a third with a foreground; 4 anims; random cells,
-// one in ten an anim.
-bool make_map(const std::string& path) {
-  map_builder::start_project(500, 500, 16, 16, 16);
-  std::mt19937 rng(7);
-  int32_t offsets[40];
-  for (int n = 0; n < 40; ++n) {
-    uint8_t* p = map_builder::add_graphic(&offsets[n]);
-    for (int i = 0; i < 256; ++i) {
-      const bool clear = n >= 20 && rng() % 4 == 0;
-      p[2 * i] = clear ? 0xF8 : static_cast<uint8_t>(rng());
-      p[2 * i + 1] = clear ? 0x1F : static_cast<uint8_t>(rng());
-    }
-  }
-  for (int b = 0; b < 60; ++b)
-    map_builder::add_block(
-        {offsets[b % 20], b % 3 == 0 ? offsets[20 + b % 20] : 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-  map_builder::set_anims({{ANIM_LOOPF, 3, 1, {1, 2, 3}},
-                          {ANIM_PPFWD, 2, 4, {4, 5}},
-                          {ANIM_LOOPR, 1, 6, {6, 7, 8}},
-                          {ANIM_ONCE, 5, 9, {9, 10}}});
-  for (size_t i = 0; i < layer_cell_count(); ++i)
-    project.layers[0][i] = rng() % 10 == 0 ? anim_cell(static_cast<int>(rng() % 4))
-                                           : block_cell(1 + static_cast<int>(rng() % 60));
-  std::snprintf(project.map_file_name, sizeof project.map_file_name, "%s", path.c_str());
-  return save_map() == 0;
-}
 
 void run(benchmark::State& state, const std::string& command) {
   for (auto _ : state)
@@ -114,7 +86,7 @@ int main(int argc, char** argv) {
   char pattern[] = "/tmp/zorwick-bench-XXXXXX";
   work = mkdtemp(pattern);
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  if (!make_map(work + "/big.fmp") ||
+  if (!bench::make_render_map(work + "/big.fmp", 500, 16) ||
       std::system((tool + " to-tmx " + work + "/big.fmp " + work + "/big.tmx").c_str()) != 0) {
     std::fprintf(stderr, "cannot make the benchmark's map\n");
     return 1;

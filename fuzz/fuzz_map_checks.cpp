@@ -15,6 +15,7 @@
 
 #include "model/map_checks.h"
 #include "model/map_chunks.h"
+#include "fuzz_support.h"
 #include "model/map_file.h"
 #include "model/project.h"
 #include "model/records.h"
@@ -22,28 +23,12 @@
 
 namespace {
 
+using fuzz_support::fail;
+using fuzz_support::start_afresh;
+using fuzz_support::start_run;
+using fuzz_support::write_file;
+
 std::string scratch;  // a folder of our own for the files of one run
-
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "fuzz_map_checks: %s\n", what);
-  std::abort();
-}
-
-bool write_file(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
-}
-
-// The settings a load keeps when the file lacks their chunk start from the
-// same values for both reads, so that each read's outcome is the file's own.
-void start_afresh() {
-  static_cast<EditorState&>(project) = EditorState{};
-  project.screen_depth = 8;
-  project.block_count = project.graphic_count = 0;
-  project.error_code = ERR_NONE;
-}
 
 uint64_t hash_bytes(uint64_t h, const void* data, size_t size) {
   const auto* p = static_cast<const uint8_t*>(data);
@@ -84,11 +69,7 @@ struct Loaded {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (install_allegro(SYSTEM_NONE, &errno, std::atexit) != 0) fail("no Allegro");
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_map_checks-XXXXXX";
-  if (!mkdtemp(pattern.data())) fail("no scratch folder");
-  scratch = pattern;
+  scratch = start_run("fuzz_map_checks");
   return 0;
 }
 

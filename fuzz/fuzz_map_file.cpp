@@ -16,25 +16,19 @@
 
 #include "mapedit/fill.h"
 #include "mapedit/selection.h"
+#include "fuzz_support.h"
 #include "model/map_file.h"
 #include "model/project.h"
 #include "model/records.h"
 
 namespace {
 
+using fuzz_support::fail;
+using fuzz_support::start_afresh;
+using fuzz_support::start_run;
+using fuzz_support::write_file;
+
 std::string scratch;  // a folder of our own for the files of one run
-
-void fail(const char* what) {
-  std::fprintf(stderr, "fuzz_map_file: %s\n", what);
-  std::abort();
-}
-
-bool write_file(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
-}
 
 std::vector<uint8_t> read_file(const std::string& path) {
   std::vector<uint8_t> bytes;
@@ -78,15 +72,6 @@ uint32_t touch_everything() {
   return sum;
 }
 
-// The settings a load keeps when the file lacks their chunk start from the
-// same values for every input, so that an input's outcome is its own.
-void start_afresh() {
-  static_cast<EditorState&>(project) = EditorState{};
-  project.screen_depth = 8;
-  project.block_count = project.graphic_count = 0;
-  project.error_code = ERR_NONE;
-}
-
 // The screen-size rule may change the EDHD screen fields once, on the first
 // load of a file we wrote: the input may have held EDHD before MPHD, or
 // another MPHD after it. Everything else must come back byte for byte.
@@ -126,11 +111,7 @@ void paint_with_the_stored_selection() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (install_allegro(SYSTEM_NONE, &errno, std::atexit) != 0) fail("no Allegro");
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_map_file-XXXXXX";
-  if (!mkdtemp(pattern.data())) fail("no scratch folder");
-  scratch = pattern;
+  scratch = start_run("fuzz_map_file");
   return 0;
 }
 

@@ -114,7 +114,7 @@ std::vector<TiledValue> xml_properties(pugi::xml_node parent) {
   return out;
 }
 
-// The parts of a <tileset> element, embedded or the root of a .tsx file;
+// What a <tileset> element holds, embedded or the root of a .tsx file;
 // `file` is the file it is in, for its relative paths.
 void read_xml_tileset(pugi::xml_node node, const std::string& file, TiledTilesetInfo& set) {
   set.name = node.attribute("name").value();
