@@ -19,28 +19,6 @@ e2e_require_file "$demo"
 cp "$demo" "$E2E_DIR/map.fmp"
 cp "$picture" "$E2E_DIR/grid.bmp"
 
-# --- reading the saved map file --------------------------------------------
-
-# "OFFSET SIZE" of the data of the first chunk named $2 in map file $1.
-fmp_chunk() {
-  local file=$1 want=$2 pos=12 len id size
-  len=$(stat -c %s "$file")
-  while [ $((pos + 8)) -le "$len" ]; do
-    id=$(dd if="$file" bs=1 skip="$pos" count=4 status=none)
-    size=$(od -An -tu1 -j $((pos + 4)) -N4 "$file" |
-      awk '{print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4}')
-    if [ "$id" = "$want" ]; then
-      echo "$((pos + 8)) $size"
-      return 0
-    fi
-    pos=$((pos + 8 + size))
-  done
-  e2e_fail "no $want chunk in $file"
-}
-fmp_u16() { od -An -tu2 --endian=little -j "$2" -N2 "$1" | tr -d ' '; }
-fmp_i32() { od -An -td4 --endian=little -j "$2" -N4 "$1" | tr -d ' '; }
-fmp_hex() { od -An -tx1 -j "$2" -N "$3" "$1" | tr -d ' \n'; }
-
 # --- driving the window ----------------------------------------------------
 
 # Runs one step ("$@" after the window id) and waits until the window has
