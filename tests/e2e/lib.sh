@@ -295,6 +295,13 @@ e2e_quit_map_editor() {
   e2e_expect_stdout ""
 }
 
+# Moves the pointer to (x, y) in the window and gives the program a moment
+# to see it there.
+e2e_point_at() {
+  timeout 5 xdotool mousemove --window "$1" "$2" "$3" || e2e_fail "could not move the pointer"
+  sleep 0.15
+}
+
 # Allegro's GUI and screens read the mouse button by polling, so this click
 # holds the button long enough for a poll to see it (1 left, 3 right).
 e2e_held_click() {

@@ -103,19 +103,15 @@ size=$(e2e_window_size "$win")
 [ "$size" = "640 480" ] || e2e_fail "window is $size, expected 640 480"
 e2e_wait_for_colour "$win" 5000 255 255 255
 
-point_at() {
-  timeout 5 xdotool mousemove --window "$win" "$1" "$2" || e2e_fail "could not move the pointer"
-  sleep 0.15
-}
 e2e_focus "$win"
-point_at 300 200
-point_at "$(cell_x 2)" "$(cell_x 3)"
+e2e_point_at "$win" 300 200
+e2e_point_at "$win" "$(cell_x 2)" "$(cell_x 3)"
 
 # The stroke: block 3 along row 3, columns 2 to 7.
 e2e_snapshot "$win" "$E2E_DIR/before_stroke.ppm"
 timeout 5 xdotool mousedown 1 || e2e_fail "could not press the button"
 sleep 0.15
-for x in 3 4 5 6 7; do point_at "$(cell_x "$x")" "$(cell_x 3)"; done
+for x in 3 4 5 6 7; do e2e_point_at "$win" "$(cell_x "$x")" "$(cell_x 3)"; done
 timeout 5 xdotool mouseup 1 || e2e_fail "could not release the button"
 e2e_wait_for_change "$win" "$E2E_DIR/before_stroke.ppm"
 
@@ -133,7 +129,7 @@ wait_for_picture() {
 press_save_and_type() {
   local name=$1
   e2e_focus "$win"
-  point_at 100 472
+  e2e_point_at "$win" 100 472
   e2e_wait_still "$win" 10
   cp "$E2E_DIR/still_b.ppm" "$E2E_DIR/editor.ppm"
   timeout 5 xdotool mousedown 1 || e2e_fail "could not press SAVE"
@@ -158,11 +154,11 @@ failed_save() {
   before=$(files_in "$folder")
   press_save_and_type "$name"
   e2e_wait_for_change "$win" "$E2E_DIR/selector.ppm" 15
-  point_at 639 300
+  e2e_point_at "$win" 639 300
   e2e_wait_still "$win" 10
   e2e_zorwick_running || e2e_fail "zorwick ended on a save to $what"
   cmp -s "$E2E_DIR/still_b.ppm" "$E2E_DIR/selector.ppm" && e2e_fail "the selector stayed for $what"
-  point_at 100 472
+  e2e_point_at "$win" 100 472
   e2e_snapshot "$win" "$E2E_DIR/alert_at_save.ppm"
   cmp -s "$E2E_DIR/alert_at_save.ppm" "$E2E_DIR/editor.ppm" && e2e_fail "no alert for $what"
   cp "$E2E_DIR/still_b.ppm" "$E2E_DIR/$alert.ppm"

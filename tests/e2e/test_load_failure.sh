@@ -33,10 +33,6 @@ size=$(e2e_window_size "$win")
 [ "$size" = "640 480" ] || e2e_fail "window is $size, expected 640 480"
 e2e_wait_for_colour "$win" 5000 255 255 255
 
-point_at() {
-  timeout 5 xdotool mousemove --window "$win" "$1" "$2" || e2e_fail "could not move the pointer"
-  sleep 0.15
-}
 
 # The new-or-load question stands on a screen cleared to white.
 white_screen() {
@@ -64,7 +60,7 @@ same_as() {
 expect_alert_then_question() {
   local what=$1 picture=${2:-}
   e2e_wait_for_change "$win" "$E2E_DIR/selector.ppm" 15
-  point_at 639 300
+  e2e_point_at "$win" 639 300
   e2e_wait_still "$win" 10
   e2e_zorwick_running || e2e_fail "zorwick ended on $what"
   if white_screen; then
@@ -77,7 +73,7 @@ expect_alert_then_question() {
     e2e_wait_until 15 "the new-or-load question after $what" same_as "$question"
   else
     e2e_wait_until 15 "the new-or-load question after $what" white_screen
-    point_at 639 300
+    e2e_point_at "$win" 639 300
     e2e_wait_still "$win" 10
     cp "$E2E_DIR/still_b.ppm" "$question"
   fi
@@ -86,13 +82,13 @@ expect_alert_then_question() {
 
 # The editor's picture of the map, the pointer at the right edge.
 e2e_focus "$win"
-point_at 300 200
-point_at 639 300
+e2e_point_at "$win" 300 200
+e2e_point_at "$win" 639 300
 e2e_wait_still "$win" 10
 cp "$E2E_DIR/still_b.ppm" "$E2E_DIR/at_start.ppm"
 
 # LOAD (top half of the second panel box), OK to losing the open project.
-point_at 100 456
+e2e_point_at "$win" 100 456
 e2e_snapshot "$win" "$E2E_DIR/editor.ppm"
 timeout 5 xdotool mousedown 1 || e2e_fail "could not press LOAD"
 sleep 0.15
@@ -126,8 +122,8 @@ e2e_wait_until 15 "the loaded map in the editor" map_shown
 # where it was at start.
 looks_as_at_start() {
   e2e_focus "$win"
-  point_at 300 200
-  point_at 639 300
+  e2e_point_at "$win" 300 200
+  e2e_point_at "$win" 639 300
   same_as "$E2E_DIR/at_start.ppm"
 }
 e2e_wait_until 15 "the editor to show the loaded map as it did at start" looks_as_at_start

@@ -47,25 +47,21 @@ e2e_wait_for_colour "$win" 5000 255 255 255
 
 # Allegro learns where the pointer is from its motion within the window, so
 # the pointer is moved in there first, and moved again before the press.
-point_at() {
-  timeout 5 xdotool mousemove --window "$win" "$1" "$2" || e2e_fail "could not move the pointer"
-  sleep 0.15
-}
 e2e_focus "$win"
-point_at 300 200
-point_at "$(cell_x 2)" "$(cell_x 3)"
+e2e_point_at "$win" 300 200
+e2e_point_at "$win" "$(cell_x 2)" "$(cell_x 3)"
 
 # A stroke along row 3, through the middle of every cell from column 2 to 7.
 e2e_snapshot "$win" "$E2E_DIR/before_stroke.ppm"
 timeout 5 xdotool mousedown 1 || e2e_fail "could not press the button"
 sleep 0.15
-for x in 3 4 5 6 7; do point_at "$(cell_x "$x")" "$(cell_x 3)"; done
+for x in 3 4 5 6 7; do e2e_point_at "$win" "$(cell_x "$x")" "$(cell_x 3)"; done
 timeout 5 xdotool mouseup 1 || e2e_fail "could not release the button"
 e2e_wait_for_change "$win" "$E2E_DIR/before_stroke.ppm"
 
 # F over the rectangle fills it with the current block.
 e2e_snapshot "$win" "$E2E_DIR/before_fill.ppm"
-point_at "$(cell_x 12)" "$(cell_x 9)"
+e2e_point_at "$win" "$(cell_x 12)" "$(cell_x 9)"
 e2e_key "$win" f
 e2e_wait_for_change "$win" "$E2E_DIR/before_fill.ppm"
 
@@ -91,7 +87,7 @@ wait_for_picture() {
 save_as() {
   local name=$1 written=$2
   e2e_focus "$win"
-  point_at 100 472
+  e2e_point_at "$win" 100 472
   e2e_snapshot "$win" "$E2E_DIR/before_save.ppm"
   # Held a moment: the editor polls the button, and a click that is over
   # between two polls is never seen.

@@ -18,10 +18,6 @@ win=$(e2e_find_window)
 # The wide panel's boxes are white: wait for them before acting.
 e2e_wait_for_colour "$win" 5000 255 255 255
 
-point_at() {
-  timeout 5 xdotool mousemove --window "$win" "$1" "$2" || e2e_fail "could not move the pointer"
-  sleep 0.15
-}
 
 # Opens something from the editor with the pointer at (x, y) by `open`,
 # closes it with ESC held for `hold` seconds, and waits until the editor
@@ -30,7 +26,7 @@ escape_closes() {
   local what=$1 x=$2 y=$3 hold=$4 open=$5
   e2e_log "$what, ESC held ${hold}s"
   e2e_focus "$win"
-  point_at "$x" "$y"
+  e2e_point_at "$win" "$x" "$y"
   e2e_wait_still "$win"
   cp "$E2E_DIR/still_b.ppm" "$E2E_DIR/editor.ppm"
   "$open"

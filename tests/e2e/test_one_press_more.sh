@@ -33,10 +33,6 @@ screen_is() {
 }
 wait_for_screen() { e2e_wait_until 15 "the $1 screen" screen_is "$1"; }
 
-point_at() {
-  timeout 5 xdotool mousemove --window "$win" "$1" "$2" || e2e_fail "could not move the pointer"
-  sleep 0.15
-}
 held_click_here() {
   timeout 5 xdotool mousedown 1 || e2e_fail "could not press the button"
   sleep 0.15
@@ -81,7 +77,7 @@ escape_closes() {
   local what=$1 x=$2 y=$3 hold=$4 open=$5
   e2e_log "$what, ESC held ${hold}s"
   e2e_focus "$win"
-  point_at "$x" "$y"
+  e2e_point_at "$win" "$x" "$y"
   keep_still "$E2E_DIR/editor.ppm"
   changes_after "$open"
   e2e_wait_still "$win"
@@ -117,9 +113,9 @@ open_export_selector() {
 # before everything, so that layer up there offers to make layer 2.
 e2e_focus "$win"
 wait_for_screen map
-point_at 300 200
+e2e_point_at "$win" 300 200
 changes_after e2e_key "$win" 0
-point_at 330 472
+e2e_point_at "$win" 330 472
 keep_still "$E2E_DIR/editor.ppm"
 changes_after held_click_here
 keep_still "$E2E_DIR/export_dialog.ppm"
@@ -132,7 +128,7 @@ for hold in 0.03 0.6; do
   escape_closes "the export file selector" 330 472 "$hold" open_export_selector
 
   e2e_log "the block editor's IMPORT file selector, ESC held ${hold}s"
-  point_at 300 200
+  e2e_point_at "$win" 300 200
   keep_still "$E2E_DIR/editor.ppm"
   changes_after e2e_key "$win" 2
   keep_still "$E2E_DIR/blocks.ppm"
@@ -144,7 +140,7 @@ for hold in 0.03 0.6; do
   back_to "$E2E_DIR/editor.ppm" "the editor after the block editor"
 
   e2e_log "letters and ESC in the anim screens, ESC held ${hold}s, then EXPORT"
-  point_at 330 472
+  e2e_point_at "$win" 330 472
   keep_still "$E2E_DIR/editor.ppm"
   e2e_key "$win" 3
   wait_for_screen anims
