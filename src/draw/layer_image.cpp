@@ -8,10 +8,12 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "draw/band_pipeline.h"
 #include "draw/block_cache.h"
 #include "draw/layer_bands.h"
 #include "draw/tga_writer.h"
@@ -117,23 +119,25 @@ LayerSave save_layer_tga(const char* path, int depth, const RGB* palette) {
   const TgaFormat format =
       saved_bitmap_format(depth, static_cast<int>(width), static_cast<int>(height), &tga_colours);
   const SavedBitmapRows pixels(depth);
-  std::vector<uint8_t> scratch(pixels.scratch_bytes(static_cast<int>(width)));
 
-  FilePtr file(std::fopen(path, "wb"));
+  FilePtr file(std::fopen(path, "w+b"));  // read too, so that its rows can be mapped
   if (!file) return LayerSave::kNotWritten;
   bool ok = false;
   if (auto tga = TgaWriter::start(file.get(), format)) {
-    // The file holds the bottom row first: bands are drawn from the bottom
-    // of the map up and written from their last row.
-    ok = true;
-    for (int end = h; ok && end > 0; end -= band_rows) {
-      const int first = std::max(0, end - band_rows), n = end - first;
-      ok = bands.paint(first, n);
-      for (int y = n * bh - 1; ok && y >= 0; --y)
-        ok = tga->write_rows(pixels.row(bands.band(), y, static_cast<int>(width), scratch.data()),
-                             0, 1);
-    }
-    ok = ok && tga->complete();
+    BandRows plan;
+    plan.row_bytes = tga->row_bytes();
+    plan.bottom_first = true;  // as save_tga stores a bitmap
+    plan.threads = picture_threads();
+    tga->map_rows();
+    plan.place = [&](int first, int count) { return tga->rows_at(first, count); };
+    plan.convert = [&](BITMAP* band, int y, uint8_t* out) {
+      const uint8_t* row = pixels.row(band, y, static_cast<int>(width), out);
+      if (row != out) std::memcpy(out, row, plan.row_bytes);
+    };
+    plan.write = [&](const uint8_t* rows, int count) {
+      return tga->write_rows(rows, plan.row_bytes, count);
+    };
+    ok = write_bands(bands, band_rows, h, bh, plan) && tga->complete();
   }
   if (!close_file(std::move(file)) || !ok) {
     std::remove(path);

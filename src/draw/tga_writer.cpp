@@ -1,5 +1,10 @@
 #include "draw/tga_writer.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <bit>
 #include <cstring>
 
@@ -36,13 +41,56 @@ std::unique_ptr<TgaWriter> TgaWriter::start(FILE* out, const TgaFormat& f) {
   if (std::fwrite(h, 1, sizeof h, out) != sizeof h) return nullptr;
   if (indexed && std::fwrite(f.palette->data(), 1, f.palette->size(), out) != f.palette->size())
     return nullptr;
-  return std::unique_ptr<TgaWriter>(
-      new TgaWriter(out, f.height, static_cast<size_t>(f.width) * (f.bits / 8)));
+  return std::unique_ptr<TgaWriter>(new TgaWriter(out, f.height,
+                                                  static_cast<size_t>(f.width) * (f.bits / 8),
+                                                  sizeof h + (indexed ? f.palette->size() : 0)));
+}
+
+TgaWriter::~TgaWriter() {
+  if (map_) munmap(map_, map_bytes_);
+}
+
+void TgaWriter::map_rows() {
+  if (map_ || rows_done_ > 0 || failed_) return;
+  const int fd = fileno(out_);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (std::fflush(out_) != 0) return;  // the header, through the stream
+  // Only a file this picture starts, not one it is appended to.
+  // A mapping to write through needs a stream open for reading too.
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || (flags & O_APPEND) || (flags & O_ACCMODE) != O_RDWR) return;
+  if (lseek(fd, 0, SEEK_CUR) != static_cast<off_t>(header_bytes_)) return;
+  const size_t bytes = header_bytes_ + row_bytes_ * height_;
+  // Setting the space aside first is what makes the mapping safe: a full
+  // disk shows here as a refusal, never later as a fault while filling.
+  if (fallocate(fd, 0, 0, static_cast<off_t>(bytes)) != 0) return;
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (p == MAP_FAILED) return;
+  map_ = static_cast<uint8_t*>(p);
+  map_bytes_ = bytes;
+}
+
+uint8_t* TgaWriter::rows_at(int first, int count) const {
+  if (!map_ || first < 0 || count < 0 || first > height_ - count) return nullptr;
+  return map_ + header_bytes_ + row_bytes_ * first;
 }
 
 bool TgaWriter::write_rows(const uint8_t* rows, size_t stride, int count) {
   if (failed_ || count < 0 || count > height_ - rows_done_) return failed_ = true, false;
-  if (stride == row_bytes_) {
+  if (map_) {
+    uint8_t* to = rows_at(rows_done_, count);
+    for (int y = 0; y < count; ++y, to += row_bytes_)
+      if (rows + stride * y != to) std::memmove(to, rows + stride * y, row_bytes_);
+    // Pages wholly written are let go of the mapping (the file keeps them),
+    // so that the process holds about a band of the picture, not all of it.
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t written = (header_bytes_ + row_bytes_ * (rows_done_ + count)) / page * page;
+    if (written > released_) {
+      (void)madvise(map_ + released_, written - released_, MADV_DONTNEED);
+      released_ = written;
+    }
+  } else if (stride == row_bytes_) {
     const size_t n = row_bytes_ * count;
     if (std::fwrite(rows, 1, n, out_) != n) return failed_ = true, false;
   } else {
@@ -102,11 +150,6 @@ SavedBitmapRows::SavedBitmapRows(int depth) : depth_(depth), as_stored_(depth ==
     as_stored_ =
         little_endian && shifts_[0] == 0 && shifts_[1] == 8 && shifts_[2] == 16 && shifts_[3] == 24;
   }
-}
-
-size_t SavedBitmapRows::scratch_bytes(int width) const {
-  if (as_stored_) return 0;
-  return static_cast<size_t>(width) * (depth_ == 15 ? 2 : (depth_ + 7) / 8);
 }
 
 const uint8_t* SavedBitmapRows::row(BITMAP* bitmap, int y, int width, uint8_t* scratch) const {

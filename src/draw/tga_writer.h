@@ -30,14 +30,30 @@ class TgaWriter {
   // caller's to close. Null when a side is outside 1..kTgaMaxSide, the
   // format is not one of those above, or the header was not written.
   static std::unique_ptr<TgaWriter> start(FILE* out, const TgaFormat& format);
+  ~TgaWriter();
+  TgaWriter(const TgaWriter&) = delete;
+  TgaWriter& operator=(const TgaWriter&) = delete;
 
   // Bytes of one row in the file.
   size_t row_bytes() const { return row_bytes_; }
 
+  // Tries to take the file's rows into memory: when `out` is a regular
+  // file whose whole size can be set aside on the disk now, it is, and the
+  // rows are written through a mapping of the file, so that several threads
+  // may fill rows at once (rows_at). Otherwise, or when that fails, rows go
+  // through the stream as before. Call it before the first row.
+  void map_rows();
+
+  // Where rows first..first + count - 1 lie in the mapped file, for filling
+  // them in place before write_rows() is called with that pointer; null
+  // when the file is not mapped or the rows are outside the picture.
+  uint8_t* rows_at(int first, int count) const;
+
   // Appends `count` rows in the order the file stores them, each
   // row_bytes() long, `stride` bytes apart (0 writes one row `count`
-  // times). False once anything failed or more rows came than the picture
-  // has.
+  // times). Rows already in place (at rows_at() of the next rows) are not
+  // copied again. False once anything failed or more rows came than the
+  // picture has.
   bool write_rows(const uint8_t* rows, size_t stride, int count);
 
   // True when every row of the picture was written without a failure. The
@@ -45,14 +61,18 @@ class TgaWriter {
   bool complete() const { return !failed_ && rows_done_ == height_; }
 
  private:
-  TgaWriter(FILE* out, int height, size_t row_bytes)
-      : out_(out), height_(height), row_bytes_(row_bytes) {}
+  TgaWriter(FILE* out, int height, size_t row_bytes, size_t header_bytes)
+      : out_(out), height_(height), row_bytes_(row_bytes), header_bytes_(header_bytes) {}
 
   FILE* out_;
   int height_;
   size_t row_bytes_;
+  size_t header_bytes_;  // the header and palette before the rows
   int rows_done_ = 0;
   bool failed_ = false;
+  uint8_t* map_ = nullptr;  // the whole file, when mapped
+  size_t map_bytes_ = 0;
+  size_t released_ = 0;  // bytes at the mapping's start already let go
 };
 
 // --- the layout of Allegro's save_tga ----------------------------------------
@@ -79,12 +99,9 @@ class SavedBitmapRows {
  public:
   explicit SavedBitmapRows(int depth);
 
-  // Bytes of scratch row() needs for `width` pixels.
-  size_t scratch_bytes(int width) const;
-
   // Pixels 0..width - 1 of row y of `bitmap` (of the depth given above) as
   // save_tga stores them: the bitmap's own line where it already holds
-  // those bytes, else `scratch` filled with them.
+  // those bytes, else `scratch` (room for one row of the file) filled with them.
   const uint8_t* row(BITMAP* bitmap, int y, int width, uint8_t* scratch) const;
 
  private:

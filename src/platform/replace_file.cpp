@@ -183,7 +183,8 @@ bool ReplaceFile::create(bool keep_open) {
   int fd = -1;
   for (int i = 0; i < kNameTries && fd < 0; ++i) {
     temp_ = candidate_beside(target_, "~");
-    fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    // Open for reading too, so that a writer may map the file (TGA rows).
+    fd = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
@@ -198,7 +199,7 @@ bool ReplaceFile::create(bool keep_open) {
     if (::close(fd) != 0) return fail_with(errno);
     return true;
   }
-  file_ = fdopen(fd, "wb");
+  file_ = fdopen(fd, "w+b");
   if (!file_) {
     const int err = errno;
     ::close(fd);

@@ -1,6 +1,5 @@
 #include "tool/picture_file.h"
 
-#include <sched.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "draw/band_pipeline.h"
 #include "draw/tga_writer.h"
 
 namespace {
@@ -21,14 +21,6 @@ void store_be32(uint8_t* p, uint32_t v) {
   p[1] = static_cast<uint8_t>(v >> 16);
   p[2] = static_cast<uint8_t>(v >> 8);
   p[3] = static_cast<uint8_t>(v);
-}
-
-// Threads the compression may use: the processors this process may run on,
-// up to eight (past that the drawing, on one thread, is what is waited for).
-int compression_threads() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return std::clamp(CPU_COUNT(&set), 1, 8);
 }
 
 // One piece of the picture's zlib stream: a run of filtered rows deflated on
@@ -97,7 +89,7 @@ class PngWriter : public PictureWriter {
         height_(height),
         row_bytes_(size_t(width) * channels()),
         previous_(row_bytes_, 0),
-        threads_(compression_threads()) {
+        threads_(picture_threads()) {
     rows_per_piece_ = std::max<size_t>(1, kPieceBytes / (row_bytes_ + 1));
   }
 
@@ -251,8 +243,11 @@ class TgaPicture : public PictureWriter {
     format.alpha_bits = channels() == 4 ? 8 : 0;
     format.top_first = true;
     tga_ = TgaWriter::start(out_.get(), format);
+    if (tga_ && !out_.is_standard_output()) tga_->map_rows();
     return tga_ != nullptr;
   }
+
+  uint8_t* rows_in_place(int first, int count) override { return tga_->rows_at(first, count); }
 
   bool write_rows(const uint8_t* rows, size_t stride, int count) override {
     return tga_->write_rows(rows, stride, count);
@@ -335,30 +330,51 @@ PixelRows::PixelRows(int depth, ChannelOrder order, bool alpha)
   }
 }
 
+namespace {
+
+// Every pixel's 4 output bytes, of which the row keeps `ch`: all but the
+// last are stored 4 bytes wide, each over the next one's start, and the last
+// one exactly, so that nothing past the row is touched.
+template <typename Word>
+void put_pixels(uint8_t* out, int ch, int width, Word word) {
+  int x = 0;
+  for (; x + 1 < width; ++x) {
+    const uint32_t w = word(x);
+    std::memcpy(out + ch * x, &w, 4);
+  }
+  if (x < width) {
+    const uint32_t w = word(x);
+    std::memcpy(out + ch * x, &w, static_cast<size_t>(ch));
+  }
+}
+
+}  // namespace
+
 void PixelRows::convert(BITMAP* bitmap, int y, int width, uint8_t* out) const {
   const uint8_t* line = bitmap->line[y];
-  const int ch = channels_;
+  const uint32_t* table = table_.get();
   if (depth_ == 8) {
-    for (int x = 0; x < width; ++x) std::memcpy(out + ch * x, &table_[line[x]], 4);
+    put_pixels(out, channels_, width, [=](int x) { return table[line[x]]; });
   } else if (depth_ == 15 || depth_ == 16) {
-    for (int x = 0; x < width; ++x) {
+    put_pixels(out, channels_, width, [=](int x) {
       uint16_t v;
       std::memcpy(&v, line + 2 * x, 2);
-      std::memcpy(out + ch * x, &table_[v], 4);
-    }
+      return table[v];
+    });
   } else {
     const int step = depth_ == 24 ? 3 : 4;
     const int rs = shifts_[0], gs = shifts_[1], bs = shifts_[2];
-    const bool bgr = order_ == ChannelOrder::kBgr;
-    for (int x = 0; x < width; ++x) {
+    const bool bgr = order_ == ChannelOrder::kBgr, alpha = alpha_;
+    const uint32_t mask = mask_;
+    put_pixels(out, channels_, width, [=](int x) {
       uint32_t v = 0;
       std::memcpy(&v, line + step * x, 3);
       if (step == 4) std::memcpy(&v, line + step * x, 4);
       const uint32_t r = v >> rs & 0xFF, g = v >> gs & 0xFF, b = v >> bs & 0xFF;
       uint32_t word = bgr ? (b | g << 8 | r << 16) : (r | g << 8 | b << 16);
-      if (alpha_) word = (v & 0xFFFFFF) == mask_ ? 0 : word | 0xFF000000u;
-      std::memcpy(out + ch * x, &word, 4);
-    }
+      if (alpha) word = (v & 0xFFFFFF) == mask ? 0 : word | 0xFF000000u;
+      return word;
+    });
   }
 }
 
@@ -369,7 +385,7 @@ bool save_picture(const std::string& path, BITMAP* picture) {
       PictureWriter::create(OutputFile::open(path), format, picture->w, picture->h, false);
   if (!writer) return false;
   const PixelRows pixels(bitmap_color_depth(picture), writer->order(), false);
-  std::vector<uint8_t> row(size_t(picture->w) * 3 + 1);
+  std::vector<uint8_t> row(size_t(picture->w) * 3);
   for (int y = 0; y < picture->h; ++y) {
     pixels.convert(picture, y, picture->w, row.data());
     if (!writer->write_rows(row.data(), 0, 1)) return false;

@@ -35,6 +35,10 @@ class PictureWriter {
   // when it was not wholly written (also when fewer rows came than the
   // picture's height).
   virtual bool finish() = 0;
+  // Where the picture's rows first..first + count - 1 may be filled in place
+  // (a TGA whose file is mapped), to be passed to write_rows() then; null
+  // when rows must be written from memory of the caller's.
+  virtual uint8_t* rows_in_place(int /*first*/, int /*count*/) { return nullptr; }
 
   ChannelOrder order() const { return order_; }
   int channels() const { return alpha_ ? 4 : 3; }
@@ -59,8 +63,9 @@ class PictureWriter {
 class PixelRows {
  public:
   PixelRows(int depth, ChannelOrder order, bool alpha);
-  // Row y of `bitmap` (of the depth given above), `width` pixels, into `out`
-  // (width x channels bytes, plus one byte the conversion may scribble on).
+  // Row y of `bitmap` (of the depth given above), `width` pixels, into `out`:
+  // exactly width x channels bytes, so that rows next to each other may be
+  // filled on different threads.
   void convert(BITMAP* bitmap, int y, int width, uint8_t* out) const;
 
  private:

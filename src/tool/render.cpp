@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "draw/band_pipeline.h"
 #include "draw/layer_bands.h"
 #include "model/project.h"
 #include "tool/tool_map.h"
@@ -44,25 +45,33 @@ int run_render(const std::string& path, const std::string& out, const RenderChoi
   const int ch = writer->channels();
   const int band_width = project.map_width * bw;
   const size_t row_bytes = size_t(band_width) * ch;
-  // A band's rows as the writer takes them; scaled, one row at a time,
-  // widened, then written `scale` times.
-  std::vector<uint8_t> rows(row_bytes * (scale == 1 ? size_t(band_rows) * bh : 1) + 1);
-  std::vector<uint8_t> wide(scale == 1 ? 0 : row_bytes * scale + 1);
   bool ok = true;
-  for (int first = 0; ok && first < project.map_height; first += band_rows) {
-    const int n = std::min(band_rows, project.map_height - first);
-    ok = painter.paint(first, n);
-    if (ok && scale == 1) {
-      for (int y = 0; y < n * bh; ++y)
-        pixels.convert(painter.band(), y, band_width, rows.data() + row_bytes * y);
-      ok = writer->write_rows(rows.data(), row_bytes, n * bh);
-    }
-    for (int y = 0; ok && scale > 1 && y < n * bh; ++y) {
-      pixels.convert(painter.band(), y, band_width, rows.data());
-      for (int x = 0; x < band_width; ++x)
-        for (int k = 0; k < scale; ++k)
-          std::memcpy(wide.data() + (size_t(x) * scale + k) * ch, rows.data() + size_t(x) * ch, ch);
-      ok = writer->write_rows(wide.data(), 0, scale);
+  if (scale == 1) {
+    BandRows plan;
+    plan.row_bytes = row_bytes;
+    plan.threads = picture_threads();
+    plan.convert = [&](BITMAP* band, int y, uint8_t* out) {
+      pixels.convert(band, y, band_width, out);
+    };
+    plan.write = [&](const uint8_t* rows, int count) {
+      return writer->write_rows(rows, row_bytes, count);
+    };
+    plan.place = [&](int first, int count) { return writer->rows_in_place(first, count); };
+    ok = write_bands(painter, band_rows, project.map_height, bh, plan);
+  } else {
+    // Scaled, one row at a time: widened, then written `scale` times.
+    std::vector<uint8_t> row(row_bytes), wide(row_bytes * scale);
+    for (int first = 0; ok && first < project.map_height; first += band_rows) {
+      const int n = std::min(band_rows, project.map_height - first);
+      ok = painter.paint(first, n);
+      for (int y = 0; ok && y < n * bh; ++y) {
+        pixels.convert(painter.band(), y, band_width, row.data());
+        for (int x = 0; x < band_width; ++x)
+          for (int k = 0; k < scale; ++k)
+            std::memcpy(wide.data() + (size_t(x) * scale + k) * ch, row.data() + size_t(x) * ch,
+                        ch);
+        ok = writer->write_rows(wide.data(), 0, scale);
+      }
     }
   }
   if (!ok || !writer->finish()) {

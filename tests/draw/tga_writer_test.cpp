@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -24,6 +27,7 @@ class Scratch {
   FILE* get() const { return f_.get(); }
   std::vector<uint8_t> bytes() const {
     std::fflush(f_.get());
+    std::fseek(f_.get(), 0, SEEK_END);  // a mapped file's rows are past the stream's place
     std::vector<uint8_t> b(static_cast<size_t>(std::ftell(f_.get())));
     std::rewind(f_.get());
     if (!b.empty() && std::fread(b.data(), 1, b.size(), f_.get()) != b.size()) b.clear();
@@ -120,6 +124,86 @@ TEST(TgaWriter, IsCompleteOnlyWithExactlyItsRows) {
     for (int y = 0; y < given; ++y) ok = tga->write_rows(row, 0, 1) && ok;
     EXPECT_EQ(ok, given <= 3) << given << " rows";
     EXPECT_EQ(tga->complete(), given == 3) << given << " rows";
+  }
+}
+
+// Rows filled in the mapped file, rows copied into it and rows streamed
+// make the same file, and only a regular file this picture starts is mapped
+// (not a pipe, not a stream that cannot be read, not a file appended to).
+// The picture spans many pages, so pages let go while writing must keep
+// their bytes.
+TEST(TgaWriter, MappedRowsMakeTheSameFileAsStreamedOnes) {
+  TgaFormat f;
+  f.width = 1001;
+  f.height = 37;
+  f.bits = 8;
+  f.palette = &kPalette;
+  std::vector<uint8_t> rows(size_t(f.width) * f.height);
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(i * 7 + i / 1001);
+  const auto write_picture = [&](TgaWriter& tga) {
+    bool ok = true;
+    for (int y = 0; y < f.height && ok; y += 5) {
+      const int n = std::min(5, f.height - y);
+      uint8_t* in_place = tga.rows_at(y, n);
+      const uint8_t* from = rows.data() + tga.row_bytes() * y;
+      if (in_place && y % 2 == 0) {  // every other band filled in place
+        std::copy(from, from + tga.row_bytes() * n, in_place);
+        from = in_place;
+      }
+      ok = tga.write_rows(from, tga.row_bytes(), n);
+    }
+    return ok && tga.complete();
+  };
+
+  Scratch streamed_file;
+  auto streamed = TgaWriter::start(streamed_file.get(), f);
+  ASSERT_TRUE(streamed);
+  EXPECT_EQ(streamed->rows_at(0, 1), nullptr) << "not mapped unless asked";
+  ASSERT_TRUE(write_picture(*streamed));
+  const std::vector<uint8_t> want = streamed_file.bytes();
+  ASSERT_EQ(want.size(), 18u + 768 + rows.size());
+
+  Scratch mapped_file;
+  auto mapped = TgaWriter::start(mapped_file.get(), f);
+  ASSERT_TRUE(mapped);
+  mapped->map_rows();
+  ASSERT_NE(mapped->rows_at(0, f.height), nullptr) << "a new regular file is mapped";
+  EXPECT_EQ(mapped->rows_at(1, f.height), nullptr) << "rows past the picture";
+  ASSERT_TRUE(write_picture(*mapped));
+  mapped.reset();
+  EXPECT_EQ(mapped_file.bytes(), want);
+
+  const auto not_mapped = [&](FILE* out, const char* what) {
+    auto tga = TgaWriter::start(out, f);
+    ASSERT_TRUE(tga) << what;
+    tga->map_rows();
+    EXPECT_EQ(tga->rows_at(0, 1), nullptr) << what;
+  };
+  char name[] = "/tmp/zorwick-tga-XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  {
+    std::unique_ptr<FILE, FileCloser> write_only(std::fopen(name, "wb"));
+    not_mapped(write_only.get(), "a stream open for writing only");
+  }
+  {
+    std::unique_ptr<FILE, FileCloser> appended(std::fopen(name, "a+b"));
+    not_mapped(appended.get(), "a file appended to");
+  }
+  {
+    std::unique_ptr<FILE, FileCloser> after(std::fopen(name, "w+b"));
+    std::fputs("earlier output", after.get());
+    not_mapped(after.get(), "a picture after other bytes");
+  }
+  std::remove(name);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  {
+    std::unique_ptr<FILE, FileCloser> pipe_end(fdopen(ends[1], "w"));
+    close(ends[0]);
+    signal(SIGPIPE, SIG_IGN);
+    not_mapped(pipe_end.get(), "a pipe");
   }
 }
 
