@@ -7,9 +7,12 @@
 // brush pattern, and the scattered fill, at most 1.5x the plain fill of the
 // same region; twice the cells at most 2.4x the time.
 //
-// The scattered fill calls rand() twice per cell, as it always has, so that a
-// seed gives the same picture as before; those calls are timed on their own
-// too, to show what of the scattered fill is the fill.
+// The scattered fill gives each cell rand()'s next two numbers, as it always
+// has, so that a seed gives the same picture as before; it draws them from
+// rand()'s state taken over, on as many processors as it may use (up to 16),
+// so pin it to the cores to be measured (taskset -c). What the same numbers
+// cost through rand() itself is timed too (BM_rand_pairs), to show what the
+// takeover saves.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -104,17 +107,22 @@ void BM_fill_maze(benchmark::State& state) {
   state.counters["peak_spans"] = static_cast<double>(peak);
 }
 
-// The brush the pattern and scattered fills use: 4 x 4 different blocks.
+// The brushes the pattern and scattered fills use: in slot 1, 4 x 4
+// different blocks; in slot 2, 3 x 5 (sides that are not powers of two,
+// which the scattered fill reduces its numbers by another way).
+void set_brush(int slot, int w, int h) {
+  project.brushes[slot] = BrushBuffer(new int16_t[2 + w * h]);
+  project.brushes[slot][0] = static_cast<int16_t>(w);
+  project.brushes[slot][1] = static_cast<int16_t>(h);
+  for (int i = 0; i < w * h; ++i) project.brushes[slot][2 + i] = block_cell(1 + i);
+}
 void set_pattern_brush() {
-  constexpr int kSide = 4;
-  project.brushes[1] = BrushBuffer(new int16_t[2 + kSide * kSide]);
-  project.brushes[1][0] = kSide;
-  project.brushes[1][1] = kSide;
-  for (int i = 0; i < kSide * kSide; ++i) project.brushes[1][2 + i] = block_cell(1 + i);
+  set_brush(1, 4, 4);
+  set_brush(2, 3, 5);
 }
 
 // What a whole-layer fill writes, selected by the argument.
-enum FillKind { kPlain = 0, kPattern = 1, kScatter = 2 };
+enum FillKind { kPlain = 0, kPattern = 1, kScatter = 2, kScatterOddBrush = 3 };
 
 // A fill of the whole 8000 x 8000 layer from its middle, on a layer that is
 // all block 0 again before every fill (a pattern leaves no region as large
@@ -126,13 +134,14 @@ void BM_fill_selection(benchmark::State& state) {
   const auto kind = static_cast<FillKind>(state.range(0));
   project.current_block = 1;
   project.current_anim = -1;
-  project.current_brush = kind == kPlain ? 0 : 1;
+  project.current_brush = kind == kPlain ? 0 : kind == kScatterOddBrush ? 2 : 1;
   std::srand(1);
   for (auto _ : state) {
     state.PauseTiming();
     std::fill(project.current_cells, project.current_cells + layer_cell_count(), int16_t{0});
     state.ResumeTiming();
-    benchmark::DoNotOptimize(fill_area(kWidth / 2, kWidth / 2, kind == kScatter));
+    benchmark::DoNotOptimize(
+        fill_area(kWidth / 2, kWidth / 2, kind == kScatter || kind == kScatterOddBrush));
     benchmark::ClobberMemory();
   }
 }
@@ -156,6 +165,7 @@ BENCHMARK(BM_fill_selection)
     ->Arg(kPlain)
     ->Arg(kPattern)
     ->Arg(kScatter)
+    ->Arg(kScatterOddBrush)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5);
 BENCHMARK(BM_rand_pairs)->Unit(benchmark::kMillisecond)->Repetitions(5);
@@ -174,6 +184,8 @@ int main(int argc, char** argv) {
   bench::print_ratio(reporter, "4x4 pattern / plain fill, same region", "BM_fill_selection/1",
                      "BM_fill_selection/0", 1.5);
   bench::print_ratio(reporter, "scattered / plain fill, same region", "BM_fill_selection/2",
+                     "BM_fill_selection/0", 1.5);
+  bench::print_ratio(reporter, "scattered, 3x5 brush / plain fill", "BM_fill_selection/3",
                      "BM_fill_selection/0", 1.5);
   const auto plain = reporter.time("BM_fill_selection/0");
   const auto scatter = reporter.time("BM_fill_selection/2");

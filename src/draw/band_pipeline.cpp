@@ -1,7 +1,5 @@
 #include "draw/band_pipeline.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <future>
 #include <memory>
@@ -9,11 +7,9 @@
 #include <system_error>
 #include <vector>
 
-int picture_threads() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return std::clamp(CPU_COUNT(&set), 1, 8);
-}
+#include "platform/parallel.h"
+
+int picture_threads() { return platform::usable_processors(8); }
 
 namespace {
 
@@ -35,18 +31,11 @@ void convert_band(BITMAP* band, int count, const BandRows& rows, uint8_t* out) {
   const auto slot = [&](int y) {
     return out + rows.row_bytes * static_cast<size_t>(rows.bottom_first ? count - 1 - y : y);
   };
-  const auto run = [&](int begin, int end) {
-    for (int y = begin; y < end; ++y) rows.convert(band, y, slot(y));
-    return true;
-  };
   const int parts = std::clamp(std::min(rows.threads, count / 16), 1, 8);
-  std::vector<std::future<bool>> helpers;
-  for (int k = 1; k < parts; ++k)
-    helpers.push_back(start([&run, k, parts, count] {
-      return run(count * k / parts, count * (k + 1) / parts);
-    }));
-  run(0, count / parts);
-  for (auto& h : helpers) h.get();
+  platform::run_in_parts(parts, [&](int k) {
+    for (int y = count * k / parts; y < count * (k + 1) / parts; ++y)
+      rows.convert(band, y, slot(y));
+  });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "mapedit/fill.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <memory>
@@ -11,9 +12,13 @@
 #include <emmintrin.h>
 #endif
 
+#include "mapedit/rand_sequence.h"
+#include "mapedit/rand_sequence.h"
 #include "mapedit/selection.h"
 #include "model/project.h"
 #include "model/records.h"
+#include "platform/parallel.h"
+#include "platform/parallel.h"
 
 namespace {
 
@@ -141,6 +146,26 @@ void fill_long_run(int16_t* cells, size_t count, int16_t v) {
   for (; i < count; ++i) cells[i] = v;
 }
 
+// Cells of row[from, end) that hold v. A row is at most 32,767 cells, so
+// eight 16-bit counts of one cell in eight never overflow.
+uint64_t count_in_row(const int16_t* row, size_t from, size_t end, int16_t v) {
+  uint64_t n = 0;
+  size_t i = from;
+#if defined(__SSE2__)
+  const __m128i wide = _mm_set1_epi16(v);
+  __m128i counts = _mm_setzero_si128();
+  for (; i + 8 <= end; i += 8) {
+    const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+    counts = _mm_sub_epi16(counts, _mm_cmpeq_epi16(cells, wide));  // each match is -1
+  }
+  alignas(16) uint16_t lanes[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), counts);
+  for (const uint16_t lane : lanes) n += lane;
+#endif
+  for (; i < end; ++i) n += row[i] == v;
+  return n;
+}
+
 // Writes v into `count` cells; runs of a few cells are written one by one.
 FILL_INLINE void fill_run(int16_t* cells, size_t count, int16_t v) {
   if (count > kCellsTriedOneByOne)
@@ -187,20 +212,6 @@ void replace_in_row_from(int16_t* row, size_t from, size_t end, int16_t mark,
     if (row[i] == mark) row[i] = values[i - from];
 }
 
-// a mod d for any 32-bit a and d >= 1, by one multiplication with a
-// reciprocal worked out once (Lemire's method; exact for these widths).
-class Modulus {
- public:
-  explicit Modulus(uint32_t d) : d_(d), m_(~uint64_t{0} / d + 1) {}
-  uint32_t of(uint32_t a) const {
-    const uint64_t low = m_ * a;
-    return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * d_) >> 64);
-  }
-
- private:
-  uint64_t d_;
-  uint64_t m_;
-};
 
 // A run of marked cells of one row whose neighbour rows are still to be
 // scanned, and the span it was found from. That span's cells in the
@@ -533,25 +544,97 @@ void rewrite_marks_with_pattern(FillJob& job, const int16_t* pattern, int w, int
   }
 }
 
-// Gives each marked cell, row by row from the top and each row from the
-// left, the brush cell at column rand() mod w and row rand() mod h, the two
-// calls in that order; a seed therefore always gives the same picture.
-void rewrite_marks_scattered(FillJob& job, const int16_t* pattern, int w, int h) {
-  const Modulus columns(static_cast<uint32_t>(w));
-  const Modulus rows(static_cast<uint32_t>(h));
-  const size_t end = static_cast<size_t>(job.max_col) + 1;
-  for (int cy = job.min_row; cy <= job.max_row; ++cy) {
+// Marked cells a thread of the scattered fill takes on at least; fewer in
+// all are drawn on the caller's thread alone.
+constexpr uint64_t kScatterMarksPerThread = 1 << 15;
+// Marked cells in a stretch of rows that a thread takes at a time; a jump
+// of the numbers to a stretch's start costs about as much as drawing a few
+// thousand.
+constexpr uint64_t kScatterMarksPerStretch = 1 << 18;
+
+// The marked cells of rows first..end - 1, before[r - first] of them in the
+// rows above row r (before[] runs to end - first), each given the brush cell
+// at the next two numbers that draw(out, n) puts out: its column, then its
+// row. Each row's numbers are drawn at once.
+template <typename Draw>
+void scatter_rows(const FillJob& job, const int16_t* pattern, int w, int h, int first, int end,
+                  const uint64_t* before, Draw&& draw) {
+  const RandModulus columns(w);
+  const RandModulus rows(h);
+  const size_t row_end = static_cast<size_t>(job.max_col) + 1;
+  const int16_t mark = job.mark;
+  std::vector<uint32_t> numbers(2 * (row_end - static_cast<size_t>(job.min_col)));
+  for (int cy = first; cy < end; ++cy) {
+    const size_t marks = before[cy - first + 1] - before[cy - first];
+    if (marks == 0) continue;
+    draw(numbers.data(), 2 * marks);
+    const uint32_t* number = numbers.data();
     int16_t* row = job.row(cy);
-    for (size_t i = job.min_col; i < end; ++i) {
-      if (row[i] != job.mark) {
-        i = next_of(row, i, end, job.mark);
-        if (i >= end) break;
+    for (size_t i = job.min_col; i < row_end; ++i) {
+      if (row[i] != mark) {
+        i = next_of(row, i, row_end, mark);
+        if (i >= row_end) break;
       }
-      const uint32_t column = columns.of(static_cast<uint32_t>(std::rand()));
-      const uint32_t brush_row = rows.of(static_cast<uint32_t>(std::rand()));
+      const uint32_t column = columns.of(number[0]);
+      const uint32_t brush_row = rows.of(number[1]);
+      number += 2;
       row[i] = pattern[brush_row * static_cast<uint32_t>(w) + column];
     }
   }
+}
+
+// Gives each marked cell, row by row from the top and each row from the
+// left, the brush cell at column rand() mod w and row rand() mod h, the two
+// numbers in that order; a seed therefore always gives the same picture.
+// The numbers are rand()'s, drawn from its state taken over (rand_sequence.h)
+// where that can be done, and then, on a large region, the rows are shared
+// between threads, each starting where the numbers of the rows above it end.
+void rewrite_marks_scattered(FillJob& job, const int16_t* pattern, int w, int h) {
+  const int first = job.min_row, rows = job.max_row - job.min_row + 1;
+  // before[r]: marked cells in the rows above first + r.
+  std::vector<uint64_t> before(static_cast<size_t>(rows) + 1, 0);
+  RandTakeover takeover;
+  const int most = takeover.ok() ? platform::usable_processors(16) : 1;
+  const uint64_t cells = uint64_t(rows) * uint64_t(job.max_col - job.min_col + 1);
+  const int counters =
+      static_cast<int>(std::clamp<uint64_t>(cells / kScatterMarksPerThread, 1, most));
+  platform::run_in_parts(counters, [&](int k) {
+    for (int r = rows * k / counters; r < rows * (k + 1) / counters; ++r)
+      before[r + 1] = count_in_row(job.row(first + r), job.min_col, job.max_col + 1, job.mark);
+  });
+  for (int r = 0; r < rows; ++r) before[r + 1] += before[r];
+  const uint64_t total = before[rows];
+  if (!takeover.ok()) {
+    scatter_rows(job, pattern, w, h, first, first + rows, before.data(), [](uint32_t* out, size_t n) {
+      for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint32_t>(std::rand());
+    });
+    return;
+  }
+  // Stretches of rows of about the same number of marks, taken by the
+  // threads as each is done with the last, so that a slower processor
+  // takes fewer. Stretch k starts at the first row with at least k/stretches
+  // of the marks above it.
+  const int stretches =
+      static_cast<int>(std::clamp<uint64_t>(total / kScatterMarksPerStretch, 1, 4096));
+  std::vector<int> starts(static_cast<size_t>(stretches) + 1, rows);
+  for (int k = 1; k < stretches; ++k)
+    starts[k] = static_cast<int>(
+        std::lower_bound(before.begin(), before.end() - 1, total * k / stretches) -
+        before.begin());
+  starts[0] = 0;
+  const int threads = std::clamp(static_cast<int>(total / kScatterMarksPerThread), 1,
+                                 std::min(most, stretches));
+  std::atomic<int> next_stretch{0};
+  platform::run_in_parts(threads, [&](int) {
+    for (int k; (k = next_stretch.fetch_add(1)) < stretches;) {
+      RandSequence numbers = takeover.sequence();
+      numbers.skip(2 * before[starts[k]]);
+      scatter_rows(job, pattern, w, h, first + starts[k], first + starts[k + 1],
+                   before.data() + starts[k],
+                   [&numbers](uint32_t* out, size_t n) { numbers.draw(out, n); });
+    }
+  });
+  takeover.drawn(2 * total);
 }
 
 // Writes the final values into all marked cells, (x, y) being the start cell.

@@ -447,6 +447,41 @@ TEST_F(FillTest, WritesWhatACellByCellFillWritesOnRandomLayers) {
   EXPECT_GT(fills, 400);
 }
 
+// A region large enough that the scattered fill shares its rows between
+// threads in many stretches, each jumping ahead in rand()'s numbers: the
+// cells and the numbers drawn are still those of one pass, row by row.
+TEST_F(FillTest, ALargeScatterFillDrawsRandsNumbersInRowOrder) {
+  constexpr int kW = 1600, kH = 900;
+  std::mt19937 gen(5150);
+  const std::vector<int16_t> before = random_layer(gen, kW, kH, {0, 0, 0, 0, 0, 32}, 30);
+  project.map_width = kW;
+  project.map_height = kH;
+  struct Brush {
+    int w, h;
+    const char* cells;
+  };
+  for (const Brush& b : {Brush{3, 7, "012345678901234567890"}, Brush{4, 4, "0123456789abcdef"}}) {
+    SCOPED_TRACE(testing::Message() << b.w << " x " << b.h << " brush");
+    set_brush(3, b.w, b.h, b.cells);
+    project.current_brush = 3;
+    std::srand(31337);
+    const std::vector<int16_t> expected = reference_fill(before, kW, kH, 0, 0, true);
+    const int rand_after_reference = std::rand();
+    size_t changed = 0;
+    for (size_t i = 0; i < before.size(); ++i) changed += expected[i] != before[i];
+    ASSERT_GT(changed, 1000000u) << "the region must reach over several stretches of rows";
+
+    project.layers[0] = CellBuffer(new int16_t[before.size()]);
+    std::copy(before.begin(), before.end(), project.layers[0].get());
+    project.current_layer = 0;
+    project.current_cells = project.layers[0].get();
+    std::srand(31337);
+    EXPECT_TRUE(fill_area(0, 0, true).filled);
+    EXPECT_EQ(std::rand(), rand_after_reference) << "rand() called a different number of times";
+    ASSERT_TRUE(std::equal(expected.begin(), expected.end(), project.current_cells));
+  }
+}
+
 // The scans for a run's ends look at several cells at once; a wall cell at
 // every column of one row and the next, filled from either row, finds each
 // end wherever it lies in such a group of cells.
