@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -120,7 +121,9 @@ LayerSave save_layer_tga(const char* path, int depth, const RGB* palette) {
       saved_bitmap_format(depth, static_cast<int>(width), static_cast<int>(height), &tga_colours);
   const SavedBitmapRows pixels(depth);
 
-  FilePtr file(std::fopen(path, "w+b"));  // read too, so that its rows can be mapped
+  // Open for reading too where the user may, so that the rows can be mapped.
+  FilePtr file(std::fopen(path, "w+b"));
+  if (!file && errno == EACCES) file.reset(std::fopen(path, "wb"));
   if (!file) return LayerSave::kNotWritten;
   bool ok = false;
   if (auto tga = TgaWriter::start(file.get(), format)) {
