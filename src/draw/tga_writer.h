@@ -40,8 +40,11 @@ class TgaWriter {
   // Tries to take the file's rows into memory: when `out` is a regular
   // file whose whole size can be set aside on the disk now, it is, and the
   // rows are written through a mapping of the file, so that several threads
-  // may fill rows at once (rows_at). Otherwise, or when that fails, rows go
-  // through the stream as before. Call it before the first row.
+  // may fill rows at once (rows_at) and no byte is copied through write()
+  // (on a disk file that is faster even on one processor; only a file in
+  // memory, tmpfs, on one processor, takes write()'s copy a little faster).
+  // Otherwise, or when that fails, rows go through the stream as before.
+  // Call it before the first row.
   void map_rows();
 
   // Where rows first..first + count - 1 lie in the mapped file, for filling
