@@ -10,7 +10,8 @@
 // Then the peak memory of a dump and of the tool's render, each in a process
 // of its own, and a dump of 1,500 x 1,500 cells of 16 x 16 at 32 bits (a
 // picture of 2.3 GB, over what one bitmap can hold). The files go to
-// /dev/shm where there is one (else /tmp), which needs about 3 GB free. Needs
+// /dev/shm where there is one (else /tmp, or the folder given after the
+// number of rounds), which needs about 3 GB free. Needs
 // zorwick-tool beside this program. Pin it (taskset -c N) when measuring.
 #include <allegro.h>
 #include <sys/resource.h>
@@ -207,9 +208,11 @@ int main(int argc, char** argv) {
   tool = (std::filesystem::absolute(argv[0]).parent_path() / "zorwick-tool").string();
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   // In memory where there is such a folder: a disk's write-back would time
-  // the disk rather than the two programs.
-  std::string pattern = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/zorwick-bench-XXXXXX"
-                                                                  : "/tmp/zorwick-bench-XXXXXX";
+  // the disk rather than the two programs. A folder given second is used
+  // instead (a disk's folder, to see the two where users' files go).
+  std::string pattern = argc > 2 ? std::string(argv[2]) + "/zorwick-bench-XXXXXX"
+                        : std::filesystem::is_directory("/dev/shm") ? "/dev/shm/zorwick-bench-XXXXXX"
+                                                                    : "/tmp/zorwick-bench-XXXXXX";
   if (!mkdtemp(pattern.data())) return 1;
   work = pattern;
   std::filesystem::current_path(work);  // where the dump goes

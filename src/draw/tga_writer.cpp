@@ -163,18 +163,34 @@ const uint8_t* SavedBitmapRows::row(BITMAP* bitmap, int y, int width, uint8_t* s
     }
     return scratch;
   }
-  const int step = depth_ == 24 ? 3 : 4;
+  // Each pixel's bytes gathered into one word by the channel shifts, then
+  // stored 4 (or 3) bytes at once.
+  const int s0 = shifts_[0], s1 = shifts_[1], s2 = shifts_[2], s3 = shifts_[3];
+  const auto gathered = [=](uint32_t v) {
+    return (v >> s0 & 0xFF) | (v >> s1 & 0xFF) << 8 | (v >> s2 & 0xFF) << 16 |
+           (v >> s3 & 0xFF) << 24;
+  };
+  if (depth_ == 32) {
+    for (int x = 0; x < width; ++x) {
+      uint32_t v;
+      std::memcpy(&v, line + 4 * x, 4);
+      const uint32_t w = gathered(v);
+      std::memcpy(scratch + 4 * x, &w, 4);
+    }
+    return scratch;
+  }
   for (int x = 0; x < width; ++x) {
-    const uint8_t* p = line + step * x;
+    const uint8_t* p = line + 3 * x;
     uint32_t v;
-    if (step == 4) {
-      std::memcpy(&v, p, 4);
-    } else if constexpr (std::endian::native == std::endian::little) {
+    if constexpr (std::endian::native == std::endian::little) {
       v = p[0] | p[1] << 8 | uint32_t{p[2]} << 16;
     } else {
       v = uint32_t{p[0]} << 16 | p[1] << 8 | p[2];
     }
-    for (int k = 0; k < step; ++k) scratch[step * x + k] = static_cast<uint8_t>(v >> shifts_[k]);
+    const uint32_t w = gathered(v);
+    scratch[3 * x] = static_cast<uint8_t>(w);
+    scratch[3 * x + 1] = static_cast<uint8_t>(w >> 8);
+    scratch[3 * x + 2] = static_cast<uint8_t>(w >> 16);
   }
   return scratch;
 }
