@@ -31,9 +31,9 @@ void convert_band(BITMAP* band, int count, const BandRows& rows, uint8_t* out) {
   const auto slot = [&](int y) {
     return out + rows.row_bytes * static_cast<size_t>(rows.bottom_first ? count - 1 - y : y);
   };
-  const int parts = std::clamp(std::min(rows.threads, count / 16), 1, 8);
-  platform::run_in_parts(parts, [&](int k) {
-    for (int y = count * k / parts; y < count * (k + 1) / parts; ++y)
+  const int pieces = std::clamp(std::min(rows.threads, count / 16), 1, 8);
+  platform::run_pieces(pieces, [&](int k) {
+    for (int y = count * k / pieces; y < count * (k + 1) / pieces; ++y)
       rows.convert(band, y, slot(y));
   });
 }

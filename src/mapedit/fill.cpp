@@ -598,7 +598,7 @@ void rewrite_marks_scattered(FillJob& job, const int16_t* pattern, int w, int h)
   const uint64_t cells = uint64_t(rows) * uint64_t(job.max_col - job.min_col + 1);
   const int counters =
       static_cast<int>(std::clamp<uint64_t>(cells / kScatterMarksPerThread, 1, most));
-  platform::run_in_parts(counters, [&](int k) {
+  platform::run_pieces(counters, [&](int k) {
     for (int r = rows * k / counters; r < rows * (k + 1) / counters; ++r)
       before[r + 1] = count_in_row(job.row(first + r), job.min_col, job.max_col + 1, job.mark);
   });
@@ -625,7 +625,7 @@ void rewrite_marks_scattered(FillJob& job, const int16_t* pattern, int w, int h)
   const int threads = std::clamp(static_cast<int>(total / kScatterMarksPerThread), 1,
                                  std::min(most, stretches));
   std::atomic<int> next_stretch{0};
-  platform::run_in_parts(threads, [&](int) {
+  platform::run_pieces(threads, [&](int) {
     for (int k; (k = next_stretch.fetch_add(1)) < stretches;) {
       RandSequence numbers = takeover.sequence();
       numbers.skip(2 * before[starts[k]]);

@@ -15,16 +15,16 @@ int usable_processors(int at_most) {
   return std::clamp(CPU_COUNT(&set), 1, std::max(at_most, 1));
 }
 
-void run_in_parts(int parts, const std::function<void(int part)>& part) {
+void run_pieces(int count, const std::function<void(int piece)>& piece) {
   std::vector<std::future<void>> others;
-  for (int k = 1; k < parts; ++k) {
+  for (int k = 1; k < count; ++k) {
     try {
-      others.push_back(std::async(std::launch::async, part, k));
+      others.push_back(std::async(std::launch::async, piece, k));
     } catch (const std::system_error&) {
-      part(k);
+      piece(k);
     }
   }
-  if (parts > 0) part(0);
+  if (count > 0) piece(0);
   for (auto& f : others) f.get();
 }
 

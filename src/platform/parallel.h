@@ -1,5 +1,5 @@
-// Work split over the processors the process may run on: the picture
-// writers and the scattered fill use it for work that divides into parts
+// Work spread over the processors the process may run on: the picture
+// writers and the scattered fill use it for work that divides into pieces
 // with nothing shared but what they only read.
 #pragma once
 
@@ -11,9 +11,9 @@ namespace platform {
 // it), at most `at_most`, and at least 1.
 int usable_processors(int at_most);
 
-// Calls part(0) .. part(parts - 1), each but the first on a thread of its
+// Calls piece(0) .. piece(count - 1), each but the first on a thread of its
 // own and the first on the caller's, and returns when all have returned. A
-// part whose thread cannot be had runs on the caller's thread instead.
-void run_in_parts(int parts, const std::function<void(int part)>& part);
+// piece whose thread cannot be had runs on the caller's thread instead.
+void run_pieces(int count, const std::function<void(int piece)>& piece);
 
 }  // namespace platform
