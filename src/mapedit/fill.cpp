@@ -13,11 +13,9 @@
 #endif
 
 #include "mapedit/rand_sequence.h"
-#include "mapedit/rand_sequence.h"
 #include "mapedit/selection.h"
 #include "model/project.h"
 #include "model/records.h"
-#include "platform/parallel.h"
 #include "platform/parallel.h"
 
 namespace {
@@ -211,7 +209,6 @@ void replace_in_row_from(int16_t* row, size_t from, size_t end, int16_t mark,
   for (; i < end; ++i)
     if (row[i] == mark) row[i] = values[i - from];
 }
-
 
 // A run of marked cells of one row whose neighbour rows are still to be
 // scanned, and the span it was found from. That span's cells in the
