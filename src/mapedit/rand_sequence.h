@@ -10,8 +10,8 @@
 // The library's default generator is an additive feedback generator of 31
 // words (x[t] = x[t-3] + x[t-31], rand() = x[t] >> 1), whose table initstate
 // and setstate expose. Whether this library's rand() is that one is checked
-// once, by drawing numbers both ways; where it is not, take() refuses and
-// the caller calls rand().
+// once, by drawing numbers both ways; where it is not, RandTakeover::ok()
+// is false and the caller calls rand().
 #pragma once
 
 #include <array>
