@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +29,7 @@
 #include <vector>
 
 #include "bench_render_map.h"
+#include "bench_timing.h"
 #include "draw/block_cache.h"
 #include "draw/tile_draw.h"
 #include "mapedit/map_dump.h"
@@ -39,6 +39,10 @@
 #include "platform/platform.h"
 
 namespace {
+
+using bench::median;
+using bench::seconds_of;
+using bench::shell;
 
 std::string tool;
 std::string work;
@@ -96,19 +100,6 @@ bool dumped(int depth) {
       int64_t{project.map_width} * project.block_width * project.map_height * project.block_height;
   const int64_t expected = 18 + (depth == 8 ? 768 : 0) + pixels * ((depth + 7) / 8);
   return backend.alerts == 0 && !ec && static_cast<int64_t>(size) == expected;
-}
-
-double seconds_of(const std::function<bool()>& run) {
-  const auto start = std::chrono::steady_clock::now();
-  if (!run()) return -1;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-bool shell(const std::string& command) { return std::system(command.c_str()) == 0; }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 bool any_failed(const std::vector<double>& v) {

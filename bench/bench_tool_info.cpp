@@ -8,18 +8,21 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench_timing.h"
 #include "mapkit/map_builder.h"
 #include "model/map_file.h"
 #include "model/project.h"
 
 namespace {
+
+using bench::median;
+using bench::seconds_of;
 
 bool make_map(const std::string& path) {
   map_builder::start_project(8000, 8000, 16, 16, 16);
@@ -29,17 +32,6 @@ bool make_map(const std::string& path) {
   const bool saved = save_map() == 0;
   reset_project();
   return saved;
-}
-
-double seconds_of(const std::string& command) {
-  const auto start = std::chrono::steady_clock::now();
-  if (std::system(command.c_str()) != 0) return -1;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace

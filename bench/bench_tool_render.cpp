@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,10 +18,14 @@
 #include <vector>
 
 #include "bench_render_map.h"
+#include "bench_timing.h"
 #include "model/map_file.h"
 #include "model/project.h"
 
 namespace {
+
+using bench::median;
+using bench::seconds_of;
 
 std::string tool;
 std::string work;
@@ -49,17 +52,6 @@ BENCHMARK(BM_ZorwickToolRenderPng)->Unit(benchmark::kMillisecond)->Iterations(3)
 BENCHMARK(BM_TmxrasterizerPng)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ZorwickToolRenderTga)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TmxrasterizerBmp)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-double seconds_of(const std::string& command) {
-  const auto start = std::chrono::steady_clock::now();
-  if (std::system(command.c_str()) != 0) return -1;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 // Ratios from interleaved runs of the two, so that both see the same load:
 // of the fastest run of each, and of the medians.

@@ -18,28 +18,13 @@
 #include <vector>
 
 #include "draw/tile_draw.h"
+#include "mapkit/map_builder.h"
 #include "model/project.h"
 #include "model/records.h"
 #include "platform/bitmap.h"
 #include "support/harness.h"
 
 namespace {
-
-// The stored bytes of one transparent pixel at each depth.
-std::vector<uint8_t> stored_transparent(int depth) {
-  switch (depth) {
-    case 8:
-      return {0};
-    case 15:
-      return {0x7C, 0x1F};
-    case 16:
-      return {0xF8, 0x1F};
-    case 24:
-      return {0xFF, 0x00, 0xFF};
-    default:
-      return {0x00, 0xFF, 0x00, 0xFF};
-  }
-}
 
 BlockRecord block(int32_t bg, int32_t fg1 = 0, int32_t fg2 = 0, int32_t fg3 = 0) {
   BlockRecord r{};
@@ -82,7 +67,7 @@ class BlockCache : public ::testing::Test {
   // Random pixels; with `clear`, about one in four transparent.
   static void fill_random(int n, unsigned seed, bool clear) {
     std::mt19937 rng(seed);
-    const std::vector<uint8_t> pink = stored_transparent(project.map_depth);
+    const std::vector<uint8_t> pink = map_builder::stored_transparent_pixel(project.map_depth);
     const int bpp = bytes_per_pixel(project.map_depth);
     uint8_t* p = graphic(n);
     for (int i = 0; i < gsize() / bpp; ++i, p += bpp) {

@@ -283,8 +283,8 @@ e2e_wait_for_change() {
 }
 
 # Quits from the map editor as a user does, Escape then "o" at the question,
-# and expects zorwick to end cleanly with nothing written to stdout.
-e2e_quit_map_editor() {
+# and expects zorwick to end with status 0.
+e2e_leave_map_editor() {
   local win=$1
   e2e_snapshot "$win" "$E2E_DIR/before_quit.ppm"
   e2e_key "$win" Escape
@@ -292,6 +292,11 @@ e2e_quit_map_editor() {
   e2e_key "$win" o
   e2e_wait_exit 20
   e2e_expect_status 0
+}
+
+# The same, and nothing may have been written to stdout.
+e2e_quit_map_editor() {
+  e2e_leave_map_editor "$1"
   e2e_expect_stdout ""
 }
 

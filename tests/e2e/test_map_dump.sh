@@ -97,10 +97,5 @@ expect_picture_of_layer 1
 cmp -s "$E2E_DIR/layer0.tga" "$dump" && e2e_fail "layer 1's dump is layer 0's"
 
 e2e_wait_still "$win" 20
-e2e_snapshot "$win" "$E2E_DIR/before_quit.ppm"
-e2e_key "$win" Escape
-e2e_wait_for_change "$win" "$E2E_DIR/before_quit.ppm"
-e2e_key "$win" o
-e2e_wait_exit 20
-e2e_expect_status 0
+e2e_leave_map_editor "$win"
 e2e_log "ok"

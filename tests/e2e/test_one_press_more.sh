@@ -161,11 +161,6 @@ for hold in 0.03 0.6; do
   back_to "$E2E_DIR/editor.ppm" "the editor after the export dialog"
 done
 
-e2e_snapshot "$win" "$E2E_DIR/before_quit.ppm"
-e2e_key "$win" Escape
-e2e_wait_for_change "$win" "$E2E_DIR/before_quit.ppm"
-e2e_key "$win" o
-e2e_wait_exit 20
-e2e_expect_status 0
+e2e_leave_map_editor "$win"
 [ "$(sha256sum <"$E2E_DIR/work.fmp")" = "$work_sum" ] || e2e_fail "the map changed"
 [ ! -e "$E2E_DIR/work.BAK" ] || e2e_fail "something was saved"

@@ -22,7 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using harness::listing;
-using tool_test::shell_word;
 
 // 256 blocks of 32 x 32 noise on a 16 x 16 map that shows them all: the map
 // file is small, while every picture of it (the render, the tileset sheet and
@@ -56,11 +55,8 @@ class PictureFailure : public ::testing::Test {
     project.error_code = 0;
   }
 
-  // The tool run in a child shell that may write at most 64 KB into any file
-  // (a full disk for every write past it), or with no limit.
   tool_test::Run tool(const std::string& command, const std::string& out, bool limited) const {
-    const std::string args = command + " " + shell_word(map_) + " " + shell_word(out);
-    return limited ? tool_test::run_tool_size_limited(args) : tool_test::run_tool(args);
+    return tool_test::run_on_map(command, map_, out, limited);
   }
 
   map_test::ScratchDir dir_;

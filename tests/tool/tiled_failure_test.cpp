@@ -18,7 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using harness::listing;
-using tool_test::shell_word;
 
 // A 256 x 256 map of one block: its map file, two digits or more a cell, is
 // well over 64 KB, while both tileset pictures stay far below it.
@@ -36,11 +35,8 @@ class TiledFailure : public ::testing::Test {
     project.error_code = 0;
   }
 
-  // The tool run in a child shell that may write at most 64 blocks into any
-  // file (a full disk for every write past it), or with no limit.
   tool_test::Run tool(const std::string& command, const std::string& out, bool limited) const {
-    const std::string args = command + " " + shell_word(map_) + " " + shell_word(out);
-    return limited ? tool_test::run_tool_size_limited(args) : tool_test::run_tool(args);
+    return tool_test::run_on_map(command, map_, out, limited);
   }
 
   map_test::ScratchDir dir_;

@@ -55,6 +55,15 @@ inline std::string shell_word(const std::string& s) {
   return q + "'";
 }
 
+// `zorwick-tool COMMAND MAP OUT`, in a child shell that may write at most
+// 64 blocks into any file (a full disk for every write past it), or with no
+// limit.
+inline Run run_on_map(const std::string& command, const std::string& map, const std::string& out,
+                      bool limited) {
+  const std::string args = command + " " + shell_word(map) + " " + shell_word(out);
+  return limited ? run_tool_size_limited(args) : run_tool(args);
+}
+
 // A picture as pixels in the format of 32-bit bitmaps, whatever their
 // channel order; empty when the file could not be read.
 struct Picture {
