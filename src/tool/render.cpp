@@ -1,6 +1,5 @@
 #include "tool/render.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -45,35 +44,28 @@ int run_render(const std::string& path, const std::string& out, const RenderChoi
   const int ch = writer->channels();
   const int band_width = project.map_width * bw;
   const size_t row_bytes = size_t(band_width) * ch;
-  bool ok = true;
-  if (scale == 1) {
-    BandRows plan;
-    plan.row_bytes = row_bytes;
-    plan.threads = picture_threads();
-    plan.convert = [&](BITMAP* band, int y, uint8_t* out) {
-      pixels.convert(band, y, band_width, out);
-    };
-    plan.write = [&](const uint8_t* rows, int count) {
-      return writer->write_rows(rows, row_bytes, count);
-    };
-    plan.place = [&](int first, int count) { return writer->rows_in_place(first, count); };
-    ok = write_bands(painter, band_rows, project.map_height, bh, plan);
-  } else {
-    // Scaled, one row at a time: widened, then written `scale` times.
-    std::vector<uint8_t> row(row_bytes), wide(row_bytes * scale);
-    for (int first = 0; ok && first < project.map_height; first += band_rows) {
-      const int n = std::min(band_rows, project.map_height - first);
-      ok = painter.paint(first, n);
-      for (int y = 0; ok && y < n * bh; ++y) {
-        pixels.convert(painter.band(), y, band_width, row.data());
-        for (int x = 0; x < band_width; ++x)
-          for (int k = 0; k < scale; ++k)
-            std::memcpy(wide.data() + (size_t(x) * scale + k) * ch, row.data() + size_t(x) * ch,
-                        ch);
-        ok = writer->write_rows(wide.data(), 0, scale);
-      }
+  BandRows plan;
+  plan.row_bytes = row_bytes;
+  plan.threads = picture_threads();
+  plan.convert = [&](BITMAP* band, int y, uint8_t* out) {
+    pixels.convert(band, y, band_width, out);
+  };
+  // Scaled, each row is widened and written `scale` times.
+  std::vector<uint8_t> wide(scale == 1 ? 0 : row_bytes * scale);
+  plan.write = [&](const uint8_t* rows, int count) {
+    if (scale == 1) return writer->write_rows(rows, row_bytes, count);
+    for (int y = 0; y < count; ++y) {
+      const uint8_t* row = rows + row_bytes * y;
+      for (int x = 0; x < band_width; ++x)
+        for (int k = 0; k < scale; ++k)
+          std::memcpy(wide.data() + (size_t(x) * scale + k) * ch, row + size_t(x) * ch, ch);
+      if (!writer->write_rows(wide.data(), 0, scale)) return false;
     }
-  }
+    return true;
+  };
+  if (scale == 1)
+    plan.place = [&](int first, int count) { return writer->rows_in_place(first, count); };
+  const bool ok = write_bands(painter, band_rows, project.map_height, bh, plan);
   if (!ok || !writer->finish()) {
     writer.reset();  // an unfinished named output leaves no file behind
     return input_problem(out, "not written");
