@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "anim/anim_draw.h"
+#include "mapedit/anim_draw.h"
 #include "anim/anim_engine.h"
 #include "bench_support.h"
 #include "draw/tile_draw.h"

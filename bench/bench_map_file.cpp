@@ -26,7 +26,7 @@
 #include "model/map_file.h"
 #include "model/project.h"
 #include "model/records.h"
-#include "platform/replace_file.h"
+#include "files/replace_file.h"
 
 namespace {
 
@@ -152,7 +152,7 @@ void BM_SecondSave(benchmark::State& state) {
   SecondSave& times = second_save[settled];
   auto settle = [settled] {
     if (!settled) return;
-    platform::wait_for_background_removals();
+    files::wait_for_background_removals();
     sync();
   };
   int round = 0;
@@ -170,7 +170,7 @@ void BM_SecondSave(benchmark::State& state) {
       settle();
       times.plain.push_back(seconds([] { plain_write(new_plain_path); }));
       // Untimed, the save's renames and removal done for the plain files.
-      platform::remove_file_in_background(previous_plain_path);
+      files::remove_file_in_background(previous_plain_path);
       std::rename(plain_path.c_str(), previous_plain_path.c_str());
       std::rename(new_plain_path.c_str(), plain_path.c_str());
     };
@@ -186,7 +186,7 @@ void BM_SecondSave(benchmark::State& state) {
       std::fprintf(stderr, "round %d (%s first): ours %.0f ms plain %.0f ms\n", round,
                    round % 2 ? "plain" : "ours", 1000 * t, 1000 * times.plain.back());
   }
-  platform::wait_for_background_removals();
+  files::wait_for_background_removals();
   state.counters["ratio_min"] = min_of(times.ours) / min_of(times.plain);
   state.counters["ratio_median"] = median_of(times.ours) / median_of(times.plain);
 }

@@ -8,7 +8,7 @@
 
 #include "model/project.h"
 #include "model/records.h"
-#include "platform/replace_file.h"
+#include "files/replace_file.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ struct Bytes {
 // only there, when the buffer is flushed) counts as a failure like a file
 // that cannot be created, and leaves whatever had the name before.
 bool write_file(const char* path, std::initializer_list<Bytes> pieces) {
-  platform::ReplaceFile out(path);
+  files::ReplaceFile out(path);
   if (!out.open()) return false;
   for (const Bytes& piece : pieces)
     if (!out.write(piece.data, piece.size)) return false;

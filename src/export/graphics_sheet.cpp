@@ -9,7 +9,7 @@
 #include "export/export_files.h"
 #include "model/project.h"
 #include "model/records.h"
-#include "platform/replace_file.h"
+#include "files/replace_file.h"
 
 void draw_graphics_sheet(BITMAP* dest, int per_row) {
   if (!dest) return;
@@ -60,5 +60,5 @@ bool save_graphics_sheet(const char* path, int per_row) {
   get_palette(pal);
   // A sheet that is not wholly written never takes the name, and an earlier
   // sheet there stays.
-  return platform::save_tga_file(path, sheet.get(), pal);
+  return files::save_tga_file(path, sheet.get(), pal);
 }

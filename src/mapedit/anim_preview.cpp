@@ -2,7 +2,7 @@
 
 #include <allegro.h>
 
-#include "anim/anim_draw.h"
+#include "mapedit/anim_draw.h"
 #include "anim/anim_engine.h"
 #include "mapedit/map_view.h"
 #include "model/project.h"

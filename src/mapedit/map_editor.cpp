@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <string>
 
-#include "anim/anim_editor.h"
+#include "animedit/anim_editor.h"
 #include "blocks/block_editor.h"
-#include "export/export_dialog.h"
+#include "mapedit/export_dialog.h"
 #include "mapedit/anim_preview.h"
 #include "mapedit/block_picker.h"
 #include "mapedit/brush_screen.h"

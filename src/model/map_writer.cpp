@@ -15,7 +15,7 @@
 #include "model/project.h"
 #include "model/records.h"
 #include "platform/platform.h"
-#include "platform/replace_file.h"
+#include "files/replace_file.h"
 
 std::string backup_file_name(const char* map_file_name) {
   // The last "." anywhere in the path, directories included, starts the
@@ -261,7 +261,7 @@ class BackupMove {
     struct stat st;
     if (exists(backup_, &st)) {
       if (S_ISDIR(st.st_mode)) return false;
-      aside_ = platform::unused_name_beside(backup_, ".old");
+      aside_ = files::unused_name_beside(backup_, ".old");
       if (aside_.empty() || std::rename(backup_.c_str(), aside_.c_str()) != 0) {
         aside_.clear();
         return false;
@@ -283,7 +283,7 @@ class BackupMove {
 
   // The new map is in place: the old backup goes.
   void done() {
-    if (!aside_.empty()) platform::remove_file_in_background(aside_);
+    if (!aside_.empty()) files::remove_file_in_background(aside_);
     aside_.clear();
     moved_ = false;
   }
@@ -305,7 +305,7 @@ int save_map_to(const char* name) {
   BackupMove backup(name);
   if (!backup.usable()) return fail(ERR_BACKUP);
 
-  platform::ReplaceFile out(name, platform::ReadOnlyTarget::replace);
+  files::ReplaceFile out(name, files::ReadOnlyTarget::replace);
   if (!out.open()) return fail(out_of_space(out.error()) ? ERR_SAVE : ERR_OPEN);
   if (!MapWriter(out.stream()).write_all() || !out.finish()) return fail(ERR_SAVE);
   if (!backup.keep_previous()) return fail(ERR_BACKUP);

@@ -24,6 +24,11 @@ inline constexpr int kDefaultScreenHeight = 200;
 // The panel heights the editor lays out: 16, or 32 on wide screens.
 inline constexpr int kPanelHeights[] = {16, 32};
 
+// The editor panel is 16 pixels high, or 32 on screens wider than 639.
+constexpr int panel_height_for_width(int screen_width) {
+  return screen_width >= 640 ? kPanelHeights[1] : kPanelHeights[0];
+}
+
 constexpr bool screen_size_is_usable(int width, int height) {
   return width >= kMinScreenWidth && width <= kMaxScreenWidth && height >= kMinScreenHeight &&
          height <= kMaxScreenHeight;

@@ -10,10 +10,6 @@ namespace {
 // The depths tried after the requested one, in order.
 constexpr int kFallbackDepths[] = {16, 15};
 
-constexpr int kWidePanelFromWidth = 640;
-constexpr int kNarrowPanelHeight = 16;
-constexpr int kWidePanelHeight = 32;
-
 // The depths stored pixels can be in. The selector offers no others, but a
 // depth without a pixel size would leave every graphic zero bytes long.
 bool known_depth(int depth) { return bytes_per_pixel(depth) > 0; }
@@ -23,10 +19,6 @@ void refuse_small_resolution() {
 }
 
 }  // namespace
-
-int panel_height_for_width(int screen_width) {
-  return screen_width >= kWidePanelFromWidth ? kWidePanelHeight : kNarrowPanelHeight;
-}
 
 bool select_screen_mode(bool take_depth) {
   int card = GFX_AUTODETECT;

@@ -4,10 +4,7 @@
 
 #include <allegro.h>
 
-#include "model/screen_size.h"  // kMinScreenWidth, kMinScreenHeight
-
-// The editor panel is 16 pixels high, or 32 on screens wider than 639.
-int panel_height_for_width(int screen_width);
+#include "model/screen_size.h"  // kMinScreenWidth, kMinScreenHeight, panel_height_for_width
 
 // Offers the mode selector preset to the project's screen size and depth
 // until the user picks at least 320 x 200 or cancels. On a pick: stores the

@@ -19,7 +19,7 @@
 #include "model/project.h"
 #include "model/records.h"
 #include "project_start/new_project.h"
-#include "project_start/screen_mode.h"
+#include "model/screen_size.h"
 #include "tool/stored_pixels.h"
 #include "tool/text_encoding.h"
 #include "tool/tiled_document.h"

@@ -12,7 +12,7 @@
 #include "model/project.h"
 #include "model/records.h"
 #include "platform/bitmap.h"
-#include "platform/replace_file.h"
+#include "files/replace_file.h"
 #include "tool/picture_file.h"
 #include "tool/stored_pixels.h"
 #include "tool/text_encoding.h"
@@ -55,7 +55,7 @@ class MapOut {
 
  private:
   bool to_stdout_;
-  platform::ReplaceFile file_;  // dropped before commit(), it removes its temporary
+  files::ReplaceFile file_;  // dropped before commit(), it removes its temporary
   bool ok_ = false;
 };
 

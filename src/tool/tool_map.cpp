@@ -55,7 +55,7 @@ OutputFile OutputFile::open(const std::string& path) {
   if (names_standard_output(path)) {
     out.standard_ = true;
   } else {
-    auto file = std::make_unique<platform::ReplaceFile>(path);
+    auto file = std::make_unique<files::ReplaceFile>(path);
     if (file->open()) out.file_ = std::move(file);
   }
   return out;

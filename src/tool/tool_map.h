@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/replace_file.h"
+#include "files/replace_file.h"
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitBadInput = 1;  // a file that cannot be read, refused or written
@@ -53,5 +53,5 @@ class OutputFile {
 
  private:
   bool standard_ = false;
-  std::unique_ptr<platform::ReplaceFile> file_;
+  std::unique_ptr<files::ReplaceFile> file_;
 };

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "anim/anim_engine.h"
-#include "anim/anim_screen_fixture.h"
+#include "animedit/anim_screen_fixture.h"
 
 namespace {
 

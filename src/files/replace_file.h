@@ -23,7 +23,7 @@
 struct BITMAP;
 struct RGB;
 
-namespace platform {
+namespace files {
 
 // What a file at the name that the user may not write does: stop the writing,
 // as it stops fopen (the default), or be replaced all the same, as a file
@@ -114,4 +114,4 @@ void remove_file_in_background(const std::string& path);
 // measurement that must not see one save's clean-up in the next).
 void wait_for_background_removals();
 
-}  // namespace platform
+}  // namespace files

@@ -1,4 +1,4 @@
-#include "anim/frame_editor.h"
+#include "animedit/frame_editor.h"
 
 #include <allegro.h>
 

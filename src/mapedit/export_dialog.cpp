@@ -1,4 +1,4 @@
-#include "export/export_dialog.h"
+#include "mapedit/export_dialog.h"
 
 #include <allegro.h>
 

@@ -1,7 +1,7 @@
 // The frame editor screen: deleting and inserting frames through clicks, the
 // type and delay fields, the reference block, the wrapped frame grid, and
 // leaving.
-#include "anim/frame_editor.h"
+#include "animedit/frame_editor.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "anim/anim_list.h"
-#include "anim/anim_screen_fixture.h"
+#include "animedit/anim_screen_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Drawing of running anims: which cells are drawn, with which frame, and that
 // the cells copied from composed pictures match drawing every cell on its own,
 // on every depth.
-#include "anim/anim_draw.h"
+#include "mapedit/anim_draw.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "anim/anim_engine.h"
-#include "anim/anim_screen_fixture.h"
+#include "animedit/anim_screen_fixture.h"
 #include "draw/tile_draw.h"
 
 namespace {

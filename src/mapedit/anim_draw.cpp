@@ -1,4 +1,4 @@
-#include "anim/anim_draw.h"
+#include "mapedit/anim_draw.h"
 
 #include <allegro.h>
 

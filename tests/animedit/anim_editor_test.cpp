@@ -1,6 +1,6 @@
 // The anim editor screen: entry and exit rules for current_anim, the keys,
 // the click regions and buttons, the top bar, refusals and the help page.
-#include "anim/anim_editor.h"
+#include "animedit/anim_editor.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "anim/anim_list.h"
-#include "anim/anim_screen_fixture.h"
+#include "animedit/anim_screen_fixture.h"
 #include "platform/bitmap.h"
 
 namespace {

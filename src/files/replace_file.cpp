@@ -1,4 +1,4 @@
-#include "platform/replace_file.h"
+#include "files/replace_file.h"
 
 #include <allegro.h>
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 #include <thread>
 #include <utility>
 
-namespace platform {
+namespace files {
 namespace {
 
 // Temporary names start with "." and the first bytes of the target's own
@@ -260,4 +260,4 @@ void ReplaceFile::discard() {
   }
 }
 
-}  // namespace platform
+}  // namespace files

@@ -1,7 +1,7 @@
 // The export dialog and what it writes: the ticks it keeps between exports,
 // which files each choice writes under the generic name, when the single
 // warning is shown, and the picture sheet as another program reads it back.
-#include "export/export_dialog.h"
+#include "mapedit/export_dialog.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>

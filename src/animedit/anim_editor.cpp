@@ -1,4 +1,4 @@
-#include "anim/anim_editor.h"
+#include "animedit/anim_editor.h"
 
 #include <allegro.h>
 
@@ -9,7 +9,7 @@
 #include <new>
 
 #include "anim/anim_list.h"
-#include "anim/frame_editor.h"
+#include "animedit/frame_editor.h"
 #include "ui/ui_draw.h"
 #include "ui/strips.h"
 #include "draw/tile_draw.h"

@@ -1,6 +1,6 @@
 // ReplaceFile: the name holds the old file until a complete new one takes
 // it; every failure leaves the old file and no temporary behind.
-#include "platform/replace_file.h"
+#include "files/replace_file.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using harness::listing;
 using map_test::Bytes;
-using platform::ReplaceFile;
+using files::ReplaceFile;
 
 mode_t mode_of(const std::string& path) {
   struct stat st;
@@ -144,8 +144,8 @@ TEST_F(ReplaceFileTest, AFileTheUserMayNotWriteIsReplacedOnlyWhenAskedFor) {
     ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
   }
   for (const auto read_only :
-       {platform::ReadOnlyTarget::refuse, platform::ReadOnlyTarget::replace}) {
-    const bool replace = read_only == platform::ReadOnlyTarget::replace;
+       {files::ReadOnlyTarget::refuse, files::ReadOnlyTarget::replace}) {
+    const bool replace = read_only == files::ReadOnlyTarget::replace;
     const int result = harness::run_in_child({-1, true}, [&] {
       ReplaceFile out(target, read_only);
       if (!out.open()) return out.error() == EACCES ? 1 : 2;
@@ -216,7 +216,7 @@ class SaveTga : public ReplaceFileTest {
 };
 
 TEST_F(SaveTga, WritesTheBytesOfAllegrosSaveTga) {
-  ASSERT_TRUE(platform::save_tga_file(target_, picture_.get(), palette_));
+  ASSERT_TRUE(files::save_tga_file(target_, picture_.get(), palette_));
   const std::string allegros = dir_ / "allegro.tga";
   ASSERT_EQ(save_tga(allegros.c_str(), picture_.get(), palette_), 0);
   const Bytes ours = map_test::read_file(target_);
@@ -232,13 +232,13 @@ TEST_F(SaveTga, APictureCutShortIsNeverLeftAtTheName) {
   for (const long limit : {0L, 100L, 50000L, 128000L, 128017L}) {
     SCOPED_TRACE(limit);
     const int result = harness::run_in_child({limit, false}, [&] {
-      return platform::save_tga_file(target_, picture_.get(), palette_) ? 1 : 0;
+      return files::save_tga_file(target_, picture_.get(), palette_) ? 1 : 0;
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(map_test::read_file(target_), old_);
     EXPECT_EQ(listing(dir_.path()), std::vector<std::string>{"sheet.tga"});
   }
-  EXPECT_FALSE(platform::save_tga_file(dir_ / "missing/sheet.tga", picture_.get(), palette_));
+  EXPECT_FALSE(files::save_tga_file(dir_ / "missing/sheet.tga", picture_.get(), palette_));
 }
 
 // The name is gone when the call returns, whether the storage is freed at
@@ -249,11 +249,11 @@ TEST(RemoveFileInBackground, TheNameIsGoneAtOnceSmallOrLarge) {
     const std::string name = dir / "old.BAK";
     map_test::write_file(name, {1, 2, 3});
     ASSERT_EQ(truncate(name.c_str(), size), 0);  // sparse: no time spent writing
-    platform::remove_file_in_background(name);
+    files::remove_file_in_background(name);
     EXPECT_FALSE(fs::exists(name)) << size;
-    platform::wait_for_background_removals();
+    files::wait_for_background_removals();
   }
-  platform::remove_file_in_background(dir / "missing");
+  files::remove_file_in_background(dir / "missing");
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
@@ -263,7 +263,7 @@ TEST(UnusedNameBeside, IsInTheSameFolderAndFree) {
   map_test::write_file(beside, {1});
   std::vector<std::string> names;
   for (int i = 0; i < 20; ++i) {
-    const std::string name = platform::unused_name_beside(beside, ".old");
+    const std::string name = files::unused_name_beside(beside, ".old");
     ASSERT_FALSE(name.empty());
     EXPECT_EQ(fs::path(name).parent_path(), fs::path(dir.path()));
     EXPECT_FALSE(fs::exists(name));
