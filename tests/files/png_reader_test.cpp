@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/map_file_fixture.h"
@@ -25,7 +26,7 @@ using map_test::Bytes;
 
 // What a fixture file holds: the samples of each pixel, row by row, as the
 // file stores them (an index, a grey level, grey and alpha, R G B, R G B A).
-struct PngSpec {
+struct PngFile {
   int width = 0, height = 0;
   int colour_type = PNG_COLOR_TYPE_RGB;
   int bit_depth = 8;
@@ -37,8 +38,8 @@ struct PngSpec {
   png_color_16 key{};
 };
 
-PngSpec spec(int width, int height, int colour_type, int bit_depth, std::vector<int> samples) {
-  PngSpec s;
+PngFile png_file(int width, int height, int colour_type, int bit_depth, std::vector<int> samples) {
+  PngFile s;
   s.width = width;
   s.height = height;
   s.colour_type = colour_type;
@@ -68,7 +69,7 @@ void no_flush(png_structp) {}
 
 // The writing itself, apart from the locals of the caller, which a long
 // jump back from libpng would skip.
-bool write_rows(png_structp png, png_infop info, const PngSpec& s, std::vector<png_bytep>& rows,
+bool write_rows(png_structp png, png_infop info, const PngFile& s, std::vector<png_bytep>& rows,
                 Bytes& out) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, &out, append_bytes, no_flush);
@@ -89,7 +90,7 @@ bool write_rows(png_structp png, png_infop info, const PngSpec& s, std::vector<p
   return true;
 }
 
-Bytes write_png(const PngSpec& s) {
+Bytes write_png(const PngFile& s) {
   const int bytes_per_sample = s.bit_depth == 16 ? 2 : 1;
   const size_t row_bytes =
       static_cast<size_t>(s.width) * channels_of(s.colour_type) * bytes_per_sample;
@@ -153,8 +154,8 @@ PngColour rgb(int r, int g, int b, int a = 255) {
           static_cast<uint8_t>(a)};
 }
 
-// 16-bit samples where rounding and dropping the low byte part: v / 257
-// rounded, against v >> 8.
+// 16-bit samples on which rounding to the nearest (v / 257) and dropping the
+// low byte (v >> 8, in brackets) differ, and the two ends.
 //   0x00FF -> 1 (0), 0x1090 -> 16, 0x1091 -> 17 (16), 0x8100 -> 128 (129),
 //   0xFF00 -> 254 (255), 0x0000 -> 0, 0xFFFF -> 255.
 const std::vector<int> kWide = {0x00FF, 0x1090, 0x1091, 0x8100, 0xFF00, 0x0000, 0xFFFF};
@@ -174,7 +175,7 @@ std::vector<Case> cases() {
   std::vector<Case> c;
   const std::vector<png_color> rgb_palette = {{200, 0, 0}, {0, 150, 0}, {0, 0, 100}};
   {
-    PngSpec s = spec(3, 2, PNG_COLOR_TYPE_PALETTE, 8, {2, 0, 1, 1, 2, 0});
+    PngFile s = png_file(3, 2, PNG_COLOR_TYPE_PALETTE, 8, {2, 0, 1, 1, 2, 0});
     s.palette = rgb_palette;
     s.palette_alpha = {0, 128};
     c.push_back({"8-bit palette with tRNS",
@@ -189,7 +190,7 @@ std::vector<Case> cases() {
   {
     // Indices of 2 bits, five a row so that the last byte is partly used.
     const std::vector<png_color> four = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
-    PngSpec s = spec(5, 1, PNG_COLOR_TYPE_PALETTE, 2, {3, 0, 2, 1, 3});
+    PngFile s = png_file(5, 1, PNG_COLOR_TYPE_PALETTE, 2, {3, 0, 2, 1, 3});
     s.palette = four;
     c.push_back({"2-bit palette",
                  write_png(s),
@@ -200,7 +201,7 @@ std::vector<Case> cases() {
                  {rgb(1, 2, 3), rgb(4, 5, 6), rgb(7, 8, 9), rgb(10, 11, 12)}});
   }
   {
-    PngSpec s = spec(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {1, 7});
+    PngFile s = png_file(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {1, 7});
     s.palette = {{9, 9, 9}, {50, 60, 70}};
     c.push_back({"an index past the palette is opaque black",
                  write_png(s),
@@ -211,41 +212,41 @@ std::vector<Case> cases() {
                  {rgb(9, 9, 9), rgb(50, 60, 70)}});
   }
   c.push_back({"8-bit grey",
-               write_png(spec(3, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 100, 255})),
+               write_png(png_file(3, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 100, 255})),
                3,
                1,
                {grey(0), grey(100), grey(255)}});
   c.push_back({"1-bit grey",
-               write_png(spec(9, 1, PNG_COLOR_TYPE_GRAY, 1, {1, 0, 0, 1, 1, 0, 1, 0, 1})),
+               write_png(png_file(9, 1, PNG_COLOR_TYPE_GRAY, 1, {1, 0, 0, 1, 1, 0, 1, 0, 1})),
                9,
                1,
                {grey(255), grey(0), grey(0), grey(255), grey(255), grey(0), grey(255), grey(0),
                 grey(255)}});
   c.push_back({"4-bit grey",
-               write_png(spec(3, 1, PNG_COLOR_TYPE_GRAY, 4, {0, 5, 15})),
+               write_png(png_file(3, 1, PNG_COLOR_TYPE_GRAY, 4, {0, 5, 15})),
                3,
                1,
                {grey(0), grey(85), grey(255)}});
   {
-    PngSpec s = spec(3, 1, PNG_COLOR_TYPE_GRAY, 8, {100, 101, 99});
+    PngFile s = png_file(3, 1, PNG_COLOR_TYPE_GRAY, 8, {100, 101, 99});
     s.colour_key = true;
     s.key.gray = 100;
     c.push_back(
         {"grey with a tRNS colour key", write_png(s), 3, 1, {grey(100, 0), grey(101), grey(99)}});
   }
   c.push_back({"8-bit grey and alpha",
-               write_png(spec(3, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {50, 0, 200, 128, 255, 255})),
+               write_png(png_file(3, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {50, 0, 200, 128, 255, 255})),
                3,
                1,
                {grey(50, 0), grey(200, 128), grey(255)}});
   c.push_back({"8-bit RGB",
-               write_png(spec(2, 2, PNG_COLOR_TYPE_RGB, 8,
-                              {1, 2, 3, 250, 251, 252, 0, 0, 0, 255, 255, 255})),
+               write_png(png_file(2, 2, PNG_COLOR_TYPE_RGB, 8,
+                                  {1, 2, 3, 250, 251, 252, 0, 0, 0, 255, 255, 255})),
                2,
                2,
                {rgb(1, 2, 3), rgb(250, 251, 252), rgb(0, 0, 0), rgb(255, 255, 255)}});
   {
-    PngSpec s = spec(2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 1, 2, 4});
+    PngFile s = png_file(2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 1, 2, 4});
     s.colour_key = true;
     s.key.red = 1;
     s.key.green = 2;
@@ -254,37 +255,37 @@ std::vector<Case> cases() {
         {"RGB with a tRNS colour key", write_png(s), 2, 1, {rgb(1, 2, 3, 0), rgb(1, 2, 4)}});
   }
   c.push_back({"8-bit RGBA",
-               write_png(spec(3, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8,
-                              {10, 20, 30, 0, 40, 50, 60, 1, 70, 80, 90, 255})),
+               write_png(png_file(3, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8,
+                                  {10, 20, 30, 0, 40, 50, 60, 1, 70, 80, 90, 255})),
                3,
                1,
                {rgb(10, 20, 30, 0), rgb(40, 50, 60, 1), rgb(70, 80, 90)}});
   {
     std::vector<PngColour> greys;
     for (const int v : kNarrow) greys.push_back(grey(v));
-    c.push_back({"16-bit grey, rounded", write_png(spec(7, 1, PNG_COLOR_TYPE_GRAY, 16, kWide)), 7,
-                 1, greys});
+    c.push_back({"16-bit grey, rounded", write_png(png_file(7, 1, PNG_COLOR_TYPE_GRAY, 16, kWide)),
+                 7, 1, greys});
   }
   c.push_back(
       {"16-bit grey and alpha, rounded",
-       write_png(spec(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 16, {0x1091, 0x00FF, 0xFF00, 0x8100})),
+       write_png(png_file(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 16, {0x1091, 0x00FF, 0xFF00, 0x8100})),
        2,
        1,
        {grey(17, 1), grey(254, 128)}});
   c.push_back({"16-bit RGB, rounded",
-               write_png(spec(2, 1, PNG_COLOR_TYPE_RGB, 16,
-                              {0x00FF, 0xFF00, 0x1091, 0x8100, 0x1090, 0xFFFF})),
+               write_png(png_file(2, 1, PNG_COLOR_TYPE_RGB, 16,
+                                  {0x00FF, 0xFF00, 0x1091, 0x8100, 0x1090, 0xFFFF})),
                2,
                1,
                {rgb(1, 254, 17), rgb(128, 16, 255)}});
   c.push_back({"16-bit RGBA, rounded",
-               write_png(spec(2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16,
-                              {0x8100, 0x00FF, 0xFFFF, 0x00FF, 0x1091, 0x1090, 0, 0xFF00})),
+               write_png(png_file(2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16,
+                                  {0x8100, 0x00FF, 0xFFFF, 0x00FF, 0x1091, 0x1090, 0, 0xFF00})),
                2,
                1,
                {rgb(128, 1, 255, 1), rgb(17, 16, 0, 254)}});
   {
-    PngSpec s = spec(2, 1, PNG_COLOR_TYPE_RGB, 16, {0x1234, 0x5678, 0x9ABC, 0x00FF, 0xFF00, 0});
+    PngFile s = png_file(2, 1, PNG_COLOR_TYPE_RGB, 16, {0x1234, 0x5678, 0x9ABC, 0x00FF, 0xFF00, 0});
     s.colour_key = true;
     s.key.red = 0x1234;
     s.key.green = 0x5678;
@@ -298,7 +299,7 @@ std::vector<Case> cases() {
   }
   {
     // Adam7 spreads a picture of 9 x 9 over all seven passes.
-    PngSpec s = spec(9, 9, PNG_COLOR_TYPE_RGB, 8, {});
+    PngFile s = png_file(9, 9, PNG_COLOR_TYPE_RGB, 8, {});
     s.interlaced = true;
     std::vector<PngColour> colours;
     for (int i = 0; i < 81; ++i) {
@@ -366,7 +367,8 @@ PngProblem read_both_ways(const Bytes& file, int64_t max_pixels, PngPicture& pic
 }
 
 TEST(PngReader, FilesThatAreNoGoodPngAreRefusedWithTheProblemAndNothingPrinted) {
-  const Bytes good = write_png(spec(4, 2, PNG_COLOR_TYPE_RGB_ALPHA, 8, std::vector<int>(32, 77)));
+  const Bytes good =
+      write_png(png_file(4, 2, PNG_COLOR_TYPE_RGB_ALPHA, 8, std::vector<int>(32, 77)));
   Bytes bad_crc = good;
   bad_crc[8 + 8 + 13] ^= 0x01;  // the IHDR chunk's checksum
   Bytes bad_data = good;
@@ -410,13 +412,13 @@ TEST(PngReader, FilesThatAreNoGoodPngAreRefusedWithTheProblemAndNothingPrinted) 
 // Cut anywhere, a file is refused, from memory and from a stream alike;
 // nothing is read past the bytes given (which the sanitizer build checks).
 TEST(PngReader, EveryCutOfAFileIsRefused) {
-  PngSpec interlaced = spec(9, 9, PNG_COLOR_TYPE_PALETTE, 4, {});
+  PngFile interlaced = png_file(9, 9, PNG_COLOR_TYPE_PALETTE, 4, {});
   interlaced.interlaced = true;
   interlaced.palette = {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}};
   for (int i = 0; i < 81; ++i) interlaced.samples.push_back(i % 4);
   const Bytes wholes[] = {
       write_png(interlaced),
-      write_png(spec(7, 1, PNG_COLOR_TYPE_GRAY, 16, kWide)),
+      write_png(png_file(7, 1, PNG_COLOR_TYPE_GRAY, 16, kWide)),
   };
   for (const Bytes& whole : wholes) {
     PngPicture picture;
