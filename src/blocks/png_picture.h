@@ -1,6 +1,7 @@
-// PNG pictures for the graphics import, read with libpng from bytes in
-// memory and handed back the way Allegro's own loaders hand back a BMP or a
-// TGA, so that the cut that follows treats every format alike:
+// PNG pictures for the graphics import, read from bytes in memory by the
+// PNG reader (files/png_reader.h) and handed back the way Allegro's own
+// loaders hand back a BMP or a TGA, so that the cut that follows treats
+// every format alike:
 //
 // - In the current colour depth (get_color_depth). At depth 8 a paletted PNG
 //   keeps its indices and `palette` gets its PLTE entries (the others are
@@ -15,9 +16,10 @@
 //   transparent pixels are opaque and keep their colour. At depth 8 a
 //   paletted PNG's tRNS is not looked at: its indices are taken over as they
 //   stand, and index 0 is the transparent one there.
-// - Grey pictures become grey colours, 16-bit channels are scaled to 8 bits,
-//   interlaced pictures are read whole; gamma and colour profiles are not
-//   applied (the stored values are the colours, as in the other formats).
+// - Grey pictures become grey colours, 16-bit channels are rounded to the
+//   nearest 8-bit value, interlaced pictures are read whole; gamma and colour
+//   profiles are not applied (the stored values are the colours, as in the
+//   other formats).
 //
 // A file that is not a PNG, is damaged (a bad checksum, bad compressed data)
 // or ends anywhere before its IEND chunk, or a picture of more than

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "draw/layer_bands.h"
 #include "draw/tga_writer.h"
 #include "draw/tile_draw.h"
+#include "files/file_ptr.h"
 #include "model/project.h"
 #include "model/records.h"
 
@@ -89,22 +89,6 @@ BitmapPtr render_layer_image() {
   return image;
 }
 
-namespace {
-
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
-
-// Flushes and closes; false when something did not reach the file.
-bool close_file(FilePtr file) {
-  FILE* f = file.release();
-  const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
-  return std::fclose(f) == 0 && flushed;
-}
-
-}  // namespace
-
 LayerSave save_layer_tga(const char* path, int depth, const RGB* palette) {
   const int16_t* cells = project.current_cells;
   const int w = project.map_width, h = project.map_height;
@@ -122,8 +106,8 @@ LayerSave save_layer_tga(const char* path, int depth, const RGB* palette) {
   const SavedBitmapRows pixels(depth);
 
   // Open for reading too where the user may, so that the rows can be mapped.
-  FilePtr file(std::fopen(path, "w+b"));
-  if (!file && errno == EACCES) file.reset(std::fopen(path, "wb"));
+  files::FilePtr file = files::open_file(path, "w+b");
+  if (!file && errno == EACCES) file = files::open_file(path, "wb");
   if (!file) return LayerSave::kNotWritten;
   bool ok = false;
   if (auto tga = TgaWriter::start(file.get(), format)) {
@@ -142,7 +126,7 @@ LayerSave save_layer_tga(const char* path, int depth, const RGB* palette) {
     };
     ok = write_bands(bands, band_rows, h, bh, plan) && tga->complete();
   }
-  if (!close_file(std::move(file)) || !ok) {
+  if (!files::close_file(std::move(file)) || !ok) {
     std::remove(path);
     return LayerSave::kNotWritten;
   }

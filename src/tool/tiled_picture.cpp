@@ -5,16 +5,15 @@
 
 #include <csetjmp>
 #include <cstdio>
-#include <memory>
+#include <utility>
 
+#include "files/file_ptr.h"
+#include "files/png_reader.h"
 #include "platform/bitmap.h"
 
 namespace {
 
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
+using files::FilePtr;
 
 uint32_t rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   return uint32_t{a} << 24 | uint32_t{r} << 16 | uint32_t{g} << 8 | b;
@@ -29,80 +28,37 @@ bool size_acceptable(int64_t w, int64_t h, std::string& problem) {
   return true;
 }
 
-// libpng reports errors by a long jump back into the reader; everything the
-// reader fills lives in the caller's objects, made before the jump point.
-struct PngRead {
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  ~PngRead() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
-};
-
-bool read_png(FILE* file, RgbaPicture& pic, std::string& problem) {
-  PngRead r;
-  r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!r.png || !(r.info = png_create_info_struct(r.png))) return problem = "out of memory", false;
-  std::vector<png_bytep> rows;
-  std::vector<uint8_t> data;
-  if (setjmp(png_jmpbuf(r.png))) return problem = "damaged PNG picture", false;
-  png_init_io(r.png, file);
-  png_read_info(r.png, r.info);
-  const png_uint_32 w = png_get_image_width(r.png, r.info);
-  const png_uint_32 h = png_get_image_height(r.png, r.info);
-  if (!size_acceptable(w, h, problem)) return false;
-  const int type = png_get_color_type(r.png, r.info);
-  const bool paletted = type == PNG_COLOR_TYPE_PALETTE;
-  if (paletted) {
-    png_set_packing(r.png);  // one index a byte
-  } else {
-    png_set_expand(r.png);
-    png_set_strip_16(r.png);
-    png_set_gray_to_rgb(r.png);
-    png_set_add_alpha(r.png, 0xFF, PNG_FILLER_AFTER);
+bool read_png_picture(FILE* file, RgbaPicture& pic, std::string& problem) {
+  files::PngPicture png;
+  switch (files::read_png(file, kMaxPicturePixels, png)) {
+    case files::PngProblem::kNone:
+      break;
+    case files::PngProblem::kSize:
+      return size_acceptable(png.width, png.height, problem);
+    case files::PngProblem::kLayout:
+      return problem = "unexpected PNG layout", false;
+    case files::PngProblem::kOutOfMemory:
+      return problem = "out of memory", false;
+    case files::PngProblem::kNotPng:
+    case files::PngProblem::kDamaged:
+      return problem = "damaged PNG picture", false;
   }
-  png_set_interlace_handling(r.png);
-  png_read_update_info(r.png, r.info);
-  const size_t stride = png_get_rowbytes(r.png, r.info);
-  if (stride < (paletted ? w : 4 * size_t{w})) return problem = "unexpected PNG layout", false;
-  data.resize(stride * h);
-  rows.resize(h);
-  for (png_uint_32 y = 0; y < h; ++y) rows[y] = data.data() + stride * y;
-  png_read_image(r.png, rows.data());
-  png_read_end(r.png, nullptr);
-
-  pic.width = static_cast<int>(w);
-  pic.height = static_cast<int>(h);
-  pic.pixels.assign(size_t{w} * h, 0);
-  if (paletted) {
-    png_colorp plte = nullptr;
-    int entries = 0;
-    png_get_PLTE(r.png, r.info, &plte, &entries);
-    png_bytep alpha = nullptr;
-    int alphas = 0;
-    png_get_tRNS(r.png, r.info, &alpha, &alphas, nullptr);
+  pic.width = png.width;
+  pic.height = png.height;
+  const size_t count = size_t(png.width) * png.height;
+  pic.pixels.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    const files::PngColour c = png.colour_at(i);
+    pic.pixels[i] = rgba(c.r, c.g, c.b, c.a);
+  }
+  if (png.paletted) {
+    pic.indices = std::move(png.pixels);
     pic.palette.assign(768, 0);
-    uint32_t colours[256] = {};
-    for (int i = 0; i < 256; ++i) {
-      if (i < entries) {
-        pic.palette[3 * i] = plte[i].red;
-        pic.palette[3 * i + 1] = plte[i].green;
-        pic.palette[3 * i + 2] = plte[i].blue;
-      }
-      colours[i] = rgba(pic.palette[3 * i], pic.palette[3 * i + 1], pic.palette[3 * i + 2],
-                        i < alphas ? alpha[i] : 0xFF);
+    for (size_t i = 0; i < png.palette.size(); ++i) {
+      pic.palette[3 * i] = png.palette[i].r;
+      pic.palette[3 * i + 1] = png.palette[i].g;
+      pic.palette[3 * i + 2] = png.palette[i].b;
     }
-    pic.indices.assign(size_t{w} * h, 0);
-    for (png_uint_32 y = 0; y < h; ++y)
-      for (png_uint_32 x = 0; x < w; ++x) {
-        const uint8_t index = rows[y][x];
-        pic.indices[size_t{y} * w + x] = index;
-        pic.pixels[size_t{y} * w + x] = colours[index];
-      }
-  } else {
-    for (png_uint_32 y = 0; y < h; ++y)
-      for (png_uint_32 x = 0; x < w; ++x) {
-        const png_bytep p = rows[y] + 4 * x;
-        pic.pixels[size_t{y} * w + x] = rgba(p[0], p[1], p[2], p[3]);
-      }
   }
   return true;
 }
@@ -137,13 +93,13 @@ bool read_bmp(const std::string& path, RgbaPicture& pic, std::string& problem) {
 
 bool read_picture(const std::string& path, RgbaPicture& picture, std::string& problem) {
   picture = RgbaPicture{};
-  FilePtr file(std::fopen(path.c_str(), "rb"));
+  FilePtr file = files::open_file(path.c_str(), "rb");
   if (!file) return problem = "cannot be opened", false;
   uint8_t magic[8] = {};
   const size_t n = std::fread(magic, 1, sizeof magic, file.get());
-  if (n == 8 && png_sig_cmp(magic, 0, 8) == 0) {
+  if (files::is_png_signature(magic, n)) {
     std::rewind(file.get());
-    return read_png(file.get(), picture, problem);
+    return read_png_picture(file.get(), picture, problem);
   }
   if (n >= 2 && magic[0] == 'B' && magic[1] == 'M') {
     file.reset();
@@ -200,12 +156,12 @@ bool write_indexed_rows(png_structp png, png_infop info, FILE* file, int width, 
 
 bool write_indexed_png(const std::string& path, int width, int height, const uint8_t* indices,
                        const uint8_t* colour_map) {
-  FilePtr file(std::fopen(path.c_str(), "wb"));
+  FilePtr file = files::open_file(path.c_str(), "wb");
   if (!file) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   const bool ok =
       png && info && write_indexed_rows(png, info, file.get(), width, height, indices, colour_map);
   png_destroy_write_struct(&png, &info);
-  return ok && std::fclose(file.release()) == 0;
+  return files::close_file(std::move(file)) && ok;
 }
