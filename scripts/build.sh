@@ -3,10 +3,11 @@
 #   scripts/build.sh            -> build/        (RelWithDebInfo)
 #   scripts/build.sh asan       -> build-asan/   (AddressSanitizer + UBSan)
 #   scripts/build.sh fuzz       -> build-fuzz/   (clang, libFuzzer targets)
+# ZORWICK_JOBS caps the parallel jobs (all processors by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 flavour=${1:-plain}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${ZORWICK_JOBS:-$(nproc 2>/dev/null || echo 2)}
 case "$flavour" in
   plain) dir=build; extra=() ;;
   # -O1 keeps the sanitizers' reports readable and the build quick.

@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
-# Sets up, checks that the folders of src/ include each other only downwards,
-# builds and runs every test: the unit and screen tests, the same under
-# AddressSanitizer and UBSan, a short fuzz run of the map reader, and the
-# end-to-end tests of the real program under a virtual X display.
+# Sets up, checks that every folder of src/ includes only the folders its
+# layer uses (src/layers.cmake), builds and runs every test: the unit and
+# screen tests, the same under AddressSanitizer and UBSan, a short fuzz run
+# of the map reader, and the end-to-end tests of the real program under a
+# virtual X display. ZORWICK_JOBS caps the parallel jobs.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${ZORWICK_JOBS:-$(nproc 2>/dev/null || echo 2)}
 fuzz_seconds=${ZORWICK_FUZZ_SECONDS:-60}
 
 scripts/setup.sh
 
-echo "== folders of src/ form layers"
-scripts/check_layers.sh
+echo "== folders of src/ keep their layers"
+cmake -P scripts/check_layers.cmake
 
 echo "== build"
 scripts/build.sh plain

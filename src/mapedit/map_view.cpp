@@ -15,6 +15,7 @@
 #include "mapedit/panel.h"
 #include "model/project.h"
 #include "model/records.h"
+#include "platform/text_mode.h"
 
 namespace {
 
@@ -250,7 +251,7 @@ void draw_map_view() {
         draw_block_structure_held(cell_static_block(rc.cell), screen, column * bw, y);
     }
     if (project.reveal_anims) {
-      text_mode(project.ui_paper_colour);
+      set_text_mode(project.ui_paper_colour);
       for (int column = 0; column < columns; ++column) {
         const RowCell& rc = row_cells[static_cast<size_t>(column)];
         if (rc.on_map && cell_is_anim(rc.cell))
@@ -276,7 +277,7 @@ void update_map_cursor() {
 
   show_mouse(nullptr);
   move_cell_cursor(mouse_x / bw, mouse_y / bh);
-  text_mode(project.ui_paper_colour);
+  set_text_mode(project.ui_paper_colour);
   if (mouse_y < map_area_height())
     draw_map_counters(four_digits(mx).data(), four_digits(my).data());
   else

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "model/project.h"
+#include "platform/text_mode.h"
 #include "ui/ui_draw.h"
 
 namespace {
@@ -218,10 +219,10 @@ void draw_brush_numbers() {
                sh - l.brush_box_bottom_rise[row], paper());
     const char digit[2] = {static_cast<char>('0' + k), '\0'};
     if (project.current_brush == k) {
-      text_mode(ink());
+      set_text_mode(ink());
       draw_text_highlighted(x, y, digit);
     } else {
-      text_mode(paper());
+      set_text_mode(paper());
       draw_text(x, y, digit);
     }
   }
@@ -233,7 +234,7 @@ void draw_panel() {
   if (!screen) return;
   const PanelLayout& l = layout();
   const int sw = project.screen_width, sh = project.screen_height;
-  text_mode(paper());
+  set_text_mode(paper());
   {
     ScreenAcquire hold;
     const char* zeros = "0000";
@@ -245,12 +246,12 @@ void draw_panel() {
     }
   }
   draw_brush_numbers();
-  text_mode(paper());
+  set_text_mode(paper());
   {
     ScreenAcquire hold;
     hline(screen, 0, sh - l.divider_rise, sw - l.divider_back, ink());
     const char layer_digit[2] = {static_cast<char>('0' + project.current_layer), '\0'};
     draw_text(sw - l.layer_digit_back, sh - l.layer_digit_rise, layer_digit);
-    text_mode(ink());
+    set_text_mode(ink());
   }
 }

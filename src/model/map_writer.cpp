@@ -39,8 +39,10 @@ namespace {
 class Bytes {
  public:
   void put(const void* p, size_t n) {
-    const auto* b = static_cast<const uint8_t*>(p);
-    data_.insert(data_.end(), b, b + n);
+    if (n == 0) return;
+    const size_t at = data_.size();
+    data_.resize(at + n);
+    std::memcpy(data_.data() + at, p, n);
   }
   void put8(uint8_t v) { data_.push_back(v); }
   void put16(int v) {

@@ -10,6 +10,7 @@
 #include "draw/tile_draw.h"
 #include "model/project.h"
 #include "platform/platform.h"
+#include "platform/text_mode.h"
 #include "project_start/open_map.h"
 #include "project_start/screen_mode.h"
 
@@ -78,7 +79,7 @@ void start_with_file(const char* name, const StartupSteps& steps) {
   std::strcpy(project.map_file_name, name);
   if (open_map(steps.load_map) != 0) map_file_failure(name);
   platform::set_display_switch_callback(SWITCH_IN, on_display_switch_in);
-  text_mode(project.ui_paper_colour);
+  set_text_mode(project.ui_paper_colour);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "model/map_file.h"
 #include "model/records.h"
 #include "platform/platform.h"
+#include "platform/text_mode.h"
 #include "project_start/open_map.h"
 #include "project_start/screen_mode.h"
 #include "ui/dialog_table.h"
@@ -155,7 +156,7 @@ void restore_screen_settings(const ScreenSettings& s) {
   if (mode_changed) set_project_screen_mode();
   project.ui_paper_colour = s.paper;
   project.ui_ink_colour = s.ink;
-  text_mode(project.ui_paper_colour);
+  set_text_mode(project.ui_paper_colour);
   set_gui_colours();
 }
 

@@ -4,6 +4,7 @@
 
 #include "model/project.h"
 #include "platform/platform.h"
+#include "platform/text_mode.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ bool select_screen_mode(bool take_depth) {
     set_palette(project.palette);
   }
   set_ui_colours();
-  text_mode(project.ui_paper_colour);
+  set_text_mode(project.ui_paper_colour);
   set_gui_colours();
   return true;
 }

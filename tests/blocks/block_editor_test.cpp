@@ -400,7 +400,7 @@ TEST_F(BlockEditor, HelpPageShowsWhileF1IsHeldAndTheScreenComesBack) {
 }
 
 TEST_F(BlockEditor, DisplaySwitchRedrawsTheWholeScreen) {
-  run([this](harness::ScriptedBackend& h) {
+  run([](harness::ScriptedBackend& h) {
     h.at_poll([] {
       clear_to_color(screen, 9);
       project.display_switched = 1;

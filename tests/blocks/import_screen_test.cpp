@@ -244,7 +244,8 @@ TEST_P(PaletteShown, AtDepth8ThePicturesPaletteGoesOnTheScreen) {
 INSTANTIATE_TEST_SUITE_P(Pictures, PaletteShown, ::testing::Values("grid_pal.bmp", "grid_pal.png"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
-                           return name.replace(name.find('.'), 1, "_");
+                           name[name.find('.')] = '_';
+                           return name;
                          });
 
 }  // namespace

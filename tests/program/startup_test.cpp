@@ -11,6 +11,7 @@
 
 #include "mapedit/map_editor.h"
 #include "model/project.h"
+#include "platform/text_mode.h"
 #include "support/harness.h"
 
 namespace {
@@ -146,7 +147,7 @@ TEST_F(Startup, WithAFileTheModeComesFromTheLoadedProject) {
     EXPECT_EQ(harness.mode_sets, (std::vector<ModeSet>{{GFX_AUTODETECT, 800, 600, 16, true}}));
     EXPECT_TRUE(harness.titles.empty()) << "the title is set only for an empty start";
     EXPECT_EQ(harness.switch_in_callback, &on_display_switch_in);
-    EXPECT_EQ(text_mode(-1), 0xFFFF) << "text is drawn on the paper colour";
+    EXPECT_EQ(set_text_mode(-1), 0xFFFF) << "text is drawn on the paper colour";
     EXPECT_EQ(gui_bg_color, makecol(255, 255, 255));
     EXPECT_EQ(gui_fg_color, 0);
   };

@@ -18,6 +18,7 @@
 #include "model/project.h"
 #include "model/records.h"
 #include "model/map_file_fixture.h"
+#include "platform/text_mode.h"
 #include "support/harness.h"
 
 void PrintTo(ProjectStart result, std::ostream* os) {
@@ -424,7 +425,7 @@ TEST_P(NewProjectGivenUp, PutsBackTheModeAndColoursOfAnOpenProject) {
   EXPECT_EQ(project.screen_height, c.after.height);
   EXPECT_EQ(project.panel_height, c.after.panel);
   EXPECT_EQ(project.ui_paper_colour, c.after.depth == 8 ? 255 : 0xFFFFFF);
-  EXPECT_EQ(text_mode(-1), project.ui_paper_colour) << "text is drawn on the paper colour";
+  EXPECT_EQ(set_text_mode(-1), project.ui_paper_colour) << "text is drawn on the paper colour";
   EXPECT_EQ(gui_bg_color, makecol(255, 255, 255));
   if (c.project_open) {
     EXPECT_EQ(project.map_width, 40) << "the open project is untouched";

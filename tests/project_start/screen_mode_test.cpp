@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/project.h"
+#include "platform/text_mode.h"
 #include "support/harness.h"
 
 namespace {
@@ -119,7 +120,7 @@ TEST_P(ScreenModePick, SetsSizePanelDepthAndColours) {
   EXPECT_EQ(project.map_depth, pick.depth_after);
   EXPECT_EQ(project.ui_paper_colour, pick.paper);
   EXPECT_EQ(project.ui_ink_colour, 0);
-  EXPECT_EQ(text_mode(-1), pick.paper) << "text is drawn on the paper colour";
+  EXPECT_EQ(set_text_mode(-1), pick.paper) << "text is drawn on the paper colour";
   EXPECT_EQ(gui_fg_color, makecol(0, 0, 0));
   EXPECT_EQ(gui_mg_color, makecol(127, 127, 127));
   EXPECT_EQ(gui_bg_color, makecol(255, 255, 255));

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -392,9 +393,8 @@ TEST_F(OrdinaryMap, DepthEightMakesTheColourMapOfTheTiles) {
     for (int y = 0; y < 8; ++y)
       for (int x = 0; x < 8; ++x)
         truth.push_back(pixel(graphic_of(block_record(t).bg_offset), x, y));
-  std::vector<std::vector<uint8_t>> distinct = truth;
-  std::sort(distinct.begin(), distinct.end());
-  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  std::set<uint32_t> distinct;
+  for (const std::vector<uint8_t>& p : truth) distinct.insert(p[0] | p[1] << 8 | p[2] << 16);
   ASSERT_GT(distinct.size(), 255u);
   load(dir_ / "many.fmp");
   int worst = 0;
@@ -477,7 +477,7 @@ TEST_F(FromTmx, WhatAMapFileCannotHoldIsRefused) {
     return csv_layer("a", w, h, csv);
   };
   std::string many_tiles, many_layers, slow_frames;
-  for (int i = 1; i <= 1100; ++i) many_tiles += (i > 1 ? "," : "") + std::to_string(i);
+  for (int i = 1; i <= 1100; ++i) many_tiles.append(i > 1 ? "," : "").append(std::to_string(i));
   for (int i = 0; i < 9; ++i) many_layers += csv_layer("l" + std::to_string(i), 2, 1, "1,1");
   // Three animated tiles whose frames, 1 and 6,000 ticks long, take more
   // than the 64 KB anim area.
@@ -488,7 +488,7 @@ TEST_F(FromTmx, WhatAMapFileCannotHoldIsRefused) {
   std::string nested;
   for (int i = 0; i < 70; ++i) nested = "<group>" + nested + "</group>";
   std::string wide_tiles;
-  for (int i = 1; i <= 65; ++i) wide_tiles += (i > 1 ? "," : "") + std::to_string(i);
+  for (int i = 1; i <= 65; ++i) wide_tiles.append(i > 1 ? "," : "").append(std::to_string(i));
   struct Case {
     std::string what, document, expected, options = "";
   };
