@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "files/file_ptr.h"
 #include "model/map_checks.h"
 #include "model/map_chunks.h"
 #include "model/map_file.h"
@@ -21,11 +22,6 @@
 #include "model/selections.h"
 
 namespace {
-
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 // "BODY" for layer 0, "LYRn" for the others: the chunk that holds it.
 std::string layer_name(int layer) {
@@ -514,7 +510,7 @@ int load_map() {
     project.error_code = ERR_OPEN;
     return -1;
   }
-  FilePtr file(std::fopen(name, "rb"));
+  const files::FilePtr file = files::open_file(name, "rb");
   if (!file) {
     project.error_code = ERR_OPEN;
     return -1;
@@ -527,7 +523,7 @@ MapProblems list_map_problems(const char* path, MapNotes* changes) {
   if (changes) changes->clear();
   project.error_code = ERR_NONE;
   reset_project();
-  FilePtr file(std::fopen(path, "rb"));
+  const files::FilePtr file = files::open_file(path, "rb");
   if (!file) {
     problems.emplace_back("cannot be opened");
     return problems;

@@ -41,9 +41,11 @@ AlertLines alert_lines(const char* message) {
   return out;
 }
 
-AlertLines error_alert(int code) {
-  return alert_lines(code > 0 && code < kErrorCodes ? error_messages[code] : "Unknown error");
+const char* error_message(int code) {
+  return code > 0 && code < kErrorCodes ? error_messages[code] : "Unknown error";
 }
+
+AlertLines error_alert(int code) { return alert_lines(error_message(code)); }
 
 int bytes_per_pixel(int depth) {
   switch (depth) {

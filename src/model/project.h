@@ -197,6 +197,9 @@ enum ErrorCode : int16_t {
 };
 inline constexpr int kErrorCodes = 9;
 extern const char* const error_messages[kErrorCodes];
+// The message of `code` (of error_code); "Unknown error" for a code without
+// one, so that any number can be looked up.
+const char* error_message(int code);
 
 // An error message laid out for an alert box: up to three lines, split at
 // spaces, each short enough for the narrowest screen (320 pixels of 8-pixel

@@ -88,7 +88,7 @@ void on_display_switch_in() { project.display_switched = 1; }
 void print_error_report() {
   const int code = project.error_code;
   if (code == ERR_NONE) return;
-  std::printf("Zorwick returned error %d\n%s\n", code, error_code_message(code));
+  std::printf("Zorwick returned error %d\n%s\n", code, error_message(code));
 }
 
 int run_zorwick(int argc, char** argv, const StartupSteps& steps) {

@@ -40,10 +40,6 @@ int open_map(const std::function<int()>& load) {
   return 0;
 }
 
-const char* error_code_message(int code) {
-  return code > 0 && code < kErrorCodes ? error_messages[code] : "Unknown error";
-}
-
 void tell_failure() {
   const AlertLines lines = error_alert(project.error_code);
   platform::alert(lines.line(0), lines.line(1), lines.line(2), "&OK", nullptr, 'o', 0);

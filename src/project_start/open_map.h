@@ -29,10 +29,6 @@ MapChoice choose_map_file();
 // shown. The caller draws its screen afterwards.
 int open_map(const std::function<int()>& load = load_map);
 
-// The message error_messages holds for `code`, or "Unknown error" for a code
-// outside the table.
-const char* error_code_message(int code);
-
 // Tells the user why a file operation failed: an alert with the message of
 // error_code, broken at spaces into lines that fit the smallest screen, and
 // an OK button. A failure once told is dealt with: error_code goes back to

@@ -813,9 +813,7 @@ int run_from_tmx(const std::string& in, const std::string& out, int depth) {
   source.reset();
   std::strcpy(project.map_file_name, out.c_str());
   if (save_map() != 0) {
-    const int code = project.error_code;
-    return input_problem(out,
-                         code > 0 && code < kErrorCodes ? error_messages[code] : "not written");
+    return input_problem(out, error_message(project.error_code));
   }
   return kExitOk;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "files/file_ptr.h"
 #include "model/map_checks.h"
 #include "model/map_chunks.h"
 #include "model/project.h"
@@ -18,11 +19,6 @@
 #include "tool/tool_map.h"
 
 namespace {
-
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 struct ChunkEntry {
   std::string id;
@@ -53,7 +49,7 @@ class FactReader {
 
   bool read(MapFacts* facts) {
     reset_project();
-    FilePtr file(std::fopen(path_.c_str(), "rb"));
+    const files::FilePtr file = files::open_file(path_.c_str(), "rb");
     if (!file) return fail(ERR_OPEN);
     file_ = file.get();
     if (std::fseek(file_, 0, SEEK_END) != 0) return fail(ERR_BAD_MAP);
@@ -105,7 +101,7 @@ class FactReader {
   }
 
   bool fail(int code) {
-    std::string reason = error_messages[code];
+    std::string reason = error_message(code);
     if (code == ERR_BAD_MAP) reason += " (zorwick-tool check lists the problems)";
     input_problem(path_, reason);
     return false;

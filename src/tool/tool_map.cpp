@@ -28,7 +28,7 @@ bool open_map(const std::string& path) {
   std::strcpy(project.map_file_name, path.c_str());
   if (load_map() == 0) return true;
   const int code = project.error_code;
-  std::string reason = code > 0 && code < kErrorCodes ? error_messages[code] : "cannot be read";
+  std::string reason = error_message(code);
   if (code == ERR_BAD_MAP) reason += " (zorwick-tool check lists the problems)";
   input_problem(path, reason);
   return false;
