@@ -1,5 +1,7 @@
 #include "mapedit/paint.h"
 
+#include <allegro.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

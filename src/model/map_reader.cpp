@@ -301,7 +301,6 @@ int MapReader::read_editor_header(uint32_t size, int) {
     needs_header_ = true;
   }
   project.brush_count = static_cast<int16_t>(slot - 1);
-  set_gui_colours();
   project.current_brush = 0;
   return 0;
 }

@@ -101,8 +101,6 @@ void reset_project() {
   project.preview_speed = 0;
   project.anim_count = 0;
 
-  set_gui_colours();
-
   project.current_layer = 0;
   static_cast<AuthorInfo&>(project) = AuthorInfo{};
 }
@@ -132,12 +130,6 @@ void reset_anims() {
     a.delay_counter = a.delay;
     store_anim_record(i, a);
   }
-}
-
-void set_gui_colours() {
-  gui_fg_color = makecol(0, 0, 0);
-  gui_mg_color = makecol(127, 127, 127);
-  gui_bg_color = makecol(255, 255, 255);
 }
 
 void set_ui_colours() {

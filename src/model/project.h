@@ -11,7 +11,9 @@
 // buffer.
 #pragma once
 
-#include <allegro.h>
+// Allegro's palette type only, for the palette made from the colour map.
+#include <allegro/base.h>
+#include <allegro/color.h>
 
 #include <array>
 #include <cstddef>
@@ -216,10 +218,16 @@ AlertLines alert_lines(const char* message);
 AlertLines error_alert(int code);
 
 // Shared operations.
+// Releases every buffer and empties the project; safe to call twice. The
+// screen size and panel, the view, the current block, the block and graphic
+// counts and strip positions, the grid, the map file name and error_code are
+// kept, so that a file without MPHD or EDHD keeps them. Allegro's dialog
+// colours are the caller's to set again.
 void reset_project();
 void reset_anims();
-void set_gui_colours();
+// The editor's paper colour for screen_depth (white in every depth) and ink 0.
 void set_ui_colours();
+// Fills project.palette from a colour map; the caller puts it in force.
 void colour_map_to_palette(const uint8_t* colour_map);
 uint32_t swap32(uint32_t value);
 int parse_decimal(const char* text);

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "project_start/open_map.h"
 #include "project_start/screen_mode.h"
+#include "ui/gui_colours.h"
 
 namespace {
 

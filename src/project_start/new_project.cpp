@@ -12,6 +12,7 @@
 #include "project_start/open_map.h"
 #include "project_start/screen_mode.h"
 #include "ui/dialog_table.h"
+#include "ui/gui_colours.h"
 #include "ui/ui_draw.h"
 
 namespace {

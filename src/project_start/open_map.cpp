@@ -7,6 +7,7 @@
 #include "model/project.h"
 #include "platform/platform.h"
 #include "project_start/screen_mode.h"
+#include "ui/gui_colours.h"
 
 MapChoice choose_map_file() {
   // The selector writes into a buffer far larger than the name it may keep,
@@ -27,8 +28,9 @@ MapChoice choose_map_file() {
 int open_map(const std::function<int()>& load) {
   if (load() != 0) {
     // The reader may stop with some of the file read; none of it is a
-    // project to edit.
+    // project to edit. The failure is told in the mode in force.
     reset_project();
+    set_gui_colours();
     return -1;
   }
   set_project_screen_mode();

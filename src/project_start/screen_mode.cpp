@@ -4,6 +4,7 @@
 
 #include "model/project.h"
 #include "platform/platform.h"
+#include "ui/gui_colours.h"
 
 namespace {
 

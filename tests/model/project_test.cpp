@@ -78,19 +78,6 @@ TEST(ResetProject, EmptiesTheModelAndKeepsTheEditorSettings) {
   project.error_code = 0;
 }
 
-TEST(ResetProject, SetsTheDialogColoursForTheCurrentDepth) {
-  for (const int depth : {8, 16, 32}) {
-    SCOPED_TRACE(depth);
-    set_color_depth(depth);
-    gui_fg_color = gui_mg_color = gui_bg_color = -5;
-    reset_project();
-    EXPECT_EQ(gui_fg_color, makecol(0, 0, 0));
-    EXPECT_EQ(gui_mg_color, makecol(127, 127, 127));
-    EXPECT_EQ(gui_bg_color, makecol(255, 255, 255));
-  }
-  set_color_depth(8);
-}
-
 TEST(SetUiColours, PaperIsWhiteInEveryDepthAndInkIsBlack) {
   struct Case {
     int depth;
