@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (int round = 0; round < 3; ++round) {
         const std::string path = scratch + "/round" + std::to_string(round) + ".fmp";
         use_name(path);
-        if (save_map() != 0) fail("a loaded project does not save");
+        if (save_map() != SaveResult::saved) fail("a loaded project does not save");
         if (load_map() != 0) fail("our own file, painted with its own selection, does not load");
         written[round] = read_file(path);
       }

@@ -266,7 +266,7 @@ void save_button() {
   if (platform::file_select_ex("Save a zorwick file:", chosen.data(), "FMP", kChosenNameSize,
                                OLD_FILESEL_WIDTH, OLD_FILESEL_HEIGHT)) {
     chosen.back() = '\0';
-    if (save_map_as(chosen.c_str()) != 0) tell_failure();
+    tell_save_result(save_map_as(chosen.c_str()));
   }
   redraw_editor_screen();
 }

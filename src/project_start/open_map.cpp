@@ -42,8 +42,20 @@ int open_map(const std::function<int()>& load) {
   return 0;
 }
 
-void tell_failure() {
-  const AlertLines lines = error_alert(project.error_code);
+namespace {
+
+void tell(const AlertLines& lines) {
   platform::alert(lines.line(0), lines.line(1), lines.line(2), "&OK", nullptr, 'o', 0);
+}
+
+}  // namespace
+
+void tell_failure() {
+  tell(error_alert(project.error_code));
   project.error_code = ERR_NONE;
+}
+
+void tell_save_result(SaveResult result) {
+  if (result == SaveResult::nothing_to_save) tell(nothing_to_save_alert());
+  if (result == SaveResult::failed) tell_failure();
 }

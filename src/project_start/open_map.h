@@ -34,3 +34,8 @@ int open_map(const std::function<int()>& load = load_map);
 // an OK button. A failure once told is dealt with: error_code goes back to
 // 0, so that the report at the end of the program does not give it again.
 void tell_failure();
+
+// Tells the user why a save wrote no file: "Not enough to save!", or the
+// failure's error_code as tell_failure does. A save that wrote its file is
+// not told.
+void tell_save_result(SaveResult result);

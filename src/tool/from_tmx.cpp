@@ -812,8 +812,13 @@ int run_from_tmx(const std::string& in, const std::string& out, int depth) {
     std::fprintf(stderr, "%s: %s\n", in.c_str(), note.c_str());
   source.reset();
   std::strcpy(project.map_file_name, out.c_str());
-  if (save_map() != 0) {
-    return input_problem(out, error_message(project.error_code));
+  switch (save_map()) {
+    case SaveResult::saved:
+      return kExitOk;
+    case SaveResult::nothing_to_save:
+      return input_problem(out, nothing_to_save_alert().text[0]);
+    case SaveResult::failed:
+      break;
   }
-  return kExitOk;
+  return input_problem(out, error_message(project.error_code));
 }

@@ -569,7 +569,7 @@ class NewProjectLoad : public NewProject {
     ASSERT_EQ(create_empty_project(), 0);
     project.colour_map[3 * 3] = 252;
     std::strcpy(project.map_file_name, path.c_str());
-    ASSERT_EQ(save_map(), 0);
+    ASSERT_EQ(save_map(), SaveResult::saved);
     harness::fresh_project();
   }
   // Each test its own folder: ctest runs tests side by side.
