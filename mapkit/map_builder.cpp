@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <ostream>
 #include <stdexcept>
+
+#include "model/empty_project.h"
 
 namespace map_builder {
 
@@ -24,20 +27,7 @@ void start_project(int map_width, int map_height, int block_width, int block_hei
             block_height, depth);
   project.map_width = static_cast<int16_t>(map_width);
   project.map_height = static_cast<int16_t>(map_height);
-  project.colour_map.reset(new uint8_t[kColourMapSize]());
-  std::memset(project.colour_map.get() + 3 * 255, 255, 3);
-  project.graphics.reset(new uint8_t[kGraphicsStoreSize]());
-  project.blocks.reset(new uint8_t[kBlockArraySize]());
-  project.anim_area.reset(new uint8_t[kAnimAreaSize]());
-  project.anim_area[kAnimTopSlot] = kAnimEndMarker;
-  add_layer(0);
-  project.current_cells = project.layers[0].get();
-  project.current_layer = 0;
-  project.graphic_count = 1;
-  project.block_count = 1;
-  project.current_block = 0;
-  project.current_anim = -1;
-  project.anim_count = 0;
+  if (create_empty_project() != 0) throw std::bad_alloc();
 }
 
 uint8_t* add_graphic(int32_t* offset) {

@@ -15,10 +15,10 @@
 
 #include "anim/anim_frames.h"
 #include "anim/anim_list.h"
+#include "model/empty_project.h"
 #include "model/map_file.h"
 #include "model/project.h"
 #include "model/records.h"
-#include "project_start/new_project.h"
 #include "model/screen_size.h"
 #include "tool/stored_pixels.h"
 #include "tool/text_encoding.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "project_start/new_project.h"
+#include "model/empty_project.h"
 #include "model/map_file.h"
 #include "model/project.h"
 #include "model/map_file_fixture.h"

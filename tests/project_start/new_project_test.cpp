@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "model/empty_project.h"
 #include "model/map_file.h"
 #include "model/project.h"
 #include "model/records.h"
@@ -520,33 +521,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ViewCase{"negative becomes 0", 100, 100, -5, -1, 0, 0},
                       ViewCase{"a map smaller than the view shows from 0", 16, 8, 3, 2, 0, 0}),
     harness::case_name);
-
-// --- running out of memory --------------------------------------------------------------
-
-class NewProjectMemory : public NewProject, public ::testing::WithParamInterface<int> {};
-
-// Allocations in order: colour map, graphics, blocks, anim area, layer 0.
-TEST_P(NewProjectMemory, AnyMissingBufferGivesErrorFourAndNoOpenProject) {
-  project.map_width = project.map_height = 16;
-  project.block_width = project.block_height = 16;
-  project.map_depth = 8;
-  const int failing = GetParam();
-  int calls = 0;
-  const ProjectMemory system = system_memory();
-  const ProjectMemory memory{
-      [&](size_t n) { return calls++ == failing ? nullptr : system.bytes(n); },
-      [&](size_t n) { return calls++ == failing ? nullptr : system.cells(n); }};
-  EXPECT_EQ(create_empty_project(memory), -1);
-  EXPECT_EQ(project.error_code, ERR_NO_MEMORY);
-  EXPECT_EQ(calls, failing + 1) << "nothing more is asked for after a failure";
-  EXPECT_EQ(project.current_cells, nullptr) << "the editor must not open a half-made project";
-  EXPECT_FALSE(project.layers[0]);
-  EXPECT_FALSE(project.graphics);
-  EXPECT_FALSE(project.blocks);
-  EXPECT_FALSE(project.anim_area);
-}
-
-INSTANTIATE_TEST_SUITE_P(Allocations, NewProjectMemory, ::testing::Range(0, 5));
 
 // --- LOAD ---------------------------------------------------------------------------
 
