@@ -138,17 +138,17 @@ void set_layer(const Rows& rows) {
   project.map_width = static_cast<int16_t>(rows.empty() ? 0 : rows[0].size());
   project.map_height = static_cast<int16_t>(rows.size());
   project.current_layer = 0;
-  project.current_cells = add_layer(0);
+  add_layer(0);
   for (size_t y = 0; y < rows.size(); ++y)
     for (size_t x = 0; x < rows[y].size() && x < static_cast<size_t>(project.map_width); ++x)
-      project.current_cells[y * project.map_width + x] = cell_from_char(rows[y][x]);
+      project.current_cells()[y * project.map_width + x] = cell_from_char(rows[y][x]);
 }
 
 Rows layer_rows() {
   Rows rows(project.map_height, std::string(project.map_width, ' '));
   for (int y = 0; y < project.map_height; ++y)
     for (int x = 0; x < project.map_width; ++x)
-      rows[y][x] = char_from_cell(project.current_cells[y * project.map_width + x]);
+      rows[y][x] = char_from_cell(project.current_cells()[y * project.map_width + x]);
   return rows;
 }
 

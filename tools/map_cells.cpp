@@ -48,7 +48,7 @@ void build() {
   for (int y = 0; y < kMapHeight; ++y)
     for (int x = 0; x < kMapWidth; ++x) {
       const bool rectangle = x >= 10 && x <= 14 && y >= 8 && y <= 11;
-      project.current_cells[y * kMapWidth + x] = block_cell(rectangle ? 2 : 1);
+      project.current_cells()[y * kMapWidth + x] = block_cell(rectangle ? 2 : 1);
     }
   project.current_block = 3;
   project.current_anim = -1;

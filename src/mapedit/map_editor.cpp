@@ -401,7 +401,7 @@ void show_map_editor_help() { show_help_page(HelpPage{kHelpLines}); }
 
 void run_map_editor() {
   clear_whole_screen();
-  if (!project.current_cells && start_project() != ProjectStart::made) return;
+  if (!project.current_cells() && start_project() != ProjectStart::made) return;
   visit = Visit{};
   project.cursor_cell_x = project.cursor_cell_y = -1;
   redraw_editor_screen();

@@ -43,7 +43,6 @@ int create_empty_project(const ProjectMemory& memory) {
   project.blocks = std::move(blocks);
   project.anim_area = std::move(anim_area);
   project.layers[0] = std::move(layer);
-  project.current_cells = project.layers[0].get();
   project.current_layer = 0;
 
   project.graphic_count = 1;

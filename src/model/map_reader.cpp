@@ -436,7 +436,6 @@ int MapReader::read_layer(uint32_t size, int layer) {
   layers_[layer] = check;
   project.layers[layer] = std::move(grid);
   if (layer == 0) {
-    project.current_cells = project.layers[0].get();
     project.current_layer = 0;
   }
   needs_header_ = true;

@@ -217,7 +217,7 @@ bool MapWriter::write_all() {
 }
 
 bool nothing_to_save() {
-  return !project.colour_map || !project.current_cells || !project.layers[0] || !project.blocks ||
+  return !project.colour_map || !project.current_cells() || !project.layers[0] || !project.blocks ||
          !project.graphics || project.block_count <= 0 || project.graphic_count <= 0;
 }
 

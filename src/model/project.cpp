@@ -83,7 +83,6 @@ void reset_project() {
   project.anim_area.reset();
   project.colour_map.reset();
   for (auto& layer : project.layers) layer.reset();
-  project.current_cells = nullptr;
   project.anim_clipboard.reset();
   for (auto& brush : project.brushes) brush.reset();
   project.undo_cells.reset();

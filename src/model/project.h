@@ -142,8 +142,7 @@ struct AuthorInfo {
 // What is shared between screens but never stored in the map file.
 struct WorkingState {
   int16_t screen_depth = 8;  // depth the stored pixels are in; set with map_depth
-  int16_t current_layer = 0;
-  int16_t* current_cells = nullptr;  // the buffer of layers[current_layer]
+  int16_t current_layer = 0;  // the layer painted, filled, picked and undone
   int16_t current_brush = 0;         // 0 = single blocks, 1..8 = that brush
   int16_t brush_count = 0;           // the count EDHD stores
   int16_t anim_count = 0;
@@ -180,6 +179,14 @@ struct Project : MapHeader, EditorState, AuthorInfo, WorkingState {
   std::array<BrushBuffer, kBrushSlots + 1> brushes;  // index = brush number 1..8; [0] unused
   CellBuffer undo_cells;
   ByteBuffer anim_clipboard;  // kAnimClipboardSize bytes, or absent
+
+  // The cells of the current layer: layers[current_layer], null when that
+  // layer does not exist. Choosing a layer is setting current_layer; there
+  // is nothing else to keep in step with it.
+  int16_t* current_cells() const {
+    return current_layer >= 0 && current_layer < kLayerCount ? layers[current_layer].get()
+                                                             : nullptr;
+  }
 };
 
 // The process-wide project.

@@ -165,7 +165,7 @@ void restore_screen_settings(const ScreenSettings& s) {
 // that failed, the reader has reset it: nothing is left to go on with.
 ProjectStart give_up(const ScreenSettings& before, bool project_gone) {
   if (project_gone) return ProjectStart::failed;
-  if (project.current_cells) restore_screen_settings(before);
+  if (project.current_cells()) restore_screen_settings(before);
   return ProjectStart::given_up;
 }
 

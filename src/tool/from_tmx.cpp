@@ -120,17 +120,13 @@ bool apply_user_fields(const std::vector<TiledValue>& props, const std::string& 
 // already right (each new anim comes last).
 class LayersAside {
  public:
-  LayersAside() : held_(std::move(project.layers)), cells_(project.current_cells) {
+  LayersAside() : held_(std::move(project.layers)) {
     for (auto& l : project.layers) l.reset();
   }
-  ~LayersAside() {
-    project.layers = std::move(held_);
-    project.current_cells = cells_;
-  }
+  ~LayersAside() { project.layers = std::move(held_); }
 
  private:
   std::array<CellBuffer, kLayerCount> held_;
-  int16_t* cells_;
 };
 
 // One new anim after the others, made with the anim editor's own
@@ -471,7 +467,6 @@ class Converter {
     }
     std::vector<uint32_t>().swap(gids);
     project.current_layer = 0;
-    project.current_cells = project.layers[0].get();
   }
 
   TileKey key_of(uint32_t gid) const {

@@ -40,7 +40,6 @@ bool choose_layer(const std::string& path, int layer) {
     return false;
   }
   project.current_layer = static_cast<int16_t>(layer);
-  project.current_cells = project.layers[layer].get();
   return true;
 }
 

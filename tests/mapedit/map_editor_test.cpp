@@ -78,7 +78,7 @@ TEST_F(MapEditor, EscAsksBeforeQuittingAndCancelKeepsEditing) {
 }
 
 TEST_F(MapEditor, WithoutAProjectItAsksForOneAndReturnsWhenTheUserGivesUp) {
-  project.current_cells = nullptr;
+  project.current_layer = 1;  // a layer the map does not have: no cells to edit
   harness.answer_alert(2);  // LOAD
   harness.cancel_file_select();
   run_map_editor();  // any poll would fail: the script is empty
@@ -583,7 +583,6 @@ TEST_P(FailedSave, IsToldAndTheEditorGoesOnWithItsProjectAsItWas) {
   const size_t cells = static_cast<size_t>(project.map_width) * project.map_height;
   project.layers[1].reset(new int16_t[cells]());
   project.current_layer = 1;
-  project.current_cells = project.layers[1].get();
   project.undo_cells.reset(new int16_t[cells]());
   project.undo_cells[2] = block_cell(5);
   const int16_t* undo_before = project.undo_cells.get();
@@ -604,7 +603,7 @@ TEST_P(FailedSave, IsToldAndTheEditorGoesOnWithItsProjectAsItWas) {
   EXPECT_EQ(harness.alerts[1], quit_question) << "the editor went on after the failure";
   EXPECT_EQ(project.error_code, ERR_NONE) << "a failure told is not reported again at the end";
   EXPECT_EQ(project.current_layer, 1);
-  EXPECT_EQ(project.current_cells, project.layers[1].get());
+  EXPECT_EQ(project.current_cells(), project.layers[1].get());
   EXPECT_EQ(project.undo_cells.get(), undo_before);
   EXPECT_EQ(project.undo_cells[2], block_cell(5));
   EXPECT_EQ(map_test::read_file(dir / "old.fmp"), old_file);
@@ -745,7 +744,7 @@ TEST_P(FailedLoad, GivingUpAtTheQuestionEndsTheEditorWithNothingToReport) {
   ASSERT_EQ(harness.alerts.size(), 3u);
   EXPECT_EQ(told(), error_messages[GetParam().code]);
   EXPECT_EQ(harness.alerts[2].s1, "Do you want to start a new");
-  EXPECT_EQ(project.current_cells, nullptr);
+  EXPECT_EQ(project.current_cells(), nullptr);
   EXPECT_EQ(project.error_code, ERR_NONE);
 }
 
@@ -844,7 +843,7 @@ TEST_F(MapEditor, GivingUpANewProjectKeepsEditingTheOpenOneInItsMode) {
 
     // The editor went on to the quit question with the project untouched.
     EXPECT_EQ(harness.alerts.back(), quit_question);
-    ASSERT_NE(project.current_cells, nullptr);
+    ASSERT_NE(project.current_cells(), nullptr);
     EXPECT_EQ(cell(3, 2), block_cell(pattern_block(3, 2)));
     EXPECT_EQ(project.screen_depth, 8);
     EXPECT_EQ(project.map_depth, 8);

@@ -27,7 +27,7 @@ TEST_P(EmptyProjectMemory, AnyMissingBufferGivesErrorFourAndNoOpenProject) {
   EXPECT_EQ(create_empty_project(memory), -1);
   EXPECT_EQ(project.error_code, ERR_NO_MEMORY);
   EXPECT_EQ(calls, failing + 1) << "nothing more is asked for after a failure";
-  EXPECT_EQ(project.current_cells, nullptr) << "the editor must not open a half-made project";
+  EXPECT_EQ(project.current_cells(), nullptr) << "the editor must not open a half-made project";
   EXPECT_FALSE(project.layers[0]);
   EXPECT_FALSE(project.graphics);
   EXPECT_FALSE(project.blocks);

@@ -82,7 +82,7 @@ TEST_F(MapReader, ChecksTheFormHeaderAndTheChunkHeaders) {
     project.error_code = 9;
     EXPECT_EQ(load(c.file), c.rc) << c.name;
     EXPECT_EQ(project.error_code, c.error) << c.name;
-    EXPECT_EQ(project.current_cells, nullptr) << c.name;
+    EXPECT_EQ(project.current_cells(), nullptr) << c.name;
   }
 }
 
@@ -103,7 +103,7 @@ TEST_F(MapReader, UnknownChunksBetweenKnownOnesAreSkipped) {
   ASSERT_EQ(load(m.pack()), 0);
   EXPECT_EQ(project.block_count, 5);
   EXPECT_FALSE(project.layers[1]);
-  EXPECT_NE(project.current_cells, nullptr);
+  EXPECT_NE(project.current_cells(), nullptr);
 }
 
 TEST_F(MapReader, OnlyAMajorVersionAbove0IsTooNew) {
@@ -288,7 +288,7 @@ TEST_F(MapReader, ALayerChunkCreatesOnlyItsOwnLayer) {
   m.chunks.insert(m.chunks.begin() + 1, {"LYR3", Bytes(400, 0)});
   ASSERT_EQ(load(m.pack()), 0);
   for (int k = 0; k < kLayerCount; ++k) EXPECT_EQ(bool(project.layers[k]), k == 0 || k == 3) << k;
-  EXPECT_EQ(project.current_cells, project.layers[0].get());
+  EXPECT_EQ(project.current_cells(), project.layers[0].get());
   EXPECT_EQ(project.current_layer, 0);
 }
 

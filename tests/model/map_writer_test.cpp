@@ -91,7 +91,7 @@ TEST_F(MapWriter, RefusesAProjectWithoutBlocksGraphicsColoursOrCells) {
   };
   const Case cases[] = {
       {"no colour map", [] { project.colour_map.reset(); }},
-      {"no current cells", [] { project.current_cells = nullptr; }},
+      {"no current cells", [] { project.current_layer = 1; }},  // the sample has no layer 1
       {"no block array", [] { project.blocks.reset(); }},
       {"no graphics store", [] { project.graphics.reset(); }},
       {"no block structures", [] { project.block_count = 0; }},
@@ -564,7 +564,7 @@ TEST_F(MapWriter, ASavedProjectLoadsBackTheSame) {
   const Snapshot saved = Snapshot::take();
   ASSERT_EQ(load_map(), 0);
   expect_same(saved, Snapshot::take());
-  EXPECT_EQ(project.current_cells, project.layers[0].get());
+  EXPECT_EQ(project.current_cells(), project.layers[0].get());
   EXPECT_EQ(project.anim_count, 3);
   EXPECT_EQ(project.brush_count, 2);
   EXPECT_TRUE(project.brushes[1] && project.brushes[2] && !project.brushes[5]);

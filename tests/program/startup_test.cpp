@@ -56,7 +56,7 @@ class Startup : public harness::ScreenTest {
       project.screen_height = static_cast<int16_t>(h);
       set_ui_colours();
       project.layers[0] = std::make_unique<int16_t[]>(16 * 8);
-      project.current_cells = project.layers[0].get();
+      project.current_layer = 0;
       return 0;
     };
   }
@@ -82,7 +82,7 @@ TEST_F(Startup, WithoutAFileTheEditorOpensOnAnEmptyProjectIn640x480) {
     EXPECT_EQ(project.screen_width, 320);
     EXPECT_EQ(project.screen_height, 200);
     EXPECT_EQ(project.panel_height, 16);
-    EXPECT_EQ(project.current_cells, nullptr);
+    EXPECT_EQ(project.current_cells(), nullptr);
     // A black colour map with a white last entry, in force as the palette.
     ASSERT_TRUE(project.colour_map);
     EXPECT_EQ(project.colour_map[3 * 255], 255);
@@ -156,7 +156,7 @@ TEST_F(Startup, WithAFileTheModeComesFromTheLoadedProject) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(loaded_name, "maps/demo.fmp");
   EXPECT_EQ(editor_runs, 1);
-  EXPECT_EQ(project.current_cells, nullptr) << "the project is released at the end";
+  EXPECT_EQ(project.current_cells(), nullptr) << "the project is released at the end";
 }
 
 TEST_F(Startup, AnEightBitFileBringsItsColourMapAsThePalette) {
@@ -300,7 +300,7 @@ TEST_F(Startup, StartsEmptyWhateverWasLeftBefore) {
   project.reveal_anims = 1;
   steps.run_map_editor = [this] {
     ++editor_runs;
-    EXPECT_EQ(project.current_cells, nullptr);
+    EXPECT_EQ(project.current_cells(), nullptr);
     for (const auto& layer : project.layers) EXPECT_FALSE(layer);
     for (const auto& brush : project.brushes) EXPECT_FALSE(brush);
     EXPECT_FALSE(project.graphics);
