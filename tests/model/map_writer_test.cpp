@@ -546,8 +546,9 @@ struct Snapshot {
 };
 
 void expect_same(const Snapshot& a, const Snapshot& b) {
-  EXPECT_EQ(std::memcmp(&a.header, &b.header, sizeof a.header), 0);
-  EXPECT_EQ(std::memcmp(&a.editor, &b.editor, sizeof a.editor), 0);
+  // Field by field: the bytes between fields hold nothing a file stores.
+  EXPECT_TRUE(a.header == b.header);
+  EXPECT_TRUE(a.editor == b.editor);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(a.author[i], b.author[i]);
   EXPECT_EQ(a.colour_map, b.colour_map);
   EXPECT_EQ(a.blocks, b.blocks);
