@@ -1,13 +1,34 @@
 // The map file: reading and writing the whole project.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/project.h"
 
 // Replaces the open project by the file named by project.map_file_name.
 // 0 on success, -1 with project.error_code set (1, 3, 4 or 5).
 int load_map();
+
+// A map file's chunks as stored, and which layers it holds.
+struct MapOutline {
+  struct Chunk {
+    std::string id;  // the four identifier bytes, as they are
+    uint32_t size;
+  };
+  std::vector<Chunk> chunks;  // in file order
+  bool layers[kLayerCount] = {};
+};
+
+// Reads what describes the map file at `path` into the project, with the
+// rules load_map applies to those chunks: MPHD, EDHD with its brushes, ATHR
+// and ANDT (anim_count counts its anims). The colour map, the block
+// structures, the graphics and the layers' cells are passed over unread, so
+// that a map of any size is outlined as fast as a small one, and nothing
+// checks what lies in them. The file must hold a sound MPHD. 0, or -1 with
+// error_code set (1, 3, 4 or 5).
+int read_map_outline(const char* path, MapOutline* outline);
 
 // What a save did.
 enum class SaveResult {

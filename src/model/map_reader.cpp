@@ -53,6 +53,9 @@ class MapReader {
   // the file stores.
   explicit MapReader(FILE* file, MapProblems* problems = nullptr, MapNotes* changes = nullptr)
       : file_(file), problems_(problems), changes_(changes) {}
+  // Outlining: the chunks are listed and only those that describe the map
+  // are read.
+  MapReader(FILE* file, MapOutline* outline) : file_(file), outline_(outline) {}
 
   int read_file();
 
@@ -61,11 +64,14 @@ class MapReader {
   using ChunkRead = int (MapReader::*)(uint32_t size, int layer);
   struct ChunkKind {
     const char* id;
-    ChunkRead read;
+    ChunkRead read;     // loading
+    ChunkRead outline;  // outlining
     int layer;
   };
   static const ChunkKind kChunkKinds[];
 
+  int outline_map_header(uint32_t size, int);
+  int note_layer(uint32_t size, int layer);
   int read_map_header(uint32_t size, int);
   int read_editor_header(uint32_t size, int);
   int read_author(uint32_t size, int);
@@ -92,8 +98,9 @@ class MapReader {
   int fail(int code, const std::string& what) { return fail(code, what.c_str()); }
 
   FILE* file_;
-  MapProblems* problems_;
-  MapNotes* changes_;
+  MapProblems* problems_ = nullptr;
+  MapNotes* changes_ = nullptr;
+  MapOutline* outline_ = nullptr;
   long length_ = 0;
   long position_ = 0;
 
@@ -115,21 +122,21 @@ class MapReader {
 };
 
 const MapReader::ChunkKind MapReader::kChunkKinds[] = {
-    {kMapHeaderId, &MapReader::read_map_header, 0},
-    {kEditorHeaderId, &MapReader::read_editor_header, 0},
-    {kAuthorId, &MapReader::read_author, 0},
-    {kColourMapId, &MapReader::read_colour_map, 0},
-    {kBlockDataId, &MapReader::read_blocks, 0},
-    {kAnimDataId, &MapReader::read_anims, 0},
-    {kGraphicsId, &MapReader::read_graphics, 0},
-    {kBodyId, &MapReader::read_layer, 0},
-    {"LYR1", &MapReader::read_layer, 1},
-    {"LYR2", &MapReader::read_layer, 2},
-    {"LYR3", &MapReader::read_layer, 3},
-    {"LYR4", &MapReader::read_layer, 4},
-    {"LYR5", &MapReader::read_layer, 5},
-    {"LYR6", &MapReader::read_layer, 6},
-    {"LYR7", &MapReader::read_layer, 7},
+    {kMapHeaderId, &MapReader::read_map_header, &MapReader::outline_map_header, 0},
+    {kEditorHeaderId, &MapReader::read_editor_header, &MapReader::read_editor_header, 0},
+    {kAuthorId, &MapReader::read_author, &MapReader::read_author, 0},
+    {kColourMapId, &MapReader::read_colour_map, &MapReader::skip_chunk, 0},
+    {kBlockDataId, &MapReader::read_blocks, &MapReader::skip_chunk, 0},
+    {kAnimDataId, &MapReader::read_anims, &MapReader::read_anims, 0},
+    {kGraphicsId, &MapReader::read_graphics, &MapReader::skip_chunk, 0},
+    {kBodyId, &MapReader::read_layer, &MapReader::note_layer, 0},
+    {"LYR1", &MapReader::read_layer, &MapReader::note_layer, 1},
+    {"LYR2", &MapReader::read_layer, &MapReader::note_layer, 2},
+    {"LYR3", &MapReader::read_layer, &MapReader::note_layer, 3},
+    {"LYR4", &MapReader::read_layer, &MapReader::note_layer, 4},
+    {"LYR5", &MapReader::read_layer, &MapReader::note_layer, 5},
+    {"LYR6", &MapReader::read_layer, &MapReader::note_layer, 6},
+    {"LYR7", &MapReader::read_layer, &MapReader::note_layer, 7},
 };
 
 bool MapReader::read_exact(void* dst, size_t n) {
@@ -178,10 +185,12 @@ int MapReader::read_chunk() {
   if (size > static_cast<unsigned long>(length_ - position_))
     return fail(ERR_BAD_MAP, chunk_name(header) + ": chunk runs past the end of the file");
 
+  if (outline_) outline_->chunks.push_back({std::string(reinterpret_cast<char*>(header), 4), size});
+
   const long end = position_ + static_cast<long>(size);
   for (const ChunkKind& kind : kChunkKinds)
     if (std::memcmp(header, kind.id, 4) == 0) {
-      if ((this->*kind.read)(size, kind.layer) == 0) return 0;
+      if ((this->*(outline_ ? kind.outline : kind.read))(size, kind.layer) == 0) return 0;
       // Listing problems: the chunk's size was sound, so the next one starts
       // after it whatever its reader found.
       if (!problems_ || std::fseek(file_, end, SEEK_SET) != 0) return -1;
@@ -195,6 +204,7 @@ int MapReader::read_file() {
   if (read_header() != 0) return -1;
   while (position_ != length_)
     if (read_chunk() != 0) return -1;
+  if (outline_) return have_header_ ? 0 : fail(ERR_BAD_MAP, "no MPHD chunk");
   if (!project_is_sound()) {
     project.error_code = ERR_BAD_MAP;
     return -1;
@@ -230,6 +240,18 @@ void MapReader::bring_stored_selections_into_range() {
 
 int MapReader::skip_chunk(uint32_t size, int) {
   return skip(size) ? 0 : fail(ERR_BAD_MAP, "a chunk cannot be skipped");
+}
+
+// An outline is made of the sizes: a header too short to hold them is
+// damaged, whatever version it claims.
+int MapReader::outline_map_header(uint32_t size, int) {
+  if (size < kMapHeaderSize) return fail(ERR_BAD_MAP, "MPHD: shorter than 24 bytes");
+  return read_map_header(size, 0);
+}
+
+int MapReader::note_layer(uint32_t size, int layer) {
+  outline_->layers[layer] = true;
+  return skip_chunk(size, layer);
 }
 
 int MapReader::read_map_header(uint32_t size, int) {
@@ -514,6 +536,18 @@ int load_map() {
     return -1;
   }
   return MapReader(file.get()).read_file();
+}
+
+int read_map_outline(const char* path, MapOutline* outline) {
+  project.error_code = ERR_NONE;
+  reset_project();
+  *outline = MapOutline{};
+  const files::FilePtr file = files::open_file(path, "rb");
+  if (!file) {
+    project.error_code = ERR_OPEN;
+    return -1;
+  }
+  return MapReader(file.get(), outline).read_file();
 }
 
 MapProblems list_map_problems(const char* path, MapNotes* changes) {
