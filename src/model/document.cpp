@@ -28,8 +28,7 @@ bool same_text(const char* a, const char* b) {
 }
 
 bool same_author(const AuthorInfo& a, const AuthorInfo& b) {
-  return same_text(a.author_name, b.author_name) &&
-         same_text(a.project_info_1, b.project_info_1) &&
+  return same_text(a.author_name, b.author_name) && same_text(a.project_info_1, b.project_info_1) &&
          same_text(a.project_info_2, b.project_info_2) &&
          same_text(a.project_info_3, b.project_info_3);
 }

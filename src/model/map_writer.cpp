@@ -335,7 +335,9 @@ SaveResult save_map_as(const char* chosen) {
   return SaveResult::saved;
 }
 
-AlertLines nothing_to_save_alert() { return {{"Not enough to save!", "Try making some blocks", ""}}; }
+AlertLines nothing_to_save_alert() {
+  return {{"Not enough to save!", "Try making some blocks", ""}};
+}
 
 int use_map_file_name(const char* chosen) {
   if (!fits_file_name(chosen)) return fail(ERR_NAME_TOO_LONG);

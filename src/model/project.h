@@ -160,8 +160,10 @@ struct Document : MapHeader, EditorState, AuthorInfo {
   ByteBuffer blocks;      // kBlockArraySize bytes, or absent
   ByteBuffer anim_area;   // kAnimAreaSize bytes, or absent
   ByteBuffer colour_map;  // kColourMapSize bytes, or absent
-  std::array<CellBuffer, kLayerCount> layers;        // map_width x map_height cells, or absent
-  std::array<BrushBuffer, kBrushSlots + 1> brushes;  // index = brush number 1..8; [0] unused
+  // Each layer map_width x map_height cells, or absent.
+  std::array<CellBuffer, kLayerCount> layers;
+  // Indexed by brush number, 1..8; [0] is unused.
+  std::array<BrushBuffer, kBrushSlots + 1> brushes;
 
   // Same fields, the same buffers present, and the same contents in each:
   // the whole of each fixed-size buffer, map_width x map_height cells of

@@ -78,7 +78,8 @@ TEST_F(MapEditor, EscAsksBeforeQuittingAndCancelKeepsEditing) {
 }
 
 TEST_F(MapEditor, WithoutAProjectItAsksForOneAndReturnsWhenTheUserGivesUp) {
-  project.current_layer = 1;  // a layer the map does not have: no cells to edit
+  // A layer the map does not have: no cells to edit.
+  project.current_layer = 1;
   harness.answer_alert(2);  // LOAD
   harness.cancel_file_select();
   run_map_editor();  // any poll would fail: the script is empty

@@ -574,10 +574,10 @@ TEST_F(MapOutlineTest, RefusesOnlyWhatItReads) {
        ERR_BAD_MAP},
       {"a brush without a size", [](MapFile& m) { map_test::put16(m.data("EDHD"), 32, 0); },
        ERR_BAD_MAP},
-      {"an author text of 65 characters",
-       [](MapFile& m) { m.data("ATHR") = Bytes(68, 'a'); }, ERR_BAD_MAP},
-      {"anim data without its end marker",
-       [](MapFile& m) { m.data("ANDT") = Bytes(16, 1); }, ERR_BAD_MAP},
+      {"an author text of 65 characters", [](MapFile& m) { m.data("ATHR") = Bytes(68, 'a'); },
+       ERR_BAD_MAP},
+      {"anim data without its end marker", [](MapFile& m) { m.data("ANDT") = Bytes(16, 1); },
+       ERR_BAD_MAP},
   };
   for (const Case& c : cases) {
     MapFile m = sample();

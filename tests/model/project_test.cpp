@@ -87,8 +87,14 @@ TEST(CurrentCells, AreTheGridOfTheCurrentLayerOrNull) {
     int layer;
     const int16_t* cells;
   };
-  const Case cases[] = {{0, project.layers[0].get()}, {2, project.layers[2].get()},
-                        {1, nullptr}, {7, nullptr}, {8, nullptr}, {-1, nullptr}};
+  const Case cases[] = {
+      {0, project.layers[0].get()},
+      {2, project.layers[2].get()},
+      {1, nullptr},
+      {7, nullptr},
+      {8, nullptr},
+      {-1, nullptr},
+  };
   for (const Case& c : cases) {
     project.current_layer = static_cast<int16_t>(c.layer);
     EXPECT_EQ(project.current_cells(), c.cells) << c.layer;
