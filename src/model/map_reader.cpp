@@ -1,4 +1,6 @@
-// load_map: replaces the open project by a map file.
+// load_map: replaces the open project by a map file; read_map_outline: the
+// same reader over the chunks that describe the map only; list_map_problems:
+// the same reader noting every fault.
 //
 // Every size in the file is checked before it is used: a chunk must lie
 // inside the file, fit the buffer it fills and agree with the map header, so
