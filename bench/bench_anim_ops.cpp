@@ -49,7 +49,7 @@ void make_map() {
     for (int k = 0; k < kMapSide * kMapSide; ++k)
       layer[k] = k % 3 == 0 ? block_cell(k % 50) : anim_cell(k % 100);
   }
-  project.current_cells = project.layers[0].get();
+  project.current_layer = 0;
   project.current_anim = 50;
 }
 

@@ -100,7 +100,7 @@ Scene make_scene() {
   project.layers[0] = std::make_unique<int16_t[]>(layer_cell_count());
   for (size_t c = 0; c < layer_cell_count(); ++c)
     project.layers[0][c] = anim_cell(static_cast<int>(rng() % kAnims));
-  project.current_cells = project.layers[0].get();
+  project.current_layer = 0;
 
   s.screen_bitmap.reset(create_bitmap(kScreenW, kScreenH));
   s.picture.reset(create_bitmap(kScreenW, kScreenH));

@@ -32,7 +32,7 @@ void make_big_project() {
     layer = std::make_unique<int16_t[]>(cells);
     for (size_t i = 0; i < cells; ++i) layer[i] = cell();
   }
-  project.current_cells = project.layers[0].get();
+  project.current_layer = 0;
   for (int b = 1; b <= kBrushSlots; ++b) {
     project.brushes[b] = std::make_unique<int16_t[]>(2 + kBrushSide * kBrushSide);
     project.brushes[b][0] = project.brushes[b][1] = kBrushSide;

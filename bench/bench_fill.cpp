@@ -36,7 +36,6 @@ void make_layer(int width, int height) {
   project.map_height = static_cast<int16_t>(height);
   project.layers[0] = CellBuffer(new int16_t[layer_cell_count()]());
   project.current_layer = 0;
-  project.current_cells = project.layers[0].get();
 }
 
 // A serpentine corridor of full rows, joined alternately at the right and the
@@ -45,7 +44,7 @@ void make_layer(int width, int height) {
 void make_maze(int width, int height) {
   make_layer(width, height);
   constexpr int kBand = 8;  // corridor, 6 pocket rows, wall
-  int16_t* cells = project.current_cells;
+  int16_t* cells = project.current_cells();
   for (int y = 0; y < height; ++y) {
     int16_t* row = cells + static_cast<size_t>(y) * width;
     const int band = y / kBand;
@@ -78,7 +77,7 @@ void BM_std_fill(benchmark::State& state) {
   int16_t value = 0;
   for (auto _ : state) {
     value = static_cast<int16_t>(32 - value);
-    fill_cells(project.current_cells, layer_cell_count(), value);
+    fill_cells(project.current_cells(), layer_cell_count(), value);
     benchmark::ClobberMemory();
   }
 }
@@ -138,7 +137,7 @@ void BM_fill_selection(benchmark::State& state) {
   std::srand(1);
   for (auto _ : state) {
     state.PauseTiming();
-    std::fill(project.current_cells, project.current_cells + layer_cell_count(), int16_t{0});
+    std::fill(project.current_cells(), project.current_cells() + layer_cell_count(), int16_t{0});
     state.ResumeTiming();
     benchmark::DoNotOptimize(
         fill_area(kWidth / 2, kWidth / 2, kind == kScatter || kind == kScatterOddBrush));

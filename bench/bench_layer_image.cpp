@@ -67,7 +67,7 @@ void make_project() {
   for (int i = 0; i < kMapSide * kMapSide; ++i)
     project.layers[0][i] =
         rng() % 10 == 0 ? anim_cell(static_cast<int>(rng() % 4)) : block_cell(rng() % 60);
-  project.current_cells = project.layers[0].get();
+  project.current_layer = 0;
 }
 
 void bm_render_layer_image(benchmark::State& state) {

@@ -102,7 +102,7 @@ void BM_SaveMap(benchmark::State& state) {
     auto run_ours = [&] {
       use_name(map_path);
       t = seconds([] {
-        if (save_map() != 0) std::abort();
+        if (save_map() != SaveResult::saved) std::abort();
       });
     };
     if (round % 2) run_ours();
@@ -162,7 +162,7 @@ void BM_SecondSave(benchmark::State& state) {
       settle();
       use_name(map_path);
       t = seconds([] {
-        if (save_map() != 0) std::abort();
+        if (save_map() != SaveResult::saved) std::abort();
       });
       times.ours.push_back(t);
     };
@@ -239,7 +239,7 @@ int main(int argc, char** argv) {
 
   build_project();
   use_name(map_path);
-  if (save_map() != 0) return 1;
+  if (save_map() != SaveResult::saved) return 1;
   map_bytes = std::filesystem::file_size(map_path);
   file_bytes.reset(new uint8_t[map_bytes]);
   FILE* f = std::fopen(map_path.c_str(), "rb");

@@ -82,9 +82,9 @@ Scene make_scene(int depth, int kinds) {
   project.anim_area[anim_record_offset(1)] = kAnimEndMarker;
 
   project.layers[0] = std::make_unique<int16_t[]>(kMapW * kMapH);
-  project.current_cells = project.layers[0].get();
+  project.current_layer = 0;
   for (int i = 0; i < kMapW * kMapH; ++i)
-    project.current_cells[i] =
+    project.current_cells()[i] =
         rng() % 50 == 0 ? anim_cell(0) : block_cell(static_cast<int>(rng() % kinds));
   for (int y = 0; y < kScreenH; ++y)
     for (int x = 0; x < kScreenW; ++x)

@@ -45,7 +45,7 @@ inline bool make_render_map(const std::string& path, int cells, int depth) {
     project.layers[0][i] = rng() % 10 == 0 ? anim_cell(static_cast<int>(rng() % 4))
                                            : block_cell(1 + static_cast<int>(rng() % 60));
   std::snprintf(project.map_file_name, sizeof project.map_file_name, "%s", path.c_str());
-  const bool saved = save_map() == 0;
+  const bool saved = save_map() == SaveResult::saved;
   reset_project();
   return saved;
 }

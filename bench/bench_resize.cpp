@@ -28,7 +28,6 @@ void make_map() {
     for (size_t i = 0; i < n; ++i) layer[i] = static_cast<int16_t>((i % 1024) * 32);
   }
   project.current_layer = 0;
-  project.current_cells = project.layers[0].get();
 }
 
 // Grows by 10 cells each way about the centre, then shrinks back, so that

@@ -29,7 +29,7 @@ bool make_map(const std::string& path) {
   for (int k = 1; k < kLayerCount; ++k) map_builder::add_layer(k);
   map_builder::set_anims({{ANIM_LOOPF, 3, 0, {0, 0}}});
   std::snprintf(project.map_file_name, sizeof project.map_file_name, "%s", path.c_str());
-  const bool saved = save_map() == 0;
+  const bool saved = save_map() == SaveResult::saved;
   reset_project();
   return saved;
 }

@@ -47,7 +47,7 @@ void use_name(const std::string& path) {
 
 // What the writer needs to save rather than refuse (and show an alert).
 bool can_save() {
-  return project.colour_map && project.current_cells && project.blocks && project.graphics &&
+  return project.colour_map && project.current_cells() && project.blocks && project.graphics &&
          project.block_count > 0 && project.graphic_count > 0;
 }
 
@@ -96,12 +96,12 @@ bool same_but_screen_size(const std::vector<uint8_t>& a, const std::vector<uint8
 // block or anim in two corners, a stamp of the selected brush, and a fill in
 // the middle, all with the selection the file stored.
 void paint_with_the_stored_selection() {
-  if (!project.current_cells) return;
+  if (!project.current_cells()) return;
   const size_t cells = layer_cell_count();
   if (cells == 0) return;
   if (selection_fits_a_cell()) {
-    project.current_cells[0] = paint_cell_value();
-    project.current_cells[cells - 1] = paint_cell_value();
+    project.current_cells()[0] = paint_cell_value();
+    project.current_cells()[cells - 1] = paint_cell_value();
   }
   if (project.current_brush >= 1 && project.current_brush <= kBrushSlots)
     stamp_brush_cells(project.current_brush, project.map_width / 3, project.map_height / 3);
@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (int round = 0; round < 3; ++round) {
         const std::string path = scratch + "/round" + std::to_string(round) + ".fmp";
         use_name(path);
-        if (save_map() != 0) fail("a loaded project does not save");
+        if (save_map() != SaveResult::saved) fail("a loaded project does not save");
         if (load_map() != 0) fail("our own file, painted with its own selection, does not load");
         written[round] = read_file(path);
       }

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <ostream>
 #include <stdexcept>
+
+#include "model/empty_project.h"
 
 namespace map_builder {
 
@@ -24,20 +27,7 @@ void start_project(int map_width, int map_height, int block_width, int block_hei
             block_height, depth);
   project.map_width = static_cast<int16_t>(map_width);
   project.map_height = static_cast<int16_t>(map_height);
-  project.colour_map.reset(new uint8_t[kColourMapSize]());
-  std::memset(project.colour_map.get() + 3 * 255, 255, 3);
-  project.graphics.reset(new uint8_t[kGraphicsStoreSize]());
-  project.blocks.reset(new uint8_t[kBlockArraySize]());
-  project.anim_area.reset(new uint8_t[kAnimAreaSize]());
-  project.anim_area[kAnimTopSlot] = kAnimEndMarker;
-  add_layer(0);
-  project.current_cells = project.layers[0].get();
-  project.current_layer = 0;
-  project.graphic_count = 1;
-  project.block_count = 1;
-  project.current_block = 0;
-  project.current_anim = -1;
-  project.anim_count = 0;
+  if (create_empty_project() != 0) throw std::bad_alloc();
 }
 
 uint8_t* add_graphic(int32_t* offset) {
@@ -148,17 +138,17 @@ void set_layer(const Rows& rows) {
   project.map_width = static_cast<int16_t>(rows.empty() ? 0 : rows[0].size());
   project.map_height = static_cast<int16_t>(rows.size());
   project.current_layer = 0;
-  project.current_cells = add_layer(0);
+  add_layer(0);
   for (size_t y = 0; y < rows.size(); ++y)
     for (size_t x = 0; x < rows[y].size() && x < static_cast<size_t>(project.map_width); ++x)
-      project.current_cells[y * project.map_width + x] = cell_from_char(rows[y][x]);
+      project.current_cells()[y * project.map_width + x] = cell_from_char(rows[y][x]);
 }
 
 Rows layer_rows() {
   Rows rows(project.map_height, std::string(project.map_width, ' '));
   for (int y = 0; y < project.map_height; ++y)
     for (int x = 0; x < project.map_width; ++x)
-      rows[y][x] = char_from_cell(project.current_cells[y * project.map_width + x]);
+      rows[y][x] = char_from_cell(project.current_cells()[y * project.map_width + x]);
   return rows;
 }
 

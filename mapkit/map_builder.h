@@ -25,7 +25,8 @@ namespace map_builder {
 // --- the project -------------------------------------------------------------
 
 // An open project with graphic 0 and block structure 0 (both zero), an
-// empty anim list and layer 0 full of block 0. Colour 255 is white.
+// empty anim list and layer 0 full of block 0, as a new project is made
+// (create_empty_project). Colour 255 is white.
 void start_project(int map_width, int map_height, int block_width, int block_height, int depth);
 
 // The sizes a project is shown at (screen, panel, block), the depth of map

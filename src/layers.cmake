@@ -11,8 +11,7 @@
 
 zorwick_layer(files LIBS PNG::PNG)
 zorwick_layer(platform)
-zorwick_layer(model USES files
-  platform)  # removed when the model holds no screen
+zorwick_layer(model USES files)
 zorwick_layer(draw USES model platform files)
 zorwick_layer(ui USES draw model platform)
 zorwick_layer(anim USES model)
@@ -26,5 +25,4 @@ zorwick_layer(mapedit USES animedit anim blocks export gfxedit project_start ui 
 zorwick_layer(program PROGRAM zorwick USES mapedit project_start draw model platform files)
 # The command-line program uses no screen folder.
 zorwick_layer(tool PROGRAM zorwick-tool USES anim export draw model platform files
-  project_start  # removed when the model holds no screen
   LIBS PNG::PNG pugixml::pugixml nlohmann_json::nlohmann_json CLI11::CLI11)

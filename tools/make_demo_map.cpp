@@ -408,7 +408,7 @@ int main(int argc, char** argv) {
   // Without an old file there is no backup to leave behind.
   std::remove(out.c_str());
   std::strcpy(project.map_file_name, out.c_str());
-  if (save_map() != 0) {
+  if (save_map() != SaveResult::saved) {
     std::fprintf(stderr, "%s: %s\n", out.c_str(), error_messages[project.error_code]);
     return 1;
   }

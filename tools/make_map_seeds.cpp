@@ -43,7 +43,7 @@ bool save(const std::string& folder, const char* name) {
   const std::string path = folder + "/" + name;
   std::remove(path.c_str());
   std::strcpy(project.map_file_name, path.c_str());
-  if (save_map() != 0) {
+  if (save_map() != SaveResult::saved) {
     std::fprintf(stderr, "%s: %s\n", path.c_str(), error_messages[project.error_code]);
     return false;
   }

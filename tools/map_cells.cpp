@@ -48,7 +48,7 @@ void build() {
   for (int y = 0; y < kMapHeight; ++y)
     for (int x = 0; x < kMapWidth; ++x) {
       const bool rectangle = x >= 10 && x <= 14 && y >= 8 && y <= 11;
-      project.current_cells[y * kMapWidth + x] = block_cell(rectangle ? 2 : 1);
+      project.current_cells()[y * kMapWidth + x] = block_cell(rectangle ? 2 : 1);
     }
   project.current_block = 3;
   project.current_anim = -1;
@@ -66,7 +66,7 @@ bool set_name(const char* name) {
 int make(const char* name) {
   build();
   std::remove(name);  // no backup of an older file is wanted
-  if (!set_name(name) || save_map() != 0) {
+  if (!set_name(name) || save_map() != SaveResult::saved) {
     std::fprintf(stderr, "%s: %s\n", name, error_messages[project.error_code]);
     return 1;
   }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "ui/dialog_table.h"
+#include "ui/gui_colours.h"
 #include "ui/ui_draw.h"
 #include "ui/strips.h"
 #include "draw/tile_draw.h"

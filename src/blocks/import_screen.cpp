@@ -2,6 +2,7 @@
 
 #include <allegro.h>
 
+#include "ui/gui_colours.h"
 #include "ui/ui_draw.h"
 #include "blocks/import_cut.h"
 #include "ui/strips.h"

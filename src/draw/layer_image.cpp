@@ -72,7 +72,7 @@ bool draw_layer_rows(const int16_t* cells, BITMAP* band, int first_row, int rows
 }
 
 BitmapPtr render_layer_image() {
-  const int16_t* cells = project.current_cells;
+  const int16_t* cells = project.current_cells();
   const int w = project.map_width, h = project.map_height;
   const int bw = project.block_width, bh = project.block_height;
   if (!cells || w <= 0 || h <= 0 || bw <= 0 || bh <= 0) return nullptr;
@@ -90,7 +90,7 @@ BitmapPtr render_layer_image() {
 }
 
 LayerSave save_layer_tga(const char* path, int depth, const RGB* palette) {
-  const int16_t* cells = project.current_cells;
+  const int16_t* cells = project.current_cells();
   const int w = project.map_width, h = project.map_height;
   const int bw = project.block_width, bh = project.block_height;
   if (!cells || w <= 0 || h <= 0 || bw <= 0 || bh <= 0) return LayerSave::kTooHuge;

@@ -92,8 +92,8 @@ bool write_gfx(const char* path) {
 }
 
 bool write_mar(const char* path) {
-  if (!project.current_cells) return false;
-  return write_file(path, {{project.current_cells, layer_cell_count() * sizeof(int16_t)}});
+  if (!project.current_cells()) return false;
+  return write_file(path, {{project.current_cells(), layer_cell_count() * sizeof(int16_t)}});
 }
 
 bool export_side_files(const ExportChoice& choice, const char* chosen) {

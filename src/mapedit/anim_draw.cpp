@@ -84,7 +84,7 @@ RunBitmap& run_bitmap() {
 }  // namespace
 
 void draw_anims() {
-  const int16_t* cells = project.current_cells;
+  const int16_t* cells = project.current_cells();
   if (!cells || !project.anim_area || !screen) return;
   const int bw = project.block_width, bh = project.block_height;
   if (bw <= 0 || bh <= 0) return;

@@ -140,7 +140,7 @@ bool grab_brush(int slot, const CellRect& r, BrushAllocator alloc) {
   brush[1] = static_cast<int16_t>(h);
   int16_t* out = brush_cells(brush);
   for (int i = 0; i < h; ++i) {
-    const int16_t* row = project.current_cells +
+    const int16_t* row = project.current_cells() +
                          static_cast<size_t>(project.view_y + r.y1 + i) * project.map_width +
                          project.view_x + r.x1;
     std::copy(row, row + w, out + static_cast<size_t>(i) * w);
@@ -210,7 +210,7 @@ class BrushScreen {
   // outlined: a release seen together with a move (both can land between
   // two passes) ends the grab without moving the rectangle.
   void grab(int slot, Cell anchor) {
-    if (!project.current_cells || !in_map(anchor)) return;
+    if (!project.current_cells() || !in_map(anchor)) return;
     Cell end = anchor, last_mouse = anchor;
     for (;;) {
       if (!grab_brush(slot, sorted(anchor, end), alloc_)) {

@@ -25,7 +25,7 @@ bool brush_selected() { return project.current_brush >= 1 && project.current_bru
 }  // namespace
 
 void pick_block_under_pointer(int x, int y) {
-  if (!project.current_cells) return;
+  if (!project.current_cells()) return;
   project.current_brush = 0;
   const int bw = project.block_width, bh = project.block_height;
   if (bw <= 0 || bh <= 0 || x < 0 || y < 0) return;
@@ -36,7 +36,7 @@ void pick_block_under_pointer(int x, int y) {
   const int map_y = project.view_y + row;
   if (map_x < 0 || map_y < 0 || map_x >= project.map_width || map_y >= project.map_height) return;
 
-  const int16_t v = project.current_cells[static_cast<size_t>(map_y) * project.map_width + map_x];
+  const int16_t v = project.current_cells()[static_cast<size_t>(map_y) * project.map_width + map_x];
   if (cell_is_anim(v)) {
     project.current_anim = static_cast<int16_t>(cell_anim_number(v));
   } else {

@@ -663,7 +663,7 @@ void replace_marks(FillJob& job, int x, int y, bool scatter) {
 // Sets up a fill of the current layer from (x, y); false without memory for
 // the waiting spans.
 bool prepare_job(FillJob& job, int x, int y, size_t span_limit) {
-  job.cells = project.current_cells;
+  job.cells = project.current_cells();
   job.width = project.map_width;
   job.height = project.map_height;
   job.span_limit = span_limit;
@@ -675,7 +675,7 @@ bool prepare_job(FillJob& job, int x, int y, size_t span_limit) {
 
 FillResult fill_area(int x, int y, bool scatter, size_t span_limit) {
   FillResult result;
-  if (!project.current_cells || project.map_width <= 0 || project.map_height <= 0) return result;
+  if (!project.current_cells() || project.map_width <= 0 || project.map_height <= 0) return result;
   if (x < 0 || x >= project.map_width || y < 0 || y >= project.map_height) return result;
   const int k = project.current_brush;
   const bool plain = k < 1 || k > kBrushSlots;

@@ -11,7 +11,6 @@ bool valid_layer(int n) { return n >= 0 && n < kLayerCount; }
 
 void enter_layer(int n) {
   project.current_layer = static_cast<int16_t>(n);
-  project.current_cells = project.layers[n].get();
 }
 
 LayerMove step_layer(int direction, const LayerOffer& offer, GridAllocator alloc) {

@@ -266,7 +266,7 @@ void save_button() {
   if (platform::file_select_ex("Save a zorwick file:", chosen.data(), "FMP", kChosenNameSize,
                                OLD_FILESEL_WIDTH, OLD_FILESEL_HEIGHT)) {
     chosen.back() = '\0';
-    if (save_map_as(chosen.c_str()) != 0) tell_failure();
+    tell_save_result(save_map_as(chosen.c_str()));
   }
   redraw_editor_screen();
 }
@@ -401,7 +401,7 @@ void show_map_editor_help() { show_help_page(HelpPage{kHelpLines}); }
 
 void run_map_editor() {
   clear_whole_screen();
-  if (!project.current_cells && start_project() != ProjectStart::made) return;
+  if (!project.current_cells() && start_project() != ProjectStart::made) return;
   visit = Visit{};
   project.cursor_cell_x = project.cursor_cell_y = -1;
   redraw_editor_screen();

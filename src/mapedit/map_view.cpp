@@ -31,7 +31,7 @@ bool on_map(int mx, int my) {
 }
 
 int16_t map_cell(int mx, int my) {
-  return project.current_cells[static_cast<size_t>(my) * static_cast<size_t>(project.map_width) +
+  return project.current_cells()[static_cast<size_t>(my) * static_cast<size_t>(project.map_width) +
                                static_cast<size_t>(mx)];
 }
 
@@ -209,7 +209,7 @@ int view_rows() {
 }
 
 void draw_view_cell(int column, int row) {
-  if (!screen || !project.current_cells || !geometry_usable()) return;
+  if (!screen || !project.current_cells() || !geometry_usable()) return;
   const int bw = project.block_width, bh = project.block_height;
   const int x = column * bw, y = row * bh;
   const int mx = project.view_x + column, my = project.view_y + row;
@@ -222,7 +222,7 @@ void draw_view_cell(int column, int row) {
 }
 
 void draw_map_view() {
-  if (!project.current_cells || !screen || !geometry_usable()) return;
+  if (!project.current_cells() || !screen || !geometry_usable()) return;
   show_mouse(nullptr);
   const int bw = project.block_width, bh = project.block_height;
   const int columns = view_columns(), rows = view_rows();

@@ -1,5 +1,7 @@
 #include "mapedit/paint.h"
 
+#include <allegro.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +27,7 @@ bool brush_selected() { return project.current_brush >= 1 && project.current_bru
 }  // namespace
 
 void paint_at(int px, int py) {
-  if (!project.current_cells) return;
+  if (!project.current_cells()) return;
   const int bw = project.block_width, bh = project.block_height;
   if (bw <= 0 || bh <= 0 || px < 0 || py < 0) return;
 
@@ -49,7 +51,7 @@ void paint_at(int px, int py) {
           draw_view_cell(x - project.view_x, y - project.view_y);
     }
   } else if (selection_fits_a_cell()) {
-    project.current_cells[index] = paint_cell_value();
+    project.current_cells()[index] = paint_cell_value();
     draw_view_cell(column, row);
   }
 
@@ -58,7 +60,7 @@ void paint_at(int px, int py) {
 }
 
 void make_undo_copy() {
-  if (!project.current_cells) return;
+  if (!project.current_cells()) return;
   const size_t cells = layer_cell_count();
   if (cells == 0) return;
   if (!undo_copy_fits()) {
@@ -67,12 +69,12 @@ void make_undo_copy() {
     if (!project.undo_cells) return;
     undo_cell_count = cells;
   }
-  std::copy_n(project.current_cells, cells, project.undo_cells.get());
+  std::copy_n(project.current_cells(), cells, project.undo_cells.get());
 }
 
 bool undo_last_change() {
-  if (!project.current_cells || !undo_copy_fits()) return false;
-  std::swap_ranges(project.current_cells, project.current_cells + undo_cell_count,
+  if (!project.current_cells() || !undo_copy_fits()) return false;
+  std::swap_ranges(project.current_cells(), project.current_cells() + undo_cell_count,
                    project.undo_cells.get());
   return true;
 }

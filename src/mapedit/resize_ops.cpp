@@ -124,7 +124,7 @@ ResizeOffsets resize_offsets(int anchor, int old_width, int old_height, int new_
 ResizeOutcome resize_map_layers(int width, int height, int anchor, GridAllocator alloc) {
   const int old_width = project.map_width;
   const int old_height = project.map_height;
-  if (!project.current_cells || old_width <= 0 || old_height <= 0 || project.current_layer < 0 ||
+  if (!project.current_cells() || old_width <= 0 || old_height <= 0 || project.current_layer < 0 ||
       project.current_layer >= kLayerCount)
     return ResizeOutcome::no_map;
   const ResizeOutcome outcome = check_size(width, height);
@@ -153,7 +153,6 @@ ResizeOutcome resize_map_layers(int width, int height, int anchor, GridAllocator
   project.map_height = static_cast<int16_t>(height);
   project.view_x = 0;
   project.view_y = 0;
-  project.current_cells = project.layers[project.current_layer].get();
   project.undo_cells.reset();
   return ResizeOutcome::resized;
 }

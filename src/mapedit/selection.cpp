@@ -35,7 +35,7 @@ bool brush_stamp_fits(int brush, int column, int row) {
 
 CellRect stamp_brush_cells(int brush, int map_x, int map_y) {
   CellRect covered;
-  if (!project.current_cells || brush < 1 || brush > kBrushSlots) return covered;
+  if (!project.current_cells() || brush < 1 || brush > kBrushSlots) return covered;
   const BrushBuffer& b = project.brushes[brush];
   const int w = brush_width(b);
   const int h = brush_height(b);
@@ -50,7 +50,7 @@ CellRect stamp_brush_cells(int brush, int map_x, int map_y) {
 
   const int16_t* cells = brush_cells(b);
   for (int r = r0; r < r1; ++r) {
-    int16_t* row = project.current_cells + static_cast<size_t>(map_y + r) * project.map_width;
+    int16_t* row = project.current_cells() + static_cast<size_t>(map_y + r) * project.map_width;
     for (int c = c0; c < c1; ++c) {
       const int16_t v = cells[r * w + c];
       if (v != 0) row[map_x + c] = v;

@@ -1,7 +1,9 @@
 // The map file: reading and writing the whole project.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/project.h"
 
@@ -9,28 +11,58 @@
 // 0 on success, -1 with project.error_code set (1, 3, 4 or 5).
 int load_map();
 
+// A map file's chunks as stored, and which layers it holds.
+struct MapOutline {
+  struct Chunk {
+    std::string id;  // the four identifier bytes, as they are
+    uint32_t size;
+  };
+  std::vector<Chunk> chunks;  // in file order
+  bool layers[kLayerCount] = {};
+};
+
+// Reads what describes the map file at `path` into the project, with the
+// rules load_map applies to those chunks: MPHD, EDHD with its brushes, ATHR
+// and ANDT (anim_count counts its anims). The colour map, the block
+// structures, the graphics and the layers' cells are passed over unread, so
+// that a map of any size is outlined as fast as a small one, and nothing
+// checks what lies in them. The file must hold a sound MPHD. 0, or -1 with
+// error_code set (1, 3, 4 or 5).
+int read_map_outline(const char* path, MapOutline* outline);
+
+// What a save did.
+enum class SaveResult {
+  saved,            // the file is written
+  nothing_to_save,  // too little to save: no file was touched, error_code is 0
+  failed,           // error_code says why
+};
+
 // Writes the open project to project.map_file_name. The previous file is
 // kept under its backup name and the name never holds a partial file: the
 // new file is written beside it under a temporary name, then the previous
 // file moves to the backup name (the backup before it is deleted once the
 // new file is in place), then the new file takes the name.
 //
-// 0 when written, or when there was too little to save (after telling the
-// user). -1 with error_code set, and the map and its backup on disk as they
-// were, with no temporary file left:
+// nothing_to_save, touching no file, without a colour map, a current layer,
+// layer 0, the block array or the graphics store, or with no block structure
+// or graphic: the caller tells the user (nothing_to_save_alert). failed with
+// error_code set, and the map and its backup on disk as they were, with no
+// temporary file left:
 //   5  the file cannot be created (a missing or read-only folder, a folder at
 //      the map's name, a name that does not fit map_file_name);
 //   6  a write failed (a full disk; a failed flush or close counts);
 //   8  the backup name cannot take the previous file (a folder stands there,
 //      no right to replace the old backup): nothing is saved.
-int save_map();
+SaveResult save_map();
 
 // save_map to `chosen`, the name picked in the file selector, given whole.
 // A name that does not fit map_file_name is refused with error 7, never
-// shortened. On success map_file_name becomes `chosen`; on failure (and
-// when there was too little to save) it keeps the name it had, so that the
-// editor goes on as before the save.
-int save_map_as(const char* chosen);
+// shortened. When saved, map_file_name becomes `chosen`; otherwise it keeps
+// the name it had, so that the editor goes on as before the save.
+SaveResult save_map_as(const char* chosen);
+
+// What the user is told when a save found too little to save.
+AlertLines nothing_to_save_alert();
 
 // Makes `chosen` the map file name for a load: -1 with error 7, leaving
 // map_file_name as it was, when it does not fit.

@@ -1,4 +1,6 @@
-// load_map: replaces the open project by a map file.
+// load_map: replaces the open project by a map file; read_map_outline: the
+// same reader over the chunks that describe the map only; list_map_problems:
+// the same reader noting every fault.
 //
 // Every size in the file is checked before it is used: a chunk must lie
 // inside the file, fit the buffer it fills and agree with the map header, so
@@ -12,6 +14,7 @@
 #include <new>
 #include <string>
 
+#include "files/file_ptr.h"
 #include "model/map_checks.h"
 #include "model/map_chunks.h"
 #include "model/map_file.h"
@@ -21,11 +24,6 @@
 #include "model/selections.h"
 
 namespace {
-
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 // "BODY" for layer 0, "LYRn" for the others: the chunk that holds it.
 std::string layer_name(int layer) {
@@ -57,6 +55,9 @@ class MapReader {
   // the file stores.
   explicit MapReader(FILE* file, MapProblems* problems = nullptr, MapNotes* changes = nullptr)
       : file_(file), problems_(problems), changes_(changes) {}
+  // Outlining: the chunks are listed and only those that describe the map
+  // are read.
+  MapReader(FILE* file, MapOutline* outline) : file_(file), outline_(outline) {}
 
   int read_file();
 
@@ -65,11 +66,14 @@ class MapReader {
   using ChunkRead = int (MapReader::*)(uint32_t size, int layer);
   struct ChunkKind {
     const char* id;
-    ChunkRead read;
+    ChunkRead read;     // loading
+    ChunkRead outline;  // outlining
     int layer;
   };
   static const ChunkKind kChunkKinds[];
 
+  int outline_map_header(uint32_t size, int);
+  int note_layer(uint32_t size, int layer);
   int read_map_header(uint32_t size, int);
   int read_editor_header(uint32_t size, int);
   int read_author(uint32_t size, int);
@@ -96,8 +100,9 @@ class MapReader {
   int fail(int code, const std::string& what) { return fail(code, what.c_str()); }
 
   FILE* file_;
-  MapProblems* problems_;
-  MapNotes* changes_;
+  MapProblems* problems_ = nullptr;
+  MapNotes* changes_ = nullptr;
+  MapOutline* outline_ = nullptr;
   long length_ = 0;
   long position_ = 0;
 
@@ -119,21 +124,21 @@ class MapReader {
 };
 
 const MapReader::ChunkKind MapReader::kChunkKinds[] = {
-    {kMapHeaderId, &MapReader::read_map_header, 0},
-    {kEditorHeaderId, &MapReader::read_editor_header, 0},
-    {kAuthorId, &MapReader::read_author, 0},
-    {kColourMapId, &MapReader::read_colour_map, 0},
-    {kBlockDataId, &MapReader::read_blocks, 0},
-    {kAnimDataId, &MapReader::read_anims, 0},
-    {kGraphicsId, &MapReader::read_graphics, 0},
-    {kBodyId, &MapReader::read_layer, 0},
-    {"LYR1", &MapReader::read_layer, 1},
-    {"LYR2", &MapReader::read_layer, 2},
-    {"LYR3", &MapReader::read_layer, 3},
-    {"LYR4", &MapReader::read_layer, 4},
-    {"LYR5", &MapReader::read_layer, 5},
-    {"LYR6", &MapReader::read_layer, 6},
-    {"LYR7", &MapReader::read_layer, 7},
+    {kMapHeaderId, &MapReader::read_map_header, &MapReader::outline_map_header, 0},
+    {kEditorHeaderId, &MapReader::read_editor_header, &MapReader::read_editor_header, 0},
+    {kAuthorId, &MapReader::read_author, &MapReader::read_author, 0},
+    {kColourMapId, &MapReader::read_colour_map, &MapReader::skip_chunk, 0},
+    {kBlockDataId, &MapReader::read_blocks, &MapReader::skip_chunk, 0},
+    {kAnimDataId, &MapReader::read_anims, &MapReader::read_anims, 0},
+    {kGraphicsId, &MapReader::read_graphics, &MapReader::skip_chunk, 0},
+    {kBodyId, &MapReader::read_layer, &MapReader::note_layer, 0},
+    {"LYR1", &MapReader::read_layer, &MapReader::note_layer, 1},
+    {"LYR2", &MapReader::read_layer, &MapReader::note_layer, 2},
+    {"LYR3", &MapReader::read_layer, &MapReader::note_layer, 3},
+    {"LYR4", &MapReader::read_layer, &MapReader::note_layer, 4},
+    {"LYR5", &MapReader::read_layer, &MapReader::note_layer, 5},
+    {"LYR6", &MapReader::read_layer, &MapReader::note_layer, 6},
+    {"LYR7", &MapReader::read_layer, &MapReader::note_layer, 7},
 };
 
 bool MapReader::read_exact(void* dst, size_t n) {
@@ -182,10 +187,12 @@ int MapReader::read_chunk() {
   if (size > static_cast<unsigned long>(length_ - position_))
     return fail(ERR_BAD_MAP, chunk_name(header) + ": chunk runs past the end of the file");
 
+  if (outline_) outline_->chunks.push_back({std::string(reinterpret_cast<char*>(header), 4), size});
+
   const long end = position_ + static_cast<long>(size);
   for (const ChunkKind& kind : kChunkKinds)
     if (std::memcmp(header, kind.id, 4) == 0) {
-      if ((this->*kind.read)(size, kind.layer) == 0) return 0;
+      if ((this->*(outline_ ? kind.outline : kind.read))(size, kind.layer) == 0) return 0;
       // Listing problems: the chunk's size was sound, so the next one starts
       // after it whatever its reader found.
       if (!problems_ || std::fseek(file_, end, SEEK_SET) != 0) return -1;
@@ -199,6 +206,7 @@ int MapReader::read_file() {
   if (read_header() != 0) return -1;
   while (position_ != length_)
     if (read_chunk() != 0) return -1;
+  if (outline_) return have_header_ ? 0 : fail(ERR_BAD_MAP, "no MPHD chunk");
   if (!project_is_sound()) {
     project.error_code = ERR_BAD_MAP;
     return -1;
@@ -234,6 +242,18 @@ void MapReader::bring_stored_selections_into_range() {
 
 int MapReader::skip_chunk(uint32_t size, int) {
   return skip(size) ? 0 : fail(ERR_BAD_MAP, "a chunk cannot be skipped");
+}
+
+// An outline is made of the sizes: a header too short to hold them is
+// damaged, whatever version it claims.
+int MapReader::outline_map_header(uint32_t size, int) {
+  if (size < kMapHeaderSize) return fail(ERR_BAD_MAP, "MPHD: shorter than 24 bytes");
+  return read_map_header(size, 0);
+}
+
+int MapReader::note_layer(uint32_t size, int layer) {
+  outline_->layers[layer] = true;
+  return skip_chunk(size, layer);
 }
 
 int MapReader::read_map_header(uint32_t size, int) {
@@ -305,7 +325,6 @@ int MapReader::read_editor_header(uint32_t size, int) {
     needs_header_ = true;
   }
   project.brush_count = static_cast<int16_t>(slot - 1);
-  set_gui_colours();
   project.current_brush = 0;
   return 0;
 }
@@ -441,7 +460,6 @@ int MapReader::read_layer(uint32_t size, int layer) {
   layers_[layer] = check;
   project.layers[layer] = std::move(grid);
   if (layer == 0) {
-    project.current_cells = project.layers[0].get();
     project.current_layer = 0;
   }
   needs_header_ = true;
@@ -514,7 +532,7 @@ int load_map() {
     project.error_code = ERR_OPEN;
     return -1;
   }
-  FilePtr file(std::fopen(name, "rb"));
+  const files::FilePtr file = files::open_file(name, "rb");
   if (!file) {
     project.error_code = ERR_OPEN;
     return -1;
@@ -522,12 +540,24 @@ int load_map() {
   return MapReader(file.get()).read_file();
 }
 
+int read_map_outline(const char* path, MapOutline* outline) {
+  project.error_code = ERR_NONE;
+  reset_project();
+  *outline = MapOutline{};
+  const files::FilePtr file = files::open_file(path, "rb");
+  if (!file) {
+    project.error_code = ERR_OPEN;
+    return -1;
+  }
+  return MapReader(file.get(), outline).read_file();
+}
+
 MapProblems list_map_problems(const char* path, MapNotes* changes) {
   MapProblems problems;
   if (changes) changes->clear();
   project.error_code = ERR_NONE;
   reset_project();
-  FilePtr file(std::fopen(path, "rb"));
+  const files::FilePtr file = files::open_file(path, "rb");
   if (!file) {
     problems.emplace_back("cannot be opened");
     return problems;

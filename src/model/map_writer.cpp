@@ -14,7 +14,6 @@
 #include "model/map_file.h"
 #include "model/project.h"
 #include "model/records.h"
-#include "platform/platform.h"
 #include "files/replace_file.h"
 
 std::string backup_file_name(const char* map_file_name) {
@@ -220,7 +219,7 @@ bool MapWriter::write_all() {
 }
 
 bool nothing_to_save() {
-  return !project.colour_map || !project.current_cells || !project.layers[0] || !project.blocks ||
+  return !project.colour_map || !project.current_cells() || !project.layers[0] || !project.blocks ||
          !project.graphics || project.block_count <= 0 || project.graphic_count <= 0;
 }
 
@@ -318,29 +317,28 @@ int save_map_to(const char* name) {
 
 }  // namespace
 
-int save_map() {
+SaveResult save_map() {
   project.error_code = ERR_NONE;
-  if (nothing_to_save()) {
-    platform::alert("Not enough to save!", "Try making some blocks", nullptr, "&OK", nullptr, 'o',
-                    0);
-    return 0;
-  }
-  return save_map_to(project.map_file_name);
+  if (nothing_to_save()) return SaveResult::nothing_to_save;
+  return save_map_to(project.map_file_name) == 0 ? SaveResult::saved : SaveResult::failed;
 }
 
-int save_map_as(const char* chosen) {
+SaveResult save_map_as(const char* chosen) {
   project.error_code = ERR_NONE;
-  if (!fits_file_name(chosen)) return fail(ERR_NAME_TOO_LONG);
-  if (nothing_to_save()) {
-    platform::alert("Not enough to save!", "Try making some blocks", nullptr, "&OK", nullptr, 'o',
-                    0);
-    return 0;
+  if (!fits_file_name(chosen)) {
+    fail(ERR_NAME_TOO_LONG);
+    return SaveResult::failed;
   }
+  if (nothing_to_save()) return SaveResult::nothing_to_save;
   // Copied first: `chosen` may be map_file_name itself.
   const std::string name(chosen);
-  if (save_map_to(name.c_str()) != 0) return -1;
+  if (save_map_to(name.c_str()) != 0) return SaveResult::failed;
   std::memcpy(project.map_file_name, name.c_str(), name.size() + 1);
-  return 0;
+  return SaveResult::saved;
+}
+
+AlertLines nothing_to_save_alert() {
+  return {{"Not enough to save!", "Try making some blocks", ""}};
 }
 
 int use_map_file_name(const char* chosen) {

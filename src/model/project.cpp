@@ -41,9 +41,11 @@ AlertLines alert_lines(const char* message) {
   return out;
 }
 
-AlertLines error_alert(int code) {
-  return alert_lines(code > 0 && code < kErrorCodes ? error_messages[code] : "Unknown error");
+const char* error_message(int code) {
+  return code > 0 && code < kErrorCodes ? error_messages[code] : "Unknown error";
 }
+
+AlertLines error_alert(int code) { return alert_lines(error_message(code)); }
 
 int bytes_per_pixel(int depth) {
   switch (depth) {
@@ -81,7 +83,6 @@ void reset_project() {
   project.anim_area.reset();
   project.colour_map.reset();
   for (auto& layer : project.layers) layer.reset();
-  project.current_cells = nullptr;
   project.anim_clipboard.reset();
   for (auto& brush : project.brushes) brush.reset();
   project.undo_cells.reset();
@@ -98,8 +99,6 @@ void reset_project() {
   project.current_anim = -1;
   project.preview_speed = 0;
   project.anim_count = 0;
-
-  set_gui_colours();
 
   project.current_layer = 0;
   static_cast<AuthorInfo&>(project) = AuthorInfo{};
@@ -130,12 +129,6 @@ void reset_anims() {
     a.delay_counter = a.delay;
     store_anim_record(i, a);
   }
-}
-
-void set_gui_colours() {
-  gui_fg_color = makecol(0, 0, 0);
-  gui_mg_color = makecol(127, 127, 127);
-  gui_bg_color = makecol(255, 255, 255);
 }
 
 void set_ui_colours() {

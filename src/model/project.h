@@ -1,5 +1,6 @@
-// The one open project: every record, buffer and piece of working state the
-// screens share. Nothing here polls input, shows a dialog or draws.
+// The one open project: the document its map file holds, and the working
+// state the screens share beside it. Nothing here polls input, shows a
+// dialog or draws.
 //
 // References stay byte offsets, exactly as the map file stores them:
 //   - a cell holds block number x 32, or -16 x (anim number + 1);
@@ -11,7 +12,9 @@
 // buffer.
 #pragma once
 
-#include <allegro.h>
+// Allegro's palette type only, for the palette made from the colour map.
+#include <allegro/base.h>
+#include <allegro/color.h>
 
 #include <array>
 #include <cstddef>
@@ -111,9 +114,11 @@ struct MapHeader {
   int16_t block_record_size = kBlockRecordSize;
   int16_t block_count = 0;
   int16_t graphic_count = 0;
+
+  bool operator==(const MapHeader&) const = default;
 };
 
-// EDHD's 32 bytes (the brushes that follow it are in Project::brushes).
+// EDHD's 32 bytes (the brushes that follow it are Document::brushes).
 struct EditorState {
   int16_t view_x = 0;
   int16_t view_y = 0;
@@ -127,6 +132,9 @@ struct EditorState {
   int16_t current_anim = -1;
   int16_t preview_speed = 0;
   int16_t panel_height = 16;
+  int16_t brush_count = 0;  // the brushes stored after the 32 bytes
+
+  bool operator==(const EditorState&) const = default;
 };
 
 // ATHR: four strings of at most 64 characters.
@@ -137,13 +145,42 @@ struct AuthorInfo {
   char project_info_3[kAuthorFieldLen + 1] = {};
 };
 
-// What is shared between screens but never stored in the map file.
+// A brush buffer: int16 width, int16 height, then width x height cells.
+using BrushBuffer = std::unique_ptr<int16_t[]>;
+using CellBuffer = std::unique_ptr<int16_t[]>;
+using ByteBuffer = std::unique_ptr<uint8_t[]>;
+
+// Everything a map file holds, and nothing else: MPHD, EDHD with its
+// brushes, ATHR, CMAP, BKDT, ANDT, BGFX, BODY and LYR1..LYR7. A document can
+// be held apart from the project, compared and put back: assigning one to
+// the project's Document part restores it (after which the caller says
+// blocks_or_graphics_changed, as for any new block table or graphics store).
+struct Document : MapHeader, EditorState, AuthorInfo {
+  ByteBuffer graphics;    // kGraphicsStoreSize bytes, or absent
+  ByteBuffer blocks;      // kBlockArraySize bytes, or absent
+  ByteBuffer anim_area;   // kAnimAreaSize bytes, or absent
+  ByteBuffer colour_map;  // kColourMapSize bytes, or absent
+  // Each layer map_width x map_height cells, or absent.
+  std::array<CellBuffer, kLayerCount> layers;
+  // Indexed by brush number, 1..8; [0] is unused.
+  std::array<BrushBuffer, kBrushSlots + 1> brushes;
+
+  // Same fields, the same buffers present, and the same contents in each:
+  // the whole of each fixed-size buffer, map_width x map_height cells of
+  // each layer, each brush's size and cells, and the author texts up to
+  // their ends.
+  bool operator==(const Document& other) const;
+};
+
+// A copy of every field and buffer of `document`, sharing nothing with it;
+// an absent buffer stays absent. Throws std::bad_alloc when memory runs out.
+Document clone_document(const Document& document);
+
+// What the screens share beside the document, never stored in the map file.
 struct WorkingState {
-  int16_t screen_depth = 8;  // depth the stored pixels are in; set with map_depth
-  int16_t current_layer = 0;
-  int16_t* current_cells = nullptr;  // the buffer of layers[current_layer]
-  int16_t current_brush = 0;         // 0 = single blocks, 1..8 = that brush
-  int16_t brush_count = 0;           // the count EDHD stores
+  int16_t screen_depth = 8;   // depth the stored pixels are in; set with map_depth
+  int16_t current_layer = 0;  // the layer painted, filled, picked and undone
+  int16_t current_brush = 0;  // 0 = single blocks, 1..8 = that brush
   int16_t anim_count = 0;
   int16_t anim_strip_first = 0;
   int16_t grid_on = 0;  // 0 off, -1 on
@@ -161,23 +198,20 @@ struct WorkingState {
   char import_file_name[kMapFileNameLen + 1] = {};
   char edit_map_width[5] = {};
   char edit_map_height[5] = {};
-  PALETTE palette = {};
-};
-
-// A brush buffer: int16 width, int16 height, then width x height cells.
-using BrushBuffer = std::unique_ptr<int16_t[]>;
-using CellBuffer = std::unique_ptr<int16_t[]>;
-using ByteBuffer = std::unique_ptr<uint8_t[]>;
-
-struct Project : MapHeader, EditorState, AuthorInfo, WorkingState {
-  ByteBuffer graphics;    // kGraphicsStoreSize bytes, or absent
-  ByteBuffer blocks;      // kBlockArraySize bytes, or absent
-  ByteBuffer anim_area;   // kAnimAreaSize bytes, or absent
-  ByteBuffer colour_map;  // kColourMapSize bytes, or absent
-  std::array<CellBuffer, kLayerCount> layers;
-  std::array<BrushBuffer, kBrushSlots + 1> brushes;  // index = brush number 1..8; [0] unused
+  PALETTE palette = {};  // made from the colour map
   CellBuffer undo_cells;
   ByteBuffer anim_clipboard;  // kAnimClipboardSize bytes, or absent
+};
+
+// The open project: its document and the editor's working state.
+struct Project : Document, WorkingState {
+  // The cells of the current layer: layers[current_layer], null when that
+  // layer does not exist. Choosing a layer is setting current_layer; there
+  // is nothing else to keep in step with it.
+  int16_t* current_cells() const {
+    return current_layer >= 0 && current_layer < kLayerCount ? layers[current_layer].get()
+                                                             : nullptr;
+  }
 };
 
 // The process-wide project.
@@ -197,6 +231,9 @@ enum ErrorCode : int16_t {
 };
 inline constexpr int kErrorCodes = 9;
 extern const char* const error_messages[kErrorCodes];
+// The message of `code` (of error_code); "Unknown error" for a code without
+// one, so that any number can be looked up.
+const char* error_message(int code);
 
 // An error message laid out for an alert box: up to three lines, split at
 // spaces, each short enough for the narrowest screen (320 pixels of 8-pixel
@@ -213,10 +250,16 @@ AlertLines alert_lines(const char* message);
 AlertLines error_alert(int code);
 
 // Shared operations.
+// Releases every buffer and empties the project; safe to call twice. The
+// screen size and panel, the view, the current block, the block and graphic
+// counts and strip positions, the grid, the map file name and error_code are
+// kept, so that a file without MPHD or EDHD keeps them. Allegro's dialog
+// colours are the caller's to set again.
 void reset_project();
 void reset_anims();
-void set_gui_colours();
+// The editor's paper colour for screen_depth (white in every depth) and ink 0.
 void set_ui_colours();
+// Fills project.palette from a colour map; the caller puts it in force.
 void colour_map_to_palette(const uint8_t* colour_map);
 uint32_t swap32(uint32_t value);
 int parse_decimal(const char* text);

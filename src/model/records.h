@@ -86,14 +86,20 @@ inline int cell_block_number(int16_t cell) { return cell / kBlockRecordSize; }
 inline int16_t block_cell(int block) { return static_cast<int16_t>(block * kBlockRecordSize); }
 inline int16_t anim_cell(int anim) { return static_cast<int16_t>(-16 * (anim + 1)); }
 
-inline size_t layer_cell_count() {
-  return static_cast<size_t>(project.map_width > 0 ? project.map_width : 0) *
-         static_cast<size_t>(project.map_height > 0 ? project.map_height : 0);
+// Cells of one layer of a document, the open project's by default.
+inline size_t layer_cell_count(const Document& d = project) {
+  return static_cast<size_t>(d.map_width > 0 ? d.map_width : 0) *
+         static_cast<size_t>(d.map_height > 0 ? d.map_height : 0);
 }
 
 // Brush buffers: [0] width, [1] height, then the cells.
 inline int brush_width(const BrushBuffer& b) { return b ? b[0] : 0; }
 inline int brush_height(const BrushBuffer& b) { return b ? b[1] : 0; }
+// The int16 values of a brush buffer, its width and height included.
+inline size_t brush_values(const BrushBuffer& b) {
+  const int w = brush_width(b), h = brush_height(b);
+  return b ? 2 + (w > 0 && h > 0 ? static_cast<size_t>(w) * static_cast<size_t>(h) : 0) : 0;
+}
 inline int16_t* brush_cells(const BrushBuffer& b) { return b ? b.get() + 2 : nullptr; }
 
 // --- graphics ------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "platform/text_mode.h"
 #include "project_start/open_map.h"
 #include "project_start/screen_mode.h"
+#include "ui/gui_colours.h"
 
 namespace {
 
@@ -27,17 +28,10 @@ constexpr int kFirstScreenDepth = 8;
 constexpr int kOfferedScreenWidth = 320;
 constexpr int kOfferedScreenHeight = 200;
 
-// Program start leaves every buffer absent; repeated here so that start-up
-// does not depend on what ran before it in the same process.
-void clear_project_buffers() {
-  blocks_or_graphics_changed();
-  project.graphics.reset();
-  project.blocks.reset();
-  project.anim_area.reset();
-  project.colour_map.reset();
-  project.current_cells = nullptr;
-  project.anim_clipboard.reset();
-  project.block_record_size = kBlockRecordSize;
+// Program start leaves every buffer absent and no file named; repeated here
+// so that start-up does not depend on what ran before it in the same process.
+void start_without_a_project() {
+  reset_project();
   project.map_file_name[0] = '\0';
   project.import_file_name[0] = '\0';
   project.reveal_anims = 0;
@@ -89,11 +83,11 @@ void on_display_switch_in() { project.display_switched = 1; }
 void print_error_report() {
   const int code = project.error_code;
   if (code == ERR_NONE) return;
-  std::printf("Zorwick returned error %d\n%s\n", code, error_code_message(code));
+  std::printf("Zorwick returned error %d\n%s\n", code, error_message(code));
 }
 
 int run_zorwick(int argc, char** argv, const StartupSteps& steps) {
-  clear_project_buffers();
+  start_without_a_project();
   // One byte a character: every dialog edit buffer is sized for as many
   // bytes as its field accepts characters.
   set_uformat(U_ASCII);

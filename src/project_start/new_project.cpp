@@ -4,8 +4,8 @@
 
 #include <array>
 #include <cstring>
-#include <new>
 
+#include "model/empty_project.h"
 #include "model/map_file.h"
 #include "model/records.h"
 #include "platform/platform.h"
@@ -13,6 +13,7 @@
 #include "project_start/open_map.h"
 #include "project_start/screen_mode.h"
 #include "ui/dialog_table.h"
+#include "ui/gui_colours.h"
 #include "ui/ui_draw.h"
 
 namespace {
@@ -165,14 +166,8 @@ void restore_screen_settings(const ScreenSettings& s) {
 // that failed, the reader has reset it: nothing is left to go on with.
 ProjectStart give_up(const ScreenSettings& before, bool project_gone) {
   if (project_gone) return ProjectStart::failed;
-  if (project.current_cells) restore_screen_settings(before);
+  if (project.current_cells()) restore_screen_settings(before);
   return ProjectStart::given_up;
-}
-
-template <typename Buffer>
-Buffer zeroed(size_t count) {
-  using Element = typename Buffer::element_type;
-  return Buffer(new (std::nothrow) Element[count]());
 }
 
 }  // namespace
@@ -190,49 +185,6 @@ std::vector<const char*> map_size_errors(const MapSizes& sizes) {
     if (check.too_big ? value > check.limit : value < check.limit) errors.push_back(check.message);
   }
   return errors;
-}
-
-ProjectMemory system_memory() { return {zeroed<ByteBuffer>, zeroed<CellBuffer>}; }
-
-int create_empty_project(const ProjectMemory& memory) {
-  ByteBuffer colour_map = memory.bytes(kColourMapSize);
-  if (!colour_map) {
-    project.error_code = ERR_NO_MEMORY;
-    return -1;
-  }
-  std::memset(colour_map.get() + 3 * 255, 255, 3);
-  project.colour_map = std::move(colour_map);
-  colour_map_to_palette(project.colour_map.get());
-  set_palette(project.palette);
-
-  // The rest is installed only once all of it exists, so that a failure
-  // leaves no half-made project behind for the editor to open.
-  ByteBuffer graphics = memory.bytes(kGraphicsStoreSize);
-  ByteBuffer blocks = graphics ? memory.bytes(kBlockArraySize) : nullptr;
-  ByteBuffer anim_area = blocks ? memory.bytes(kAnimAreaSize) : nullptr;
-  CellBuffer layer = anim_area
-                         ? memory.cells(static_cast<size_t>(project.map_width) * project.map_height)
-                         : nullptr;
-  if (!layer) {
-    project.error_code = ERR_NO_MEMORY;
-    return -1;
-  }
-  anim_area[kAnimTopSlot] = kAnimEndMarker;
-  blocks_or_graphics_changed();
-  project.graphics = std::move(graphics);
-  project.blocks = std::move(blocks);
-  project.anim_area = std::move(anim_area);
-  project.layers[0] = std::move(layer);
-  project.current_cells = project.layers[0].get();
-  project.current_layer = 0;
-
-  project.graphic_count = 1;
-  project.block_count = 1;
-  project.block_strip_first = 0;
-  project.graphic_strip_first = 0;
-  project.current_block = 0;
-  project.current_anim = -1;
-  return 0;
 }
 
 void fit_view_to_map() {
@@ -306,7 +258,9 @@ ProjectStart start_project() {
     project.block_height = static_cast<int16_t>(sizes.block_height);
     project.map_width = static_cast<int16_t>(sizes.map_width);
     project.map_height = static_cast<int16_t>(sizes.map_height);
-    if (create_empty_project() != 0) return ProjectStart::failed;
+    const int made = create_empty_project();
+    if (project.colour_map) set_palette(project.palette);
+    if (made != 0) return ProjectStart::failed;
     fit_view_to_map();
     return ProjectStart::made;
   }

@@ -1,10 +1,8 @@
 // Getting a project when the editor has none, or on NEW: the NEW/LOAD
-// question, the screen mode, the map parameter dialog, its checks, and the
-// creation of an empty project.
+// question, the screen mode, the map parameter dialog and its checks; the
+// empty project itself is the model's (model/empty_project.h).
 #pragma once
 
-#include <cstddef>
-#include <functional>
 #include <vector>
 
 #include "model/project.h"
@@ -52,22 +50,6 @@ int size_field_value(const char* text);
 
 // The messages of the size checks that fail, in the order they are checked.
 std::vector<const char*> map_size_errors(const MapSizes& sizes);
-
-// Where a new project's buffers come from. Each source gives a zeroed buffer
-// of that many elements, or nullptr when memory has run out.
-struct ProjectMemory {
-  std::function<ByteBuffer(size_t bytes)> bytes;
-  std::function<CellBuffer(size_t cells)> cells;
-};
-ProjectMemory system_memory();
-
-// Creates the empty project for the map and block sizes already in `project`
-// (which the caller has reset): the colour map, black with a white last
-// entry, put in force as the palette; the graphics store, the block array,
-// the anim area with only its end marker, and layer 0, all zeroed, layer 0
-// becoming current_cells. 0 on success; -1 with error_code 4 when a buffer
-// cannot be had, leaving no layer open.
-int create_empty_project(const ProjectMemory& memory = system_memory());
 
 // Brings view_x and view_y back to where the map editor's own scrolling keeps
 // them: 0 up to map_width - columns (map_height - rows), and 0 when the map is

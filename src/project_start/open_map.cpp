@@ -7,6 +7,7 @@
 #include "model/project.h"
 #include "platform/platform.h"
 #include "project_start/screen_mode.h"
+#include "ui/gui_colours.h"
 
 MapChoice choose_map_file() {
   // The selector writes into a buffer far larger than the name it may keep,
@@ -27,8 +28,9 @@ MapChoice choose_map_file() {
 int open_map(const std::function<int()>& load) {
   if (load() != 0) {
     // The reader may stop with some of the file read; none of it is a
-    // project to edit.
+    // project to edit. The failure is told in the mode in force.
     reset_project();
+    set_gui_colours();
     return -1;
   }
   set_project_screen_mode();
@@ -40,12 +42,20 @@ int open_map(const std::function<int()>& load) {
   return 0;
 }
 
-const char* error_code_message(int code) {
-  return code > 0 && code < kErrorCodes ? error_messages[code] : "Unknown error";
+namespace {
+
+void tell(const AlertLines& lines) {
+  platform::alert(lines.line(0), lines.line(1), lines.line(2), "&OK", nullptr, 'o', 0);
 }
 
+}  // namespace
+
 void tell_failure() {
-  const AlertLines lines = error_alert(project.error_code);
-  platform::alert(lines.line(0), lines.line(1), lines.line(2), "&OK", nullptr, 'o', 0);
+  tell(error_alert(project.error_code));
   project.error_code = ERR_NONE;
+}
+
+void tell_save_result(SaveResult result) {
+  if (result == SaveResult::nothing_to_save) tell(nothing_to_save_alert());
+  if (result == SaveResult::failed) tell_failure();
 }

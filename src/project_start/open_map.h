@@ -29,12 +29,13 @@ MapChoice choose_map_file();
 // shown. The caller draws its screen afterwards.
 int open_map(const std::function<int()>& load = load_map);
 
-// The message error_messages holds for `code`, or "Unknown error" for a code
-// outside the table.
-const char* error_code_message(int code);
-
 // Tells the user why a file operation failed: an alert with the message of
 // error_code, broken at spaces into lines that fit the smallest screen, and
 // an OK button. A failure once told is dealt with: error_code goes back to
 // 0, so that the report at the end of the program does not give it again.
 void tell_failure();
+
+// Tells the user why a save wrote no file: "Not enough to save!", or the
+// failure's error_code as tell_failure does. A save that wrote its file is
+// not told.
+void tell_save_result(SaveResult result);

@@ -5,6 +5,7 @@
 #include "model/project.h"
 #include "platform/platform.h"
 #include "platform/text_mode.h"
+#include "ui/gui_colours.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 
 #include "anim/anim_frames.h"
 #include "anim/anim_list.h"
+#include "model/empty_project.h"
 #include "model/map_file.h"
 #include "model/project.h"
 #include "model/records.h"
-#include "project_start/new_project.h"
 #include "model/screen_size.h"
 #include "tool/stored_pixels.h"
 #include "tool/text_encoding.h"
@@ -120,17 +120,13 @@ bool apply_user_fields(const std::vector<TiledValue>& props, const std::string& 
 // already right (each new anim comes last).
 class LayersAside {
  public:
-  LayersAside() : held_(std::move(project.layers)), cells_(project.current_cells) {
+  LayersAside() : held_(std::move(project.layers)) {
     for (auto& l : project.layers) l.reset();
   }
-  ~LayersAside() {
-    project.layers = std::move(held_);
-    project.current_cells = cells_;
-  }
+  ~LayersAside() { project.layers = std::move(held_); }
 
  private:
   std::array<CellBuffer, kLayerCount> held_;
-  int16_t* cells_;
 };
 
 // One new anim after the others, made with the anim editor's own
@@ -471,7 +467,6 @@ class Converter {
     }
     std::vector<uint32_t>().swap(gids);
     project.current_layer = 0;
-    project.current_cells = project.layers[0].get();
   }
 
   TileKey key_of(uint32_t gid) const {
@@ -812,10 +807,13 @@ int run_from_tmx(const std::string& in, const std::string& out, int depth) {
     std::fprintf(stderr, "%s: %s\n", in.c_str(), note.c_str());
   source.reset();
   std::strcpy(project.map_file_name, out.c_str());
-  if (save_map() != 0) {
-    const int code = project.error_code;
-    return input_problem(out,
-                         code > 0 && code < kErrorCodes ? error_messages[code] : "not written");
+  switch (save_map()) {
+    case SaveResult::saved:
+      return kExitOk;
+    case SaveResult::nothing_to_save:
+      return input_problem(out, nothing_to_save_alert().text[0]);
+    case SaveResult::failed:
+      break;
   }
-  return kExitOk;
+  return input_problem(out, error_message(project.error_code));
 }

@@ -27,11 +27,15 @@ bool open_map(const std::string& path) {
   }
   std::strcpy(project.map_file_name, path.c_str());
   if (load_map() == 0) return true;
+  tell_unreadable_map(path);
+  return false;
+}
+
+void tell_unreadable_map(const std::string& path) {
   const int code = project.error_code;
-  std::string reason = code > 0 && code < kErrorCodes ? error_messages[code] : "cannot be read";
+  std::string reason = error_message(code);
   if (code == ERR_BAD_MAP) reason += " (zorwick-tool check lists the problems)";
   input_problem(path, reason);
-  return false;
 }
 
 bool choose_layer(const std::string& path, int layer) {
@@ -40,7 +44,6 @@ bool choose_layer(const std::string& path, int layer) {
     return false;
   }
   project.current_layer = static_cast<int16_t>(layer);
-  project.current_cells = project.layers[layer].get();
   return true;
 }
 

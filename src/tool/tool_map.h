@@ -20,6 +20,10 @@ bool start_headless_allegro();
 // stderr and returns false.
 bool open_map(const std::string& path);
 
+// "PATH: reason" on stderr for a map the reader refused, the reason being
+// error_code's message; a damaged file points to `check`.
+void tell_unreadable_map(const std::string& path);
+
 // Makes layer `layer` the current one (the layer the side files and pictures
 // are made of). Prints "PATH: layer N does not exist" and returns false when
 // the map has no such layer.

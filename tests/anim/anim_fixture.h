@@ -44,7 +44,7 @@ class AnimAreaTest : public ::testing::Test {
     }
     project.block_count = kMaxBlocks;
     for (int layer : {0, 2}) map_builder::add_layer(layer);
-    project.current_cells = project.layers[0].get();
+    project.current_layer = 0;
     map_builder::set_brush(kBrush, kBrushWidth, kBrushHeight, std::vector<int16_t>{});
     map_builder::set_anims({});
     project.frame_insert_pos = 0;  // working state the reset leaves alone

@@ -37,7 +37,8 @@ class AnimScreenTest : public harness::ScreenTest {
     map_builder::set_solid_blocks(kBlocks, colour_of(0));
     project.map_width = static_cast<int16_t>(sw / bw);
     project.map_height = static_cast<int16_t>((sh - 16) / bh);
-    project.current_cells = map_builder::add_layer(0);
+    map_builder::add_layer(0);
+    project.current_layer = 0;
     harness.use_screen(sw, sh, 8);
     clear_to_color(screen, kClear);
   }

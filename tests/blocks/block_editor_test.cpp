@@ -74,7 +74,7 @@ class BlockEditor : public harness::BlockScreenTest {
     const int16_t layer2[8] = {B(5), 0, 0, 0, 0, 0, 0, B(3)};
     std::memcpy(project.layers[0].get(), layer0, sizeof layer0);
     std::memcpy(project.layers[2].get(), layer2, sizeof layer2);
-    project.current_cells = project.layers[0].get();
+    project.current_layer = 0;
     map_builder::set_brush(1, 2, 1, {B(3), B(5)});
     map_builder::set_anims({{ANIM_LOOPF, 0, 3, {5, 3}}});
 

@@ -46,7 +46,6 @@ class BlockTableTest : public ::testing::Test {
     project.layers[0] = std::make_unique<int16_t[]>(8);
     project.layers[2] = std::make_unique<int16_t[]>(8);
     project.current_layer = 0;
-    project.current_cells = project.layers[0].get();
     const int16_t layer0[8] = {B(3), B(5), B(4), B(2), anim_cell(0), anim_cell(1), 0, B(1)};
     std::memcpy(project.layers[0].get(), layer0, sizeof layer0);
     const int16_t layer2[8] = {B(5), B(5), B(3), 0, 0, 0, 0, B(6 - 1)};
@@ -271,7 +270,7 @@ TEST_F(BlockTableTest, RefusalFoundDeepInALargeLayerRestoresWhatWasMoved) {
     for (int i = 0; i < 10000; ++i) project.layers[layer][i] = B(i % 40);
     project.layers[layer][i_anim_] = anim_cell(7);
   }
-  project.current_cells = project.layers[0].get();
+  project.current_layer = 0;
   project.block_count = 1100;
   project.layers[2][9000] = B(1023);
   const ModelBytes before = model_bytes();

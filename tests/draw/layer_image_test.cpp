@@ -57,7 +57,6 @@ class LayerImage : public ::testing::Test {
     project.map_height = static_cast<int16_t>(h);
     project.layers[layer] = std::make_unique<int16_t[]>(static_cast<size_t>(w) * h);
     project.current_layer = static_cast<int16_t>(layer);
-    project.current_cells = project.layers[layer].get();
   }
   static int colour(Rgb c) { return makecol32(c.r, c.g, c.b); }
 };
@@ -81,7 +80,7 @@ TEST_F(LayerImage, EveryCellIsDrawnAtItsPlaceAsTheMapViewShowsIt) {
   use_map(3, 2);
   const int16_t cells[] = {block_cell(1), block_cell(2), anim_cell(0),
                            block_cell(3), block_cell(4), block_cell(1)};
-  std::copy(std::begin(cells), std::end(cells), project.current_cells);
+  std::copy(std::begin(cells), std::end(cells), project.current_cells());
 
   BitmapPtr image = render_layer_image();
   ASSERT_TRUE(image);
@@ -137,7 +136,7 @@ TEST_F(LayerImage, A200By200MapOf32PixelBlocksMakesA6400PixelSquare) {
   set_block(2, 2);
   use_map(200, 200);
   for (int i = 0; i < 200 * 200; ++i)
-    project.current_cells[i] = block_cell(i % 200 == i / 200 ? 2 : 1);  // blue diagonal
+    project.current_cells()[i] = block_cell(i % 200 == i / 200 ? 2 : 1);  // blue diagonal
 
   BitmapPtr image = render_layer_image();
   ASSERT_TRUE(image) << "a 6400 x 6400 picture could not be made";
@@ -164,7 +163,7 @@ TEST_F(LayerImage, MoreDistinctBlocksThanAreKeptReadyStillDrawEveryCell) {
     store_block_record(n, bad);
   }
   use_map(40, 20);
-  for (int i = 0; i < 800; ++i) project.current_cells[i] = block_cell(i % 600);
+  for (int i = 0; i < 800; ++i) project.current_cells()[i] = block_cell(i % 600);
 
   BitmapPtr image = render_layer_image();
   ASSERT_TRUE(image);
@@ -191,21 +190,21 @@ TEST_F(LayerImage, RowsDrawnIntoABandAreThatPartOfTheWholePicture) {
   bad.fg1_offset = 2 * graphic_size();
   store_block_record(3, bad);
   use_map(5, 4);
-  for (int i = 0; i < 20; ++i) project.current_cells[i] = block_cell(i % 4);
+  for (int i = 0; i < 20; ++i) project.current_cells()[i] = block_cell(i % 4);
   BitmapPtr whole = render_layer_image();
   ASSERT_TRUE(whole);
 
   BitmapPtr band(create_bitmap_ex(32, 40, 2 * 4));
   clear_to_color(band.get(), colour(kBlue));
-  ASSERT_TRUE(draw_layer_rows(project.current_cells, band.get(), 2, 2));
+  ASSERT_TRUE(draw_layer_rows(project.current_cells(), band.get(), 2, 2));
   int differing = 0;
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 40; ++x)
       differing += getpixel(band.get(), x, y) != getpixel(whole.get(), x, 8 + y);
   EXPECT_EQ(differing, 0);
 
-  EXPECT_FALSE(draw_layer_rows(project.current_cells, band.get(), 3, 2));
-  EXPECT_FALSE(draw_layer_rows(project.current_cells, band.get(), -1, 1));
+  EXPECT_FALSE(draw_layer_rows(project.current_cells(), band.get(), 3, 2));
+  EXPECT_FALSE(draw_layer_rows(project.current_cells(), band.get(), -1, 1));
   EXPECT_FALSE(draw_layer_rows(nullptr, band.get(), 0, 1));
 }
 

@@ -29,7 +29,7 @@ class ExportFailure : public ::testing::Test {
     map_builder::start_project(100, 50, 16, 16, 16);
     for (int i = 1; i < 10; ++i) map_builder::add_graphic();
     map_builder::add_block({});
-    for (int i = 0; i < 5000; ++i) project.current_cells[i] = static_cast<int16_t>(32 * (i % 2));
+    for (int i = 0; i < 5000; ++i) project.current_cells()[i] = static_cast<int16_t>(32 * (i % 2));
     generic_ = dir_ / "level";
   }
   void TearDown() override { reset_project(); }

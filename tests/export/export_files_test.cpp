@@ -56,7 +56,6 @@ class ExportFilesTest : public ::testing::Test {
         project.layers[layer][i] = static_cast<int16_t>(layer == 0 ? 32 : (i % 2 ? -16 : i * 32));
     }
     project.current_layer = 3;
-    project.current_cells = project.layers[3].get();
     project.anim_area = std::make_unique<uint8_t[]>(kAnimAreaSize);
     project.anim_area[kAnimTopSlot] = kAnimEndMarker;
   }
@@ -209,7 +208,7 @@ TEST_F(ExportFilesTest, FailuresAreReportedAndDoNotStopTheOtherFiles) {
   if (fs::exists("/dev/full")) {
     EXPECT_FALSE(write_gfx("/dev/full"));
   }
-  project.current_cells = nullptr;
+  project.current_layer = 1;  // a layer the project does not have
   EXPECT_FALSE(write_mar(path("x.MAR").c_str()));
 }
 

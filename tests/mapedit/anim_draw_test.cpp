@@ -22,9 +22,9 @@ class AnimDraw : public AnimScreenTest {
     project.map_width = static_cast<int16_t>(w);
     project.map_height = static_cast<int16_t>(h);
     project.layers[0] = std::make_unique<int16_t[]>(layer_cell_count());
-    project.current_cells = project.layers[0].get();
+    project.current_layer = 0;
   }
-  int16_t& cell(int mx, int my) { return project.current_cells[my * project.map_width + mx]; }
+  int16_t& cell(int mx, int my) { return project.current_cells()[my * project.map_width + mx]; }
 };
 
 // Anim 0 runs (LOOPF, stepped once: frame B), anim 1 is NONE and anim 2 has
@@ -101,9 +101,9 @@ TEST_F(AnimDraw, NothingIsDrawnWithoutALayerOrWithoutAnAnimArea) {
   cell(1, 1) = anim_cell(0);
   for (int without : {0, 1}) {
     if (without == 0) {
-      project.current_cells = nullptr;
+      project.current_layer = 1;  // a layer that does not exist
     } else {
-      project.current_cells = project.layers[0].get();
+      project.current_layer = 0;
       project.anim_area.reset();
     }
     draw_anims();
@@ -173,7 +173,7 @@ TEST_P(AnimDrawScene, MatchesDrawingEachCellOnItsOwn) {
   for (int t = 0; t < 5; ++t) step_anims();
   make_map(c.screen_w / c.block + 2, c.screen_h / c.block + 2);
   for (size_t k = 0; k < layer_cell_count(); ++k)
-    project.current_cells[k] =
+    project.current_cells()[k] =
         rng() % 5 == 0 ? block_cell(1) : anim_cell(static_cast<int>(rng() % c.anims));
   project.view_x = 1;
 

@@ -19,7 +19,7 @@ class AnimPreview : public AnimScreenTest {
   // Anim 0 loops through blocks 1..6 on every tick.
   void one_fast_anim() {
     build_anims({{ANIM_LOOPF, 0, 9, {1, 2, 3, 4, 5, 6}}});
-    project.current_cells[3 * project.map_width + 2] = anim_cell(0);
+    project.current_cells()[3 * project.map_width + 2] = anim_cell(0);
   }
   static int frame_index(int anim) {
     const AnimRecord a = anim_record(anim);

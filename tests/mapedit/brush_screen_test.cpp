@@ -50,7 +50,7 @@ class BrushScreen : public harness::ScreenTest {
     project.layers[0] = std::make_unique<int16_t[]>(static_cast<size_t>(w) * h);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) project.layers[0][y * w + x] = map_cell(x, y);
-    project.current_cells = project.layers[0].get();
+    project.current_layer = 0;
     project.view_x = static_cast<int16_t>(view_x);
     project.view_y = static_cast<int16_t>(view_y);
   }

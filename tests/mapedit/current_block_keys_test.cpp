@@ -37,7 +37,7 @@ class CurrentBlockKeys : public harness::ScreenTest {
     project.map_width = 30;
     project.map_height = 12;
     project.layers[0] = std::make_unique<int16_t[]>(30 * 12);
-    project.current_cells = project.layers[0].get();
+    project.current_layer = 0;
     project.ui_paper_colour = kPaper;
     project.ui_ink_colour = kInk;
     map_builder::set_anims({{ANIM_NONE, 0, 7, {}}, {ANIM_NONE, 0, 8, {}}, {ANIM_NONE, 0, 9, {}}});
@@ -91,7 +91,7 @@ TEST_F(CurrentBlockKeys, PickTakesTheBlockOrAnimUnderThePointer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    project.current_cells = c.with_grid ? project.layers[0].get() : nullptr;
+    project.current_layer = c.with_grid ? 0 : 1;  // layer 1 does not exist
     std::fill_n(project.layers[0].get(), 30 * 12, int16_t{0});
     project.view_x = static_cast<int16_t>(c.view_x);
     const int mx = c.view_x + c.x / 16, my = c.y / 16;

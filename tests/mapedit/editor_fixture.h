@@ -73,13 +73,12 @@ class EditorTest : public harness::ScreenTest {
     project.map_height = static_cast<int16_t>(h);
     project.layers[0].reset(new int16_t[static_cast<size_t>(w) * h]());
     project.current_layer = 0;
-    project.current_cells = project.layers[0].get();
   }
 
   static void set_layer(const Rows& rows) { map_builder::set_layer(rows); }
   static Rows layer_rows() { return map_builder::layer_rows(); }
 
-  static int16_t& cell(int x, int y) { return project.current_cells[y * project.map_width + x]; }
+  static int16_t& cell(int x, int y) { return project.current_cells()[y * project.map_width + x]; }
 
   // True when every pixel of screen cell (column, row) has this colour.
   bool cell_is(int column, int row, int colour) const {

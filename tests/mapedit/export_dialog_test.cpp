@@ -125,7 +125,7 @@ class ExportDialog : public harness::ScreenTest {
     project.map_width = 16;
     project.map_height = 8;
     project.layers[0] = std::make_unique<int16_t[]>(16 * 8);
-    project.current_cells = project.layers[0].get();
+    project.current_layer = 0;
   }
 
   std::set<std::string> files() const {

@@ -433,13 +433,12 @@ TEST_F(FillTest, WritesWhatACellByCellFillWritesOnRandomLayers) {
           project.layers[0] = CellBuffer(new int16_t[before.size()]);
           std::copy(before.begin(), before.end(), project.layers[0].get());
           project.current_layer = 0;
-          project.current_cells = project.layers[0].get();
           std::srand(seed);
           EXPECT_TRUE(fill_area(x, y, s.scatter).filled);
           EXPECT_EQ(std::rand(), rand_after_reference)
               << "rand() called a different number of times";
-          const std::vector<int16_t> got(project.current_cells,
-                                         project.current_cells + before.size());
+          const std::vector<int16_t> got(project.current_cells(),
+                                         project.current_cells() + before.size());
           ASSERT_EQ(got, expected);
           ++fills;
         }
@@ -474,11 +473,10 @@ TEST_F(FillTest, ALargeScatterFillDrawsRandsNumbersInRowOrder) {
     project.layers[0] = CellBuffer(new int16_t[before.size()]);
     std::copy(before.begin(), before.end(), project.layers[0].get());
     project.current_layer = 0;
-    project.current_cells = project.layers[0].get();
     std::srand(31337);
     EXPECT_TRUE(fill_area(0, 0, true).filled);
     EXPECT_EQ(std::rand(), rand_after_reference) << "rand() called a different number of times";
-    ASSERT_TRUE(std::equal(expected.begin(), expected.end(), project.current_cells));
+    ASSERT_TRUE(std::equal(expected.begin(), expected.end(), project.current_cells()));
   }
 }
 
@@ -502,10 +500,10 @@ TEST_F(FillTest, RunsEndWhereverTheirLastCellLies) {
         project.map_height = 2;
         project.layers[0] = CellBuffer(new int16_t[before.size()]);
         std::copy(before.begin(), before.end(), project.layers[0].get());
-        project.current_cells = project.layers[0].get();
+        project.current_layer = 0;
         fill_area(x, start_row, false);
         ASSERT_EQ(
-            std::vector<int16_t>(project.current_cells, project.current_cells + before.size()),
+            std::vector<int16_t>(project.current_cells(), project.current_cells() + before.size()),
             expected)
             << "walls at " << p << " and " << q << ", start " << x << "," << start_row;
         ++fills;
@@ -574,9 +572,9 @@ TEST_F(FillTest, ATallBrushOnAWideRegionTilesAsAnyOther) {
     const std::vector<int16_t> expected = reference_fill(before, w, h, x, y, false);
     project.layers[0] = CellBuffer(new int16_t[before.size()]);
     std::copy(before.begin(), before.end(), project.layers[0].get());
-    project.current_cells = project.layers[0].get();
+    project.current_layer = 0;
     EXPECT_TRUE(fill_area(x, y, false).filled);
-    EXPECT_EQ(std::vector<int16_t>(project.current_cells, project.current_cells + before.size()),
+    EXPECT_EQ(std::vector<int16_t>(project.current_cells(), project.current_cells() + before.size()),
               expected);
   }
 }

@@ -38,7 +38,6 @@ class LayerOpsTest : public ::testing::Test {
       std::fill_n(project.layers[n].get(), kWidth * kHeight, block_cell(n + 1));
     }
     project.current_layer = static_cast<int16_t>(current);
-    project.current_cells = project.layers[current].get();
   }
 
   unsigned present_layers() const {
@@ -96,7 +95,7 @@ TEST_F(LayerOpsTest, LayerStepsFollowTheEdgesAndTheAnswerToTheOffer) {
     EXPECT_EQ(outcome, c.outcome);
     EXPECT_EQ(asked, c.asked);
     EXPECT_EQ(project.current_layer, c.current_after);
-    EXPECT_EQ(project.current_cells, project.layers[c.current_after].get());
+    EXPECT_EQ(project.current_cells(), project.layers[c.current_after].get());
     EXPECT_EQ(present_layers(), c.layers_after);
     if (c.asked >= 0 && outcome == LayerMove::moved) {
       EXPECT_TRUE(layer_holds_only(c.asked, 0)) << "a new layer is all block 0";
@@ -116,7 +115,7 @@ TEST_F(LayerOpsTest, DeletingALayerLandsBelowAndKeepsTheLayersAbove) {
   set_layers(0x0F, 2);  // layers 0..3, editing layer 2
   EXPECT_EQ(delete_current_layer(), LayerDelete::deleted);
   EXPECT_EQ(project.current_layer, 1);
-  EXPECT_EQ(project.current_cells, project.layers[1].get());
+  EXPECT_EQ(project.current_cells(), project.layers[1].get());
   EXPECT_EQ(present_layers(), 0x0Bu);
 
   // Layer 3 is reached again only through a new layer 2.
@@ -139,7 +138,7 @@ TEST_F(LayerOpsTest, DeletingTheTopLayerOfAGapLandsOnTheNearestLayerBelow) {
   set_layers(0x09, 3);
   EXPECT_EQ(delete_current_layer(), LayerDelete::deleted);
   EXPECT_EQ(project.current_layer, 0);
-  EXPECT_EQ(project.current_cells, project.layers[0].get());
+  EXPECT_EQ(project.current_cells(), project.layers[0].get());
 }
 
 TEST_F(LayerOpsTest, MakeLayerKeepsAnExistingLayerAndRefusesBadNumbers) {

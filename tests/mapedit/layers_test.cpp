@@ -44,7 +44,6 @@ class LayerKeys : public harness::ScreenTest {
       std::fill_n(project.layers[n].get(), kCells, block_cell(n + 1));
     }
     project.current_layer = static_cast<int16_t>(current);
-    project.current_cells = project.layers[current].get();
   }
   static bool holds_only(int n, int16_t value) {
     const int16_t* c = project.layers[n].get();
@@ -152,7 +151,7 @@ TEST_P(LayerKeyCases, AskWhatTheLayerNeedsAndLandWhereTheAnswerSays) {
   c.key();
   EXPECT_EQ(harness.alerts, c.asked);
   EXPECT_EQ(project.current_layer, c.current_after);
-  EXPECT_EQ(project.current_cells, project.layers[c.current_after].get());
+  EXPECT_EQ(project.current_cells(), project.layers[c.current_after].get());
   for (int n = 0; n < kLayerCount; ++n)
     EXPECT_EQ(project.layers[n] != nullptr, ((c.layers_after >> n) & 1) != 0) << "layer " << n;
   EXPECT_EQ(harness.polls(), 0);  // waiting for the key's release is the map editor's part

@@ -83,7 +83,7 @@ void make_layer(int map_w, int map_h, int bw, int bh, int depth) {
   map_builder::set_anims({{ANIM_LOOPF, 2, 3, {1, 2}}});
   for (size_t i = 0; i < layer_cell_count(); ++i) {
     const unsigned r = rng() % 13;
-    project.current_cells[i] = r == 11   ? anim_cell(0)
+    project.current_cells()[i] = r == 11   ? anim_cell(0)
                                : r == 12 ? block_cell(bad)
                                          : block_cell(static_cast<int>(r));
   }
@@ -270,7 +270,7 @@ TEST_F(MapDump, APictureOverTwoGigabytesIsWrittenInTheMemoryOfABand) {
   // ones next to it.
   for (int y = 0; y < kRows; ++y)
     for (int x = 0; x < kCells; ++x)
-      project.current_cells[y * kCells + x] = block_cell(1 + (x + 2 * y) % kBlocks);
+      project.current_cells()[y * kCells + x] = block_cell(1 + (x + 2 * y) % kBlocks);
   use_screen(32);
   ASSERT_FALSE(render_layer_image()) << "the picture should be too big for one bitmap";
 

@@ -78,7 +78,8 @@ TEST_F(MapEditor, EscAsksBeforeQuittingAndCancelKeepsEditing) {
 }
 
 TEST_F(MapEditor, WithoutAProjectItAsksForOneAndReturnsWhenTheUserGivesUp) {
-  project.current_cells = nullptr;
+  // A layer the map does not have: no cells to edit.
+  project.current_layer = 1;
   harness.answer_alert(2);  // LOAD
   harness.cancel_file_select();
   run_map_editor();  // any poll would fail: the script is empty
@@ -91,7 +92,7 @@ TEST_F(MapEditor, WithoutAProjectItEditsTheOneItIsGiven) {
   InScratchDir dir;
   map_test::set_map_file_name(dir / "given.fmp");
   cell(3, 2) = block_cell(8);
-  ASSERT_EQ(save_map(), 0);
+  ASSERT_EQ(save_map(), SaveResult::saved);
   reset_project();
   harness.answer_alert(2);
   harness.answer_file_select(dir / "given.fmp");
@@ -125,7 +126,7 @@ TEST_F(MapEditor, NewAsksFirstThenStartsAnotherProject) {
   InScratchDir dir;
   map_test::set_map_file_name(dir / "next.fmp");
   cell(0, 0) = block_cell(6);
-  ASSERT_EQ(save_map(), 0);
+  ASSERT_EQ(save_map(), SaveResult::saved);
   cell(0, 0) = block_cell(0);
 
   harness.click(10, 188);
@@ -345,7 +346,7 @@ TEST_F(Strokes, UndoBeforeAnyPaintOrAfterALoadDoesNothing) {
   InScratchDir dir;
   map_test::set_map_file_name(dir / "saved.fmp");
   cell(5, 5) = block_cell(9);
-  ASSERT_EQ(save_map(), 0);
+  ASSERT_EQ(save_map(), SaveResult::saved);
   const Rows saved = layer_rows();
   cell(5, 5) = block_cell(1);
 
@@ -536,6 +537,27 @@ TEST_F(MapEditor, SaveWritesUnderTheChosenNameAndGoesOn) {
   EXPECT_EQ(cell(0, 0), block_cell(9));
 }
 
+// With too little to save (no colour map here), SAVE says so and touches no
+// file, and editing goes on under the name the project had.
+TEST_F(MapEditor, SaveWithTooLittleToSaveSaysSoAndWritesNothing) {
+  InScratchDir dir;
+  map_test::set_map_file_name(dir / "old.fmp");
+  project.colour_map.reset();
+  harness.click(40, 195);
+  harness.answer_file_select(dir / "mine.fmp");
+  harness.answer_alert(1);
+  run_then_quit();
+
+  ASSERT_EQ(harness.alerts.size(), 2u);
+  EXPECT_EQ(harness.alerts[0], alert_call("Not enough to save!", "Try making some blocks", nullptr,
+                                          "&OK", nullptr, 'o', 0));
+  EXPECT_EQ(harness.alerts[1], quit_question) << "the editor went on";
+  EXPECT_FALSE(std::filesystem::exists(dir / "mine.fmp"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "mine.BAK"));
+  EXPECT_EQ(std::string(project.map_file_name), dir / "old.fmp");
+  EXPECT_EQ(project.error_code, ERR_NONE);
+}
+
 // A SAVE that fails is told and editing goes on with everything as it was:
 // the project, its name, the current layer and the undo copy. The map on
 // disk under the old name is untouched, and a SAVE to a good place then
@@ -556,13 +578,12 @@ TEST_P(FailedSave, IsToldAndTheEditorGoesOnWithItsProjectAsItWas) {
   InScratchDir dir;
   map_test::set_map_file_name(dir / "old.fmp");
   cell(0, 0) = block_cell(3);
-  ASSERT_EQ(save_map(), 0);
+  ASSERT_EQ(save_map(), SaveResult::saved);
   const map_test::Bytes old_file = map_test::read_file(dir / "old.fmp");
   // A second layer is current, with an undo copy of its own.
   const size_t cells = static_cast<size_t>(project.map_width) * project.map_height;
   project.layers[1].reset(new int16_t[cells]());
   project.current_layer = 1;
-  project.current_cells = project.layers[1].get();
   project.undo_cells.reset(new int16_t[cells]());
   project.undo_cells[2] = block_cell(5);
   const int16_t* undo_before = project.undo_cells.get();
@@ -583,7 +604,7 @@ TEST_P(FailedSave, IsToldAndTheEditorGoesOnWithItsProjectAsItWas) {
   EXPECT_EQ(harness.alerts[1], quit_question) << "the editor went on after the failure";
   EXPECT_EQ(project.error_code, ERR_NONE) << "a failure told is not reported again at the end";
   EXPECT_EQ(project.current_layer, 1);
-  EXPECT_EQ(project.current_cells, project.layers[1].get());
+  EXPECT_EQ(project.current_cells(), project.layers[1].get());
   EXPECT_EQ(project.undo_cells.get(), undo_before);
   EXPECT_EQ(project.undo_cells[2], block_cell(5));
   EXPECT_EQ(map_test::read_file(dir / "old.fmp"), old_file);
@@ -675,7 +696,7 @@ class FailedLoad : public MapEditor, public ::testing::WithParamInterface<Failed
     MapEditor::SetUp();
     map_test::set_map_file_name(dir / "good.fmp");
     cell(0, 0) = block_cell(7);
-    ASSERT_EQ(save_map(), 0);
+    ASSERT_EQ(save_map(), SaveResult::saved);
     map_test::write_file(dir / "bad.fmp",
                          GetParam().bad_file(map_test::read_file(dir / "good.fmp")));
     cell(0, 0) = block_cell(0);
@@ -724,7 +745,7 @@ TEST_P(FailedLoad, GivingUpAtTheQuestionEndsTheEditorWithNothingToReport) {
   ASSERT_EQ(harness.alerts.size(), 3u);
   EXPECT_EQ(told(), error_messages[GetParam().code]);
   EXPECT_EQ(harness.alerts[2].s1, "Do you want to start a new");
-  EXPECT_EQ(project.current_cells, nullptr);
+  EXPECT_EQ(project.current_cells(), nullptr);
   EXPECT_EQ(project.error_code, ERR_NONE);
 }
 
@@ -757,7 +778,7 @@ TEST_F(MapEditor, LoadAsksFirstAndShowsTheLoadedMap) {
   InScratchDir dir;
   map_test::set_map_file_name(dir / "other.fmp");
   cell(0, 0) = block_cell(7);
-  ASSERT_EQ(save_map(), 0);
+  ASSERT_EQ(save_map(), SaveResult::saved);
   cell(0, 0) = block_cell(0);
 
   harness.click(40, 188);
@@ -823,7 +844,7 @@ TEST_F(MapEditor, GivingUpANewProjectKeepsEditingTheOpenOneInItsMode) {
 
     // The editor went on to the quit question with the project untouched.
     EXPECT_EQ(harness.alerts.back(), quit_question);
-    ASSERT_NE(project.current_cells, nullptr);
+    ASSERT_NE(project.current_cells(), nullptr);
     EXPECT_EQ(cell(3, 2), block_cell(pattern_block(3, 2)));
     EXPECT_EQ(project.screen_depth, 8);
     EXPECT_EQ(project.map_depth, 8);

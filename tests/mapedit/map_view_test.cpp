@@ -17,10 +17,10 @@
 #include "gfxedit/graphic_editor.h"
 #include "gfxedit/graphic_store.h"
 #include "mapedit/panel.h"
+#include "model/empty_project.h"
 #include "model/project.h"
 #include "model/records.h"
 #include "platform/bitmap.h"
-#include "project_start/new_project.h"
 
 namespace {
 

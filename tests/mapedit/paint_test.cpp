@@ -78,7 +78,7 @@ class PaintNothing : public Paint, public ::testing::WithParamInterface<NoPaintC
 
 TEST_P(PaintNothing, LeavesTheLayerAndTheScreenAlone) {
   set_map_size(GetParam().map_w, GetParam().map_h);
-  std::fill_n(project.current_cells, layer_cell_count(), block_cell(1));
+  std::fill_n(project.current_cells(), layer_cell_count(), block_cell(1));
   draw_map_view();
   project.current_block = 4;
   if (GetParam().setup) GetParam().setup();

@@ -48,7 +48,6 @@ class ResizeDialog : public harness::ScreenTest {
         for (int x = 0; x < 20; ++x) project.layers[n][y * 20 + x] = old_cell(x, y);
     }
     project.current_layer = 1;
-    project.current_cells = project.layers[1].get();
     project.undo_cells = std::make_unique<int16_t[]>(200);
     project.view_x = 3;
     project.view_y = 2;
@@ -212,7 +211,7 @@ TEST_F(ResizeDialog, AResizeRebuildsEveryLayerAndForgetsTheUndoCopy) {
   resize_map();
   for (int n = 0; n < kLayerCount; ++n)
     EXPECT_EQ(project.layers[n] != nullptr, n == 0 || n == 1 || n == 4) << n;
-  EXPECT_EQ(project.current_cells, project.layers[1].get());
+  EXPECT_EQ(project.current_cells(), project.layers[1].get());
   EXPECT_EQ(where_corner_went(1), std::make_pair(2, 2));
   EXPECT_EQ(project.layers[1][0], 0);  // a new cell
   EXPECT_EQ(project.view_x, 0);
@@ -244,7 +243,7 @@ TEST_F(ResizeDialog, WithoutMemoryTheMapStaysAsItWas) {
                                                "&OK", nullptr, 'o', 0)}));
   EXPECT_EQ(project.map_width, 20);
   EXPECT_EQ(project.map_height, 10);
-  EXPECT_EQ(project.current_cells, layer1);
+  EXPECT_EQ(project.current_cells(), layer1);
   EXPECT_EQ(where_corner_went(1), std::make_pair(0, 0));
 }
 

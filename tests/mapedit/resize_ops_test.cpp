@@ -45,7 +45,6 @@ class ResizeOpsTest : public ::testing::Test {
         for (int x = 0; x < width; ++x) project.layers[n][y * width + x] = old_cell(n, x, y, width);
     }
     project.current_layer = static_cast<int16_t>(current);
-    project.current_cells = project.layers[current].get();
   }
 
   void set_undo() {
@@ -99,7 +98,7 @@ TEST_F(ResizeOpsTest, EveryLayerIsRebuiltWithTheOldCellsAtTheAnchor) {
         }
       EXPECT_EQ(wrong, 0) << "layer " << n;
     }
-    EXPECT_EQ(project.current_cells, project.layers[4].get());
+    EXPECT_EQ(project.current_cells(), project.layers[4].get());
     EXPECT_EQ(project.view_x, 0);
     EXPECT_EQ(project.view_y, 0);
     EXPECT_FALSE(project.undo_cells);
@@ -133,7 +132,7 @@ TEST_F(ResizeOpsTest, WithoutMemoryForEveryGridTheMapStaysAsItWas) {
   EXPECT_EQ(project.layers[0].get(), grids[0]);
   EXPECT_EQ(project.layers[1].get(), grids[1]);
   EXPECT_EQ(project.layers[4].get(), grids[2]);
-  EXPECT_EQ(project.current_cells, grids[1]);
+  EXPECT_EQ(project.current_cells(), grids[1]);
   EXPECT_EQ(project.layers[4][199], old_cell(4, 19, 9, 20));
   EXPECT_TRUE(project.undo_cells) << "a refused resize keeps the undo copy";
 }

@@ -196,7 +196,7 @@ inline void make_sample_project() {
 // Writes the project with save_map into `path` and returns the bytes.
 inline Bytes save_to(const std::string& path) {
   set_map_file_name(path);
-  EXPECT_EQ(save_map(), 0);
+  EXPECT_EQ(save_map(), SaveResult::saved);
   EXPECT_EQ(project.error_code, 0);
   return read_file(path);
 }

@@ -82,7 +82,7 @@ TEST_F(MapReader, ChecksTheFormHeaderAndTheChunkHeaders) {
     project.error_code = 9;
     EXPECT_EQ(load(c.file), c.rc) << c.name;
     EXPECT_EQ(project.error_code, c.error) << c.name;
-    EXPECT_EQ(project.current_cells, nullptr) << c.name;
+    EXPECT_EQ(project.current_cells(), nullptr) << c.name;
   }
 }
 
@@ -103,7 +103,7 @@ TEST_F(MapReader, UnknownChunksBetweenKnownOnesAreSkipped) {
   ASSERT_EQ(load(m.pack()), 0);
   EXPECT_EQ(project.block_count, 5);
   EXPECT_FALSE(project.layers[1]);
-  EXPECT_NE(project.current_cells, nullptr);
+  EXPECT_NE(project.current_cells(), nullptr);
 }
 
 TEST_F(MapReader, OnlyAMajorVersionAbove0IsTooNew) {
@@ -288,7 +288,7 @@ TEST_F(MapReader, ALayerChunkCreatesOnlyItsOwnLayer) {
   m.chunks.insert(m.chunks.begin() + 1, {"LYR3", Bytes(400, 0)});
   ASSERT_EQ(load(m.pack()), 0);
   for (int k = 0; k < kLayerCount; ++k) EXPECT_EQ(bool(project.layers[k]), k == 0 || k == 3) << k;
-  EXPECT_EQ(project.current_cells, project.layers[0].get());
+  EXPECT_EQ(project.current_cells(), project.layers[0].get());
   EXPECT_EQ(project.current_layer, 0);
 }
 
@@ -519,3 +519,75 @@ TEST_F(MapReader, OurExampleMapAndSeedsLoad) {
 }
 
 }  // namespace
+
+// --- the outline ---------------------------------------------------------------
+
+class MapOutlineTest : public MapReader {
+ protected:
+  int outline(const Bytes& file, MapOutline* o) {
+    map_test::write_file(dir_ / "outline.fmp", file);
+    return read_map_outline((dir_ / "outline.fmp").c_str(), o);
+  }
+};
+
+// Every chunk is listed as stored; the headers, the author text, the brushes
+// and the anims are read as a load reads them; the layers are noted.
+TEST_F(MapOutlineTest, ListsTheChunksAndReadsWhatDescribesTheMap) {
+  MapFile m = sample();
+  m.chunks.insert(m.chunks.begin() + 2, {"XXXX", {1, 2, 3, 4, 5, 6}});
+  MapOutline o;
+  ASSERT_EQ(outline(m.pack(), &o), 0);
+  ASSERT_EQ(o.chunks.size(), m.chunks.size());
+  for (size_t i = 0; i < m.chunks.size(); ++i) {
+    EXPECT_EQ(o.chunks[i].id, m.chunks[i].id) << i;
+    EXPECT_EQ(o.chunks[i].size, m.chunks[i].data.size()) << i;
+  }
+  for (int k = 0; k < kLayerCount; ++k) EXPECT_EQ(o.layers[k], k == 0 || k == 2) << k;
+  EXPECT_EQ(project.map_width, 20);
+  EXPECT_EQ(project.graphic_count, 4);
+  EXPECT_EQ(project.anim_count, 3);
+  EXPECT_STREQ(project.project_info_3, "third line");
+  EXPECT_TRUE(project.brushes[1] && project.brushes[2] && !project.brushes[3]);
+  EXPECT_FALSE(project.layers[0] || project.graphics || project.blocks || project.colour_map)
+      << "the bulk of the file stays unread";
+}
+
+// What the outline passes over is not checked; what it reads is, and a file
+// without a sound MPHD has nothing to outline.
+TEST_F(MapOutlineTest, RefusesOnlyWhatItReads) {
+  struct Case {
+    const char* name;
+    std::function<void(MapFile&)> change;
+    int error;
+  };
+  const Case cases[] = {
+      {"a cell naming no block", [](MapFile& m) { map_test::put16(m.data("BODY"), 0, 9 * 32); }, 0},
+      {"a colour map of 700 bytes", [](MapFile& m) { m.data("CMAP").resize(700); }, 0},
+      {"a layer of odd size", [](MapFile& m) { m.data("LYR2").resize(3); }, 0},
+      {"no MPHD", [](MapFile& m) { m.chunks.erase(m.chunks.begin() + 1); }, ERR_BAD_MAP},
+      {"a newer MPHD", [](MapFile& m) { m.data("MPHD")[0] = 1; }, ERR_TOO_NEW},
+      {"an MPHD too short for the sizes, whatever its version",
+       [](MapFile& m) {
+         m.data("MPHD").resize(10);
+         m.data("MPHD")[0] = 1;
+       },
+       ERR_BAD_MAP},
+      {"a brush without a size", [](MapFile& m) { map_test::put16(m.data("EDHD"), 32, 0); },
+       ERR_BAD_MAP},
+      {"an author text of 65 characters", [](MapFile& m) { m.data("ATHR") = Bytes(68, 'a'); },
+       ERR_BAD_MAP},
+      {"anim data without its end marker", [](MapFile& m) { m.data("ANDT") = Bytes(16, 1); },
+       ERR_BAD_MAP},
+  };
+  for (const Case& c : cases) {
+    MapFile m = sample();
+    ASSERT_EQ(m.chunks[1].id, "MPHD");
+    c.change(m);
+    MapOutline o;
+    EXPECT_EQ(outline(m.pack(), &o), c.error == 0 ? 0 : -1) << c.name;
+    EXPECT_EQ(project.error_code, c.error) << c.name;
+  }
+  MapOutline o;
+  EXPECT_EQ(read_map_outline((dir_ / "missing.fmp").c_str(), &o), -1);
+  EXPECT_EQ(project.error_code, ERR_OPEN);
+}

@@ -91,7 +91,7 @@ TEST_F(MapWriter, RefusesAProjectWithoutBlocksGraphicsColoursOrCells) {
   };
   const Case cases[] = {
       {"no colour map", [] { project.colour_map.reset(); }},
-      {"no current cells", [] { project.current_cells = nullptr; }},
+      {"no current cells", [] { project.current_layer = 1; }},  // the sample has no layer 1
       {"no block array", [] { project.blocks.reset(); }},
       {"no graphics store", [] { project.graphics.reset(); }},
       {"no block structures", [] { project.block_count = 0; }},
@@ -103,16 +103,11 @@ TEST_F(MapWriter, RefusesAProjectWithoutBlocksGraphicsColoursOrCells) {
     map_test::make_sample_project();
     c.change();
     backend_.alerts.clear();
-    backend_.answer_alert(1);
     project.error_code = 3;
     map_test::set_map_file_name(path);
-    EXPECT_EQ(save_map(), 0) << c.name;
+    EXPECT_EQ(save_map(), SaveResult::nothing_to_save) << c.name;
     EXPECT_EQ(project.error_code, 0) << c.name;
-    ASSERT_EQ(backend_.alerts.size(), 1u) << c.name;
-    EXPECT_EQ(backend_.alerts[0],
-              harness::alert_call("Not enough to save!", "Try making some blocks", nullptr, "&OK",
-                                  nullptr, 'o', 0))
-        << c.name;
+    EXPECT_TRUE(backend_.alerts.empty()) << c.name << ": telling the user is the caller's";
     EXPECT_EQ(map_test::read_file(path), Bytes({'o', 'l', 'd'})) << c.name;
     EXPECT_FALSE(std::filesystem::exists(dir_ / "keep.BAK")) << c.name;
   }
@@ -163,8 +158,7 @@ class MapWriterFailure : public MapWriter {
   int save_in_child(const harness::ChildLimits& limits) {
     map_test::set_map_file_name(map_);
     return harness::run_in_child(limits, [] {
-      const int rc = save_map();
-      return rc == 0 ? 0 : 10 + project.error_code;
+      return save_map() == SaveResult::saved ? 0 : 10 + project.error_code;
     });
   }
 
@@ -174,7 +168,7 @@ class MapWriterFailure : public MapWriter {
 
 TEST_F(MapWriterFailure, AMissingFolderIsError5AndCreatesNothing) {
   map_test::set_map_file_name(folder_ + "/no/such/folder/map.fmp");
-  EXPECT_EQ(save_map(), -1);
+  EXPECT_EQ(save_map(), SaveResult::failed);
   EXPECT_EQ(project.error_code, ERR_OPEN);
   expect_untouched();
 }
@@ -192,14 +186,14 @@ TEST_F(MapWriterFailure, AReadOnlyFolderIsError5) {
 TEST_F(MapWriterFailure, ANameOrBackupNameThatCannotBeUsedSavesNothing) {
   std::filesystem::create_directory(folder_ + "/folder.fmp");
   map_test::set_map_file_name(folder_ + "/folder.fmp");
-  EXPECT_EQ(save_map(), -1);
+  EXPECT_EQ(save_map(), SaveResult::failed);
   EXPECT_EQ(project.error_code, ERR_OPEN);
   EXPECT_TRUE(std::filesystem::is_empty(folder_ + "/folder.fmp"));
   std::filesystem::remove(folder_ + "/folder.fmp");
 
   std::filesystem::copy_file(map_, folder_ + "/same.BAK");
   map_test::set_map_file_name(folder_ + "/same.BAK");
-  EXPECT_EQ(save_map(), -1);
+  EXPECT_EQ(save_map(), SaveResult::failed);
   EXPECT_EQ(project.error_code, ERR_BACKUP);
   EXPECT_EQ(map_test::read_file(folder_ + "/same.BAK"), previous_);
   std::filesystem::remove(folder_ + "/same.BAK");
@@ -208,7 +202,7 @@ TEST_F(MapWriterFailure, ANameOrBackupNameThatCannotBeUsedSavesNothing) {
   std::filesystem::create_directory(backup_);
   map_test::write_file(backup_ + "/inside", {7});
   map_test::set_map_file_name(map_);
-  EXPECT_EQ(save_map(), -1);
+  EXPECT_EQ(save_map(), SaveResult::failed);
   EXPECT_EQ(project.error_code, ERR_BACKUP);
   expect_untouched({"level.BAK/", "level.fmp"});
   EXPECT_EQ(map_test::read_file(backup_ + "/inside"), Bytes({7}));
@@ -280,7 +274,7 @@ TEST_F(MapWriterFailure, ANameThatDoesNotFitIsRefusedAndTheOldNameKept) {
   const std::string stem = folder_ + "/" + std::string(kMapFileNameLen - folder_.size() - 5, 'n');
   for (const std::string& chosen : {stem + "x.fmp", stem + "xxxxxxxxxxx.fmp"}) {
     ASSERT_GT(chosen.size(), static_cast<size_t>(kMapFileNameLen));
-    EXPECT_EQ(save_map_as(chosen.c_str()), -1);
+    EXPECT_EQ(save_map_as(chosen.c_str()), SaveResult::failed);
     EXPECT_EQ(project.error_code, ERR_NAME_TOO_LONG);
     EXPECT_STREQ(project.map_file_name, map_.c_str());
     expect_untouched();
@@ -288,27 +282,27 @@ TEST_F(MapWriterFailure, ANameThatDoesNotFitIsRefusedAndTheOldNameKept) {
   // The longest name that fits is saved under that very name.
   const std::string longest = stem + ".fmp";
   ASSERT_EQ(longest.size(), static_cast<size_t>(kMapFileNameLen));
-  EXPECT_EQ(save_map_as(longest.c_str()), 0);
+  EXPECT_EQ(save_map_as(longest.c_str()), SaveResult::saved);
   EXPECT_STREQ(project.map_file_name, longest.c_str());
   EXPECT_EQ(map_test::read_file(longest).size(), previous_.size());
 
   // A map_file_name without its terminator opens nothing.
   std::memset(project.map_file_name, 'n', sizeof project.map_file_name);
-  EXPECT_EQ(save_map(), -1);
+  EXPECT_EQ(save_map(), SaveResult::failed);
   EXPECT_EQ(project.error_code, ERR_OPEN);
 }
 
 TEST_F(MapWriterFailure, AFailedSaveAsKeepsTheNameASuccessfulOneTakesTheNew) {
   map_test::set_map_file_name(map_);
-  EXPECT_EQ(save_map_as((folder_ + "/missing/x.fmp").c_str()), -1);
+  EXPECT_EQ(save_map_as((folder_ + "/missing/x.fmp").c_str()), SaveResult::failed);
   EXPECT_EQ(project.error_code, ERR_OPEN);
   EXPECT_STREQ(project.map_file_name, map_.c_str());
   const std::string other = folder_ + "/other.fmp";
-  EXPECT_EQ(save_map_as(other.c_str()), 0);
+  EXPECT_EQ(save_map_as(other.c_str()), SaveResult::saved);
   EXPECT_EQ(project.error_code, 0);
   EXPECT_STREQ(project.map_file_name, other.c_str());
   project.error_code = 4;
-  EXPECT_EQ(save_map_as(project.map_file_name), 0) << "saving again under its own name";
+  EXPECT_EQ(save_map_as(project.map_file_name), SaveResult::saved) << "saving again under its own name";
   EXPECT_EQ(project.error_code, 0);
   EXPECT_EQ(listing(folder_),
             (std::vector<std::string>{"level.BAK", "level.fmp", "other.BAK", "other.fmp"}));
@@ -344,7 +338,7 @@ TEST_F(MapWriterFailure, APipeAtTheNameIsWrittenInPlaceAndNeverMoved) {
   ASSERT_GE(reader, 0);
   map_builder::start_project(16, 8, 8, 8, 8);  // a file smaller than the pipe's buffer
   map_test::set_map_file_name(pipe);
-  EXPECT_EQ(save_map(), -1);
+  EXPECT_EQ(save_map(), SaveResult::failed);
   EXPECT_EQ(project.error_code, ERR_SAVE);
   Bytes got(70000);
   const ssize_t n = read(reader, got.data(), got.size());
@@ -552,8 +546,9 @@ struct Snapshot {
 };
 
 void expect_same(const Snapshot& a, const Snapshot& b) {
-  EXPECT_EQ(std::memcmp(&a.header, &b.header, sizeof a.header), 0);
-  EXPECT_EQ(std::memcmp(&a.editor, &b.editor, sizeof a.editor), 0);
+  // Field by field: the bytes between fields hold nothing a file stores.
+  EXPECT_TRUE(a.header == b.header);
+  EXPECT_TRUE(a.editor == b.editor);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(a.author[i], b.author[i]);
   EXPECT_EQ(a.colour_map, b.colour_map);
   EXPECT_EQ(a.blocks, b.blocks);
@@ -570,7 +565,7 @@ TEST_F(MapWriter, ASavedProjectLoadsBackTheSame) {
   const Snapshot saved = Snapshot::take();
   ASSERT_EQ(load_map(), 0);
   expect_same(saved, Snapshot::take());
-  EXPECT_EQ(project.current_cells, project.layers[0].get());
+  EXPECT_EQ(project.current_cells(), project.layers[0].get());
   EXPECT_EQ(project.anim_count, 3);
   EXPECT_EQ(project.brush_count, 2);
   EXPECT_TRUE(project.brushes[1] && project.brushes[2] && !project.brushes[5]);

@@ -45,7 +45,7 @@ TEST(ResetProject, EmptiesTheModelAndKeepsTheEditorSettings) {
     EXPECT_FALSE(project.graphics || project.blocks || project.anim_area || project.colour_map);
     for (const auto& layer : project.layers) EXPECT_FALSE(layer);
     for (const auto& brush : project.brushes) EXPECT_FALSE(brush);
-    EXPECT_EQ(project.current_cells, nullptr);
+    EXPECT_EQ(project.current_cells(), nullptr);
     EXPECT_FALSE(project.undo_cells || project.anim_clipboard);
     EXPECT_EQ(project.current_brush, 0);
     EXPECT_EQ(project.brush_count, 0);
@@ -78,17 +78,28 @@ TEST(ResetProject, EmptiesTheModelAndKeepsTheEditorSettings) {
   project.error_code = 0;
 }
 
-TEST(ResetProject, SetsTheDialogColoursForTheCurrentDepth) {
-  for (const int depth : {8, 16, 32}) {
-    SCOPED_TRACE(depth);
-    set_color_depth(depth);
-    gui_fg_color = gui_mg_color = gui_bg_color = -5;
-    reset_project();
-    EXPECT_EQ(gui_fg_color, makecol(0, 0, 0));
-    EXPECT_EQ(gui_mg_color, makecol(127, 127, 127));
-    EXPECT_EQ(gui_bg_color, makecol(255, 255, 255));
+// The current cells follow current_layer alone: an existing layer's grid, and
+// null for a layer that does not exist or a number outside 0..7.
+TEST(CurrentCells, AreTheGridOfTheCurrentLayerOrNull) {
+  map_builder::start_project(16, 8, 8, 8, 8);
+  map_builder::add_layer(2);
+  struct Case {
+    int layer;
+    const int16_t* cells;
+  };
+  const Case cases[] = {
+      {0, project.layers[0].get()},
+      {2, project.layers[2].get()},
+      {1, nullptr},
+      {7, nullptr},
+      {8, nullptr},
+      {-1, nullptr},
+  };
+  for (const Case& c : cases) {
+    project.current_layer = static_cast<int16_t>(c.layer);
+    EXPECT_EQ(project.current_cells(), c.cells) << c.layer;
   }
-  set_color_depth(8);
+  reset_project();
 }
 
 TEST(SetUiColours, PaperIsWhiteInEveryDepthAndInkIsBlack) {

@@ -111,12 +111,12 @@ TEST_F(StoredSelection, PaintedAndSavedTheMapLoadsAgain) {
   EXPECT_EQ(project.current_block, project.block_count - 1);
   EXPECT_EQ(project.block_strip_first, project.block_count);
   ASSERT_TRUE(selection_fits_a_cell());
-  project.current_cells[7] = paint_cell_value();
+  project.current_cells()[7] = paint_cell_value();
   const std::string saved = dir_ / "painted.fmp";
   map_test::set_map_file_name(saved);
-  ASSERT_EQ(save_map(), 0);
+  ASSERT_EQ(save_map(), SaveResult::saved);
   EXPECT_EQ(load_map(), 0);
-  EXPECT_EQ(project.current_cells[7], block_cell(project.block_count - 1));
+  EXPECT_EQ(project.current_cells()[7], block_cell(project.block_count - 1));
 }
 
 // The checker leaves the project the reader leaves, and says what of the

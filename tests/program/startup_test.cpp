@@ -5,6 +5,7 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,7 +57,7 @@ class Startup : public harness::ScreenTest {
       project.screen_height = static_cast<int16_t>(h);
       set_ui_colours();
       project.layers[0] = std::make_unique<int16_t[]>(16 * 8);
-      project.current_cells = project.layers[0].get();
+      project.current_layer = 0;
       return 0;
     };
   }
@@ -82,7 +83,7 @@ TEST_F(Startup, WithoutAFileTheEditorOpensOnAnEmptyProjectIn640x480) {
     EXPECT_EQ(project.screen_width, 320);
     EXPECT_EQ(project.screen_height, 200);
     EXPECT_EQ(project.panel_height, 16);
-    EXPECT_EQ(project.current_cells, nullptr);
+    EXPECT_EQ(project.current_cells(), nullptr);
     // A black colour map with a white last entry, in force as the palette.
     ASSERT_TRUE(project.colour_map);
     EXPECT_EQ(project.colour_map[3 * 255], 255);
@@ -156,7 +157,7 @@ TEST_F(Startup, WithAFileTheModeComesFromTheLoadedProject) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(loaded_name, "maps/demo.fmp");
   EXPECT_EQ(editor_runs, 1);
-  EXPECT_EQ(project.current_cells, nullptr) << "the project is released at the end";
+  EXPECT_EQ(project.current_cells(), nullptr) << "the project is released at the end";
 }
 
 TEST_F(Startup, AnEightBitFileBringsItsColourMapAsThePalette) {
@@ -283,6 +284,35 @@ TEST_F(Startup, ASystemThatWillNotInstallEndsTheProgram) {
   EXPECT_EQ(r.status, -1);
   EXPECT_EQ(harness.messages, (std::vector<std::string>{"Can't set screen"}));
   EXPECT_EQ(loads + editor_runs, 0);
+}
+
+// Whatever an earlier run in the same process left, the editor starts with
+// no project, no file named and anims not revealed.
+TEST_F(Startup, StartsEmptyWhateverWasLeftBefore) {
+  project.map_width = 16;
+  project.map_height = 8;
+  project.layers[0] = std::make_unique<int16_t[]>(16 * 8);
+  project.layers[3] = std::make_unique<int16_t[]>(16 * 8);
+  project.brushes[2] = std::make_unique<int16_t[]>(3);
+  project.graphics = std::make_unique<uint8_t[]>(kGraphicsStoreSize);
+  std::strcpy(project.author_name, "earlier");
+  std::strcpy(project.map_file_name, "earlier.fmp");
+  std::strcpy(project.import_file_name, "earlier.pcx");
+  project.reveal_anims = 1;
+  steps.run_map_editor = [this] {
+    ++editor_runs;
+    EXPECT_EQ(project.current_cells(), nullptr);
+    for (const auto& layer : project.layers) EXPECT_FALSE(layer);
+    for (const auto& brush : project.brushes) EXPECT_FALSE(brush);
+    EXPECT_FALSE(project.graphics);
+    EXPECT_EQ(project.map_width, 0);
+    EXPECT_STREQ(project.author_name, "");
+    EXPECT_STREQ(project.map_file_name, "");
+    EXPECT_STREQ(project.import_file_name, "");
+    EXPECT_EQ(project.reveal_anims, 0);
+  };
+  EXPECT_EQ(run({"zorwick"}).status, 0);
+  EXPECT_EQ(editor_runs, 1);
 }
 
 TEST_F(Startup, SwitchingBackToTheProgramSetsTheRedrawFlag) {

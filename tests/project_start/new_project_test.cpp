@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "model/empty_project.h"
 #include "model/map_file.h"
 #include "model/project.h"
 #include "model/records.h"
@@ -102,7 +103,7 @@ class NewProject : public harness::ScreenTest {
     project.map_height = 30;
     project.block_width = project.block_height = 16;
     project.layers[0] = std::make_unique<int16_t[]>(40 * 30);
-    project.current_cells = project.layers[0].get();
+    project.current_layer = 0;
     project.colour_map = std::make_unique<uint8_t[]>(kColourMapSize);
     std::strcpy(project.author_name, "someone");
   }
@@ -121,10 +122,10 @@ TEST_F(NewProject, ThePresetsMakeAnEmptyHundredByHundredMapOfSixteenPixelBlocks)
   EXPECT_EQ(project.map_depth, 8);
   EXPECT_EQ(graphic_size(), 256);
 
-  ASSERT_NE(project.current_cells, nullptr);
-  EXPECT_EQ(project.current_cells, project.layers[0].get());
+  ASSERT_NE(project.current_cells(), nullptr);
+  EXPECT_EQ(project.current_cells(), project.layers[0].get());
   EXPECT_EQ(project.current_layer, 0);
-  const int16_t* cells = project.current_cells;
+  const int16_t* cells = project.current_cells();
   EXPECT_TRUE(std::all_of(cells, cells + 100 * 100, [](int16_t c) { return c == 0; }))
       << "every cell names block structure 0";
   const BlockRecord block0 = block_record(0);
@@ -220,7 +221,7 @@ class NewProjectSizes : public NewProject, public ::testing::WithParamInterface<
 TEST_P(NewProjectSizes, RefusedSizesAlertInOrderAndAskAgainWithTheOpenProjectWhole) {
   const SizeCase& c = GetParam();
   open_some_project();
-  const int16_t* const cells = project.current_cells;
+  const int16_t* const cells = project.current_cells();
   answer_new();
   harness.answer_dialog(type_sizes(c.typed));
   for (size_t i = 0; i < c.refusals.size(); ++i) harness.answer_alert(1);
@@ -236,13 +237,13 @@ TEST_P(NewProjectSizes, RefusedSizesAlertInOrderAndAskAgainWithTheOpenProjectWho
   EXPECT_EQ(harness.alerts, expected);
   if (c.refusals.empty()) {
     ASSERT_EQ(result, ProjectStart::made);
-    ASSERT_NE(project.current_cells, nullptr);
+    ASSERT_NE(project.current_cells(), nullptr);
     EXPECT_STREQ(project.author_name, "") << "the accepted sizes reset the old project";
   } else {
     // Nothing is made from refused sizes, and nothing of the open project
     // is lost to them: giving up afterwards goes on with it.
     EXPECT_EQ(result, ProjectStart::given_up);
-    EXPECT_EQ(project.current_cells, cells);
+    EXPECT_EQ(project.current_cells(), cells);
     EXPECT_EQ(project.layers[0].get(), cells);
     EXPECT_TRUE(project.colour_map);
     EXPECT_STREQ(project.author_name, "someone");
@@ -332,8 +333,8 @@ TEST_F(NewProject, AfterRefusedSizesTheOpenProjectWaitsUntilNewSucceeds) {
   answer_new();
   bool whole_at_second_try = false;
   harness.answer_dialog([&](DIALOG*) {
-    whole_at_second_try = project.current_cells == project.layers[0].get() &&
-                          project.current_cells && std::strcmp(project.author_name, "someone") == 0;
+    whole_at_second_try = project.current_cells() == project.layers[0].get() &&
+                          project.current_cells() && std::strcmp(project.author_name, "someone") == 0;
     return kOk;
   });
   ASSERT_EQ(start_project(), ProjectStart::made);
@@ -355,11 +356,11 @@ class NewProjectLeft : public NewProject, public ::testing::WithParamInterface<L
 
 TEST_P(NewProjectLeft, ReturnsBeforeTheOpenProjectIsTouched) {
   open_some_project();
-  const int16_t* const cells = project.current_cells;
+  const int16_t* const cells = project.current_cells();
   answer_new();
   harness.answer_dialog(close_with(GetParam().closed_by));
   EXPECT_EQ(start_project(), ProjectStart::given_up);
-  EXPECT_EQ(project.current_cells, cells);
+  EXPECT_EQ(project.current_cells(), cells);
   EXPECT_EQ(project.layers[0].get(), cells);
   EXPECT_EQ(project.map_width, 40);
   EXPECT_TRUE(project.colour_map);
@@ -522,33 +523,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ViewCase{"a map smaller than the view shows from 0", 16, 8, 3, 2, 0, 0}),
     harness::case_name);
 
-// --- running out of memory --------------------------------------------------------------
-
-class NewProjectMemory : public NewProject, public ::testing::WithParamInterface<int> {};
-
-// Allocations in order: colour map, graphics, blocks, anim area, layer 0.
-TEST_P(NewProjectMemory, AnyMissingBufferGivesErrorFourAndNoOpenProject) {
-  project.map_width = project.map_height = 16;
-  project.block_width = project.block_height = 16;
-  project.map_depth = 8;
-  const int failing = GetParam();
-  int calls = 0;
-  const ProjectMemory system = system_memory();
-  const ProjectMemory memory{
-      [&](size_t n) { return calls++ == failing ? nullptr : system.bytes(n); },
-      [&](size_t n) { return calls++ == failing ? nullptr : system.cells(n); }};
-  EXPECT_EQ(create_empty_project(memory), -1);
-  EXPECT_EQ(project.error_code, ERR_NO_MEMORY);
-  EXPECT_EQ(calls, failing + 1) << "nothing more is asked for after a failure";
-  EXPECT_EQ(project.current_cells, nullptr) << "the editor must not open a half-made project";
-  EXPECT_FALSE(project.layers[0]);
-  EXPECT_FALSE(project.graphics);
-  EXPECT_FALSE(project.blocks);
-  EXPECT_FALSE(project.anim_area);
-}
-
-INSTANTIATE_TEST_SUITE_P(Allocations, NewProjectMemory, ::testing::Range(0, 5));
-
 // --- LOAD ---------------------------------------------------------------------------
 
 class NewProjectLoad : public NewProject {
@@ -570,7 +544,7 @@ class NewProjectLoad : public NewProject {
     ASSERT_EQ(create_empty_project(), 0);
     project.colour_map[3 * 3] = 252;
     std::strcpy(project.map_file_name, path.c_str());
-    ASSERT_EQ(save_map(), 0);
+    ASSERT_EQ(save_map(), SaveResult::saved);
     harness::fresh_project();
   }
   // Each test its own folder: ctest runs tests side by side.
@@ -589,7 +563,7 @@ TEST_F(NewProjectLoad, LoadOpensTheFileInItsOwnMode) {
   EXPECT_EQ(harness.file_selects[0].size, kChosenNameSize)
       << "the selector hands back a name too long to keep whole, to be refused";
   EXPECT_EQ(project.map_width, 50);
-  ASSERT_NE(project.current_cells, nullptr);
+  ASSERT_NE(project.current_cells(), nullptr);
   EXPECT_EQ(harness.mode_sets, (std::vector<ModeSet>{{GFX_AUTODETECT, 640, 480, 8, true}}));
   PALETTE in_force;
   get_palette(in_force);
@@ -695,7 +669,7 @@ TEST_P(NewProjectUnloadable, GivingUpAfterItLeavesNoProject) {
   harness.cancel_file_select();
   EXPECT_EQ(start_project(), ProjectStart::failed);
   EXPECT_EQ(project.error_code, ERR_NONE);
-  EXPECT_EQ(project.current_cells, nullptr);
+  EXPECT_EQ(project.current_cells(), nullptr);
   EXPECT_TRUE(harness.mode_sets.empty());
   EXPECT_TRUE(harness.area_is(0, 0, 320, 200, makecol(255, 255, 255)))
       << "the question is asked again over a white screen";

@@ -5,6 +5,7 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -57,3 +58,34 @@ TEST_F(TellFailure, ShowsTheMessageOfTheCodeOnLinesThatFitTheSmallestScreen) {
 }
 
 }  // namespace
+
+// Opening a map sets Allegro's dialog colours for the mode it leaves in
+// force, whether the file opened or not: the alerts that follow are drawn
+// black on white.
+class OpenMap : public harness::ScreenTest {};
+
+TEST_F(OpenMap, LeavesTheDialogColoursOfTheModeInForce) {
+  struct Case {
+    const char* name;
+    int loaded;
+  };
+  for (const Case c : {Case{"opened", 0}, Case{"failed", -1}}) {
+    SCOPED_TRACE(c.name);
+    harness::fresh_project();
+    project.screen_depth = project.map_depth = 16;
+    project.screen_width = 320;
+    project.screen_height = 200;
+    gui_fg_color = gui_mg_color = gui_bg_color = -5;
+    const auto load = [&] {
+      project.layers[0] = std::make_unique<int16_t[]>(16 * 8);
+      project.error_code = c.loaded == 0 ? ERR_NONE : ERR_BAD_MAP;
+      return c.loaded;
+    };
+    EXPECT_EQ(open_map(load), c.loaded);
+    EXPECT_EQ(gui_fg_color, makecol(0, 0, 0));
+    EXPECT_EQ(gui_mg_color, makecol(127, 127, 127));
+    EXPECT_EQ(gui_bg_color, makecol(255, 255, 255));
+    EXPECT_EQ(project.layers[0] != nullptr, c.loaded == 0) << "what a failed load read is released";
+  }
+  project.error_code = ERR_NONE;
+}

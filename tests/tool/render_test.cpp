@@ -179,11 +179,10 @@ void add_upper_layer() {
 // cells and its transparent pixels left as the mask colour for stacking.
 BitmapPtr layer_dump(int layer, bool block0_empty) {
   project.current_layer = static_cast<int16_t>(layer);
-  project.current_cells = project.layers[layer].get();
   BitmapPtr dump = editor_dump();
   if (block0_empty)
     for (size_t i = 0; i < layer_cell_count(); ++i)
-      if (project.current_cells[i] == 0) {
+      if (project.current_cells()[i] == 0) {
         const int x = static_cast<int>(i % project.map_width) * 8;
         const int y = static_cast<int>(i / project.map_width) * 8;
         rectfill(dump.get(), x, y, x + 7, y + 7, bitmap_mask_color(dump.get()));

@@ -212,7 +212,6 @@ TEST_F(ToolCli, ExportWritesTheEditorsBytes) {
 
   reload();
   project.current_layer = 2;
-  project.current_cells = project.layers[2].get();
   set_color_depth(project.screen_depth);
   const std::string editor_name = dir_ / "editor";
   ASSERT_TRUE(export_side_files({true, true, true, true}, editor_name.c_str()));
@@ -239,7 +238,6 @@ TEST_F(ToolCli, RenderDrawsTheLayerAsTheMapDump) {
 
     reload();
     project.current_layer = static_cast<int16_t>(layer);
-    project.current_cells = project.layers[layer].get();
     set_color_depth(32);
     BitmapPtr dump = render_layer_image();
     ASSERT_TRUE(dump);
@@ -265,7 +263,7 @@ TEST_F(ToolCli, RenderOfALayerOfManyBandsEqualsTheMapDump) {
     map_builder::add_block(r);
   }
   for (size_t i = 0; i < layer_cell_count(); ++i)
-    project.current_cells[i] = block_cell(static_cast<int>((i * 5 + i / 320) % 7));
+    project.current_cells()[i] = block_cell(static_cast<int>((i * 5 + i / 320) % 7));
   const std::string big = dir_ / "big.fmp";
   map_test::save_to(big);
   const std::string out = dir_ / "big.tga";
