@@ -8,6 +8,7 @@
 
 #include "draw/block_cache.h"
 #include "draw/tile_draw.h"
+#include "draw/view_geometry.h"
 #include "model/project.h"
 #include "model/records.h"
 #include "platform/bitmap.h"
@@ -86,16 +87,14 @@ RunBitmap& run_bitmap() {
 void draw_anims() {
   const int16_t* cells = project.current_cells();
   if (!cells || !project.anim_area || !screen) return;
-  const int bw = project.block_width, bh = project.block_height;
-  if (bw <= 0 || bh <= 0) return;
+  const ViewGeometry view = current_view();
+  if (!view.usable()) return;
 
-  // The map view's whole cells: columns while they fit the screen's width,
-  // rows while they fit above the panel; map positions beyond the map's edge
-  // are not read.
-  const int columns = project.screen_width / bw;
-  const int rows = (project.screen_height - project.panel_height) / bh;
+  // The map view's whole cells; map positions beyond the map's edge are not
+  // read.
+  const int bw = view.cell_width, bh = view.cell_height;
+  const int columns = view.columns, rows = view.rows;
   const int map_w = project.map_width, map_h = project.map_height;
-  const int vx = project.view_x, vy = project.view_y;
 
   const int depth = bitmap_color_depth(screen);
   RunBitmap& run = run_bitmap();
@@ -103,16 +102,17 @@ void draw_anims() {
   BlockPictures pictures(depth, CellBlock::kShowing);
   ScreenAcquire hold;
   for (int j = 0; j < rows; ++j) {
-    const int my = vy + j;
+    const int my = view.map_y(j);
     if (my < 0 || my >= map_h) continue;
     const int16_t* row = cells + static_cast<size_t>(my) * static_cast<size_t>(map_w);
     int run_start = 0, run_length = 0;
     const auto end_run = [&] {
-      if (run_length > 0) run.blit_to_screen(run_length, run_start * bw, j * bh);
+      if (run_length > 0)
+        run.blit_to_screen(run_length, view.cell_left(run_start), view.cell_top(j));
       run_length = 0;
     };
     for (int i = 0; i < columns; ++i) {
-      const int mx = vx + i;
+      const int mx = view.map_x(i);
       const int16_t v = mx >= 0 && mx < map_w ? row[mx] : 0;
       if (v >= 0) {
         end_run();
@@ -125,7 +125,8 @@ void draw_anims() {
         continue;
       }
       end_run();
-      draw_block_structure_held(cell_animated_block(v), screen, i * bw, j * bh);
+      draw_block_structure_held(cell_animated_block(v), screen, view.cell_left(i),
+                                view.cell_top(j));
     }
     end_run();
   }

@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "draw/view_geometry.h"
 #include "mapedit/panel.h"
 #include "model/project.h"
 #include "model/records.h"
@@ -92,8 +93,9 @@ constexpr OutlineLine kOutline[] = {
 };
 
 void draw_outline(const CellRect& r) {
-  const int bw = project.block_width, bh = project.block_height;
-  const int edges[] = {bw * r.x1, bh * r.y1, bw * (r.x2 + 1) - 1, bh * (r.y2 + 1) - 1};
+  const ViewGeometry view = current_view();
+  const int edges[] = {view.cell_left(r.x1), view.cell_top(r.y1), view.cell_left(r.x2 + 1) - 1,
+                       view.cell_top(r.y2 + 1) - 1};
   auto edge = [&](Edge e, int offset) { return edges[static_cast<int>(e)] + offset; };
   HiddenMouse hidden;
   ScreenAcquire hold;
@@ -110,23 +112,31 @@ void draw_outline(const CellRect& r) {
 
 // --- grabbing -------------------------------------------------------------
 
-// A row can be grabbed when it lies wholly above the panel.
+// A row can be grabbed when it lies wholly above the panel, its bottom edge
+// strictly above the panel's top line: a last row that ends just on that line
+// is shown but cannot be grabbed.
 bool row_grabbable(int row) {
-  return (row + 1) * project.block_height < project.screen_height - project.panel_height;
+  const ViewGeometry view = current_view();
+  return view.cell_top(row + 1) < view.area_height;
 }
 
 bool in_map(Cell c) {
-  return c.x >= 0 && c.y >= 0 && project.view_x + c.x < project.map_width &&
-         project.view_y + c.y < project.map_height;
+  const ViewGeometry view = current_view();
+  return c.x >= 0 && c.y >= 0 && view.map_x(c.x) < project.map_width &&
+         view.map_y(c.y) < project.map_height;
 }
 
 // The nearest screen cell inside the map: the grab never reaches beyond it.
 Cell clamp_to_map(Cell c) {
-  return {std::clamp(c.x, 0, project.map_width - 1 - project.view_x),
-          std::clamp(c.y, 0, project.map_height - 1 - project.view_y)};
+  const ViewGeometry view = current_view();
+  return {std::clamp(c.x, 0, view.column_of(project.map_width - 1)),
+          std::clamp(c.y, 0, view.row_of(project.map_height - 1))};
 }
 
-Cell mouse_cell() { return {mouse_x / project.block_width, mouse_y / project.block_height}; }
+Cell cell_at(int x, int y) {
+  const ViewGeometry view = current_view();
+  return {view.column_at(x), view.row_at(y)};
+}
 
 // Replaces brush `slot` with the map cells under the screen cells of `r`,
 // which lie inside the map. False when the brush cannot be allocated; the
@@ -163,8 +173,8 @@ class BrushScreen {
       while (!(mouse_b & 1));
       const int x = mouse_x, y = mouse_y;
       const int slot = project.current_brush;
-      if (row_grabbable(y / project.block_height) && slot >= 1 && slot <= kBrushSlots)
-        grab(slot, {x / project.block_width, y / project.block_height});
+      const Cell pressed = cell_at(x, y);
+      if (row_grabbable(pressed.y) && slot >= 1 && slot <= kBrushSlots) grab(slot, pressed);
       const int sw = project.screen_width, sh = project.screen_height;
       if (y > sh - project.panel_height && x > sw - kDoneLeft) done = true;
       if (const int number = brush_number_at(x, y)) {
@@ -200,8 +210,7 @@ class BrushScreen {
   void restore_map_area() {
     HiddenMouse hidden;
     ScreenAcquire hold;
-    blit(saved_, screen, 0, 0, 0, 0, project.screen_width,
-         project.screen_height - project.panel_height);
+    blit(saved_, screen, 0, 0, 0, 0, project.screen_width, current_view().area_height);
   }
 
   // While the left button is down: the rectangle from the anchor (the
@@ -221,7 +230,7 @@ class BrushScreen {
       draw_outline(sorted(anchor, end));
       platform::wait_retrace();
       if (!(mouse_b & 1)) return;
-      const Cell m = mouse_cell();
+      const Cell m = cell_at(mouse_x, mouse_y);
       if (!(m == last_mouse) && row_grabbable(m.y)) {
         const Cell c = clamp_to_map(m);
         if (!(c == end)) {
@@ -248,8 +257,7 @@ void run_brush_screen() { run_brush_screen(allocate_brush); }
 
 void run_brush_screen(BrushAllocator alloc) {
   const int sw = project.screen_width, sh = project.screen_height;
-  if (!screen || sw <= 0 || sh <= 0 || project.block_width <= 0 || project.block_height <= 0)
-    return;
+  if (!screen || sw <= 0 || sh <= 0 || !current_view().usable()) return;
   BitmapPtr saved(create_bitmap_ex(bitmap_color_depth(screen), sw, sh));
   if (!saved) return;
   BrushScreen(saved.get(), alloc).run();

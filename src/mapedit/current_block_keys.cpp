@@ -6,6 +6,7 @@
 
 #include "ui/ui_draw.h"
 #include "draw/tile_draw.h"
+#include "draw/view_geometry.h"
 #include "model/project.h"
 #include "model/records.h"
 #include "platform/bitmap.h"
@@ -27,13 +28,11 @@ bool brush_selected() { return project.current_brush >= 1 && project.current_bru
 void pick_block_under_pointer(int x, int y) {
   if (!project.current_cells()) return;
   project.current_brush = 0;
-  const int bw = project.block_width, bh = project.block_height;
-  if (bw <= 0 || bh <= 0 || x < 0 || y < 0) return;
-  const int row = y / bh;
+  const ViewGeometry view = current_view();
   // The panel, and the partial row of cells just above it, are not map.
-  if ((row + 1) * bh > project.screen_height - project.panel_height) return;
-  const int map_x = project.view_x + x / bw;
-  const int map_y = project.view_y + row;
+  if (!view.on_whole_row(x, y)) return;
+  const int map_x = view.map_x_at(x);
+  const int map_y = view.map_y_at(y);
   if (map_x < 0 || map_y < 0 || map_x >= project.map_width || map_y >= project.map_height) return;
 
   const int16_t v = project.current_cells()[static_cast<size_t>(map_y) * project.map_width + map_x];

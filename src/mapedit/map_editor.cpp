@@ -7,6 +7,7 @@
 
 #include "animedit/anim_editor.h"
 #include "blocks/block_editor.h"
+#include "draw/view_geometry.h"
 #include "mapedit/export_dialog.h"
 #include "mapedit/anim_preview.h"
 #include "mapedit/block_picker.h"
@@ -184,11 +185,11 @@ void page_down() {
 }
 
 void fill_under_mouse(bool scatter) {
-  if (project.block_width <= 0 || project.block_height <= 0) return;
+  const ViewGeometry view = current_view();
+  if (!view.usable()) return;
   show_mouse(nullptr);
   make_undo_copy();
-  fill_area(project.view_x + mouse_x / project.block_width,
-            project.view_y + mouse_y / project.block_height, scatter);
+  fill_area(view.map_x_at(mouse_x), view.map_y_at(mouse_y), scatter);
   redraw_editor_screen();
   show_mouse(screen);
   platform::wait_key_release(KEY_F);
@@ -327,7 +328,7 @@ void right_button() {
 void left_button() {
   show_mouse(nullptr);
   int x = mouse_x, y = mouse_y;
-  if (y < project.screen_height - project.panel_height) {
+  if (current_view().above_panel(y)) {
     project.last_paint_cell = -1;
     make_undo_copy();
     while (mouse_b & kLeftButton) {

@@ -2,7 +2,6 @@
 
 #include <allegro.h>
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +11,7 @@
 #include "ui/ui_draw.h"
 #include "draw/block_cache.h"
 #include "draw/tile_draw.h"
+#include "draw/view_geometry.h"
 #include "mapedit/panel.h"
 #include "model/project.h"
 #include "model/records.h"
@@ -22,9 +22,7 @@ namespace {
 // What the view shows where there is no map cell.
 constexpr int kOffMapColour = 0;
 
-bool geometry_usable() { return project.block_width > 0 && project.block_height > 0; }
-
-int map_area_height() { return project.screen_height - project.panel_height; }
+bool geometry_usable() { return current_view().usable(); }
 
 bool on_map(int mx, int my) {
   return mx >= 0 && my >= 0 && mx < project.map_width && my < project.map_height;
@@ -33,11 +31,6 @@ bool on_map(int mx, int my) {
 int16_t map_cell(int mx, int my) {
   return project.current_cells()[static_cast<size_t>(my) * static_cast<size_t>(project.map_width) +
                                static_cast<size_t>(mx)];
-}
-
-// A screen row whose cells lie wholly above the panel.
-bool row_above_panel(int row) {
-  return row * project.block_height <= map_area_height() - project.block_height;
 }
 
 // One line of the cell cross. Each end is (x + dx, y + dy), where dx counts
@@ -68,8 +61,7 @@ constexpr CrossLine kCross[] = {
     {false, 0, true, -1, true, -1, false, 0, false},
 };
 
-void draw_cross(int x, int y) {
-  const int bw = project.block_width, bh = project.block_height;
+void draw_cross(int x, int y, int bw, int bh) {
   auto at = [](int base, int size, bool from_far, int d) {
     return base + (from_far ? size : 0) + d;
   };
@@ -83,16 +75,16 @@ void draw_cross(int x, int y) {
 
 // Erases the cross at the old screen cell and draws it at (cx, cy); nothing
 // at all while the grid is off. The cross never goes over the panel.
-void move_cell_cursor(int cx, int cy) {
+void move_cell_cursor(const ViewGeometry& view, int cx, int cy) {
   if (!project.grid_on) return;
   if (cx == project.cursor_cell_x && cy == project.cursor_cell_y) return;
   if (project.cursor_cell_x >= 0 && project.cursor_cell_y >= 0 &&
-      row_above_panel(project.cursor_cell_y))
+      view.row_above_panel(project.cursor_cell_y))
     draw_view_cell(project.cursor_cell_x, project.cursor_cell_y);
   project.cursor_cell_x = static_cast<int16_t>(cx);
   project.cursor_cell_y = static_cast<int16_t>(cy);
-  if (!row_above_panel(cy)) return;
-  draw_cross(cx * project.block_width, cy * project.block_height);
+  if (!view.row_above_panel(cy)) return;
+  draw_cross(view.cell_left(cx), view.cell_top(cy), view.cell_width, view.cell_height);
 }
 
 // One screen cell of a map view row: its map cell (when it has one) and the
@@ -157,8 +149,8 @@ void write_line_any(uint8_t* line, const std::vector<RowCell>& cells, size_t at,
 // one, sends a line on to the window when the next line is selected. A
 // picture's lines follow each other in memory (block_cache.h), so each cell's
 // part of a line is one offset from its first line.
-void write_row_lines(const std::vector<RowCell>& cells, int y) {
-  const int bw = project.block_width, bh = project.block_height;
+void write_row_lines(const std::vector<RowCell>& cells, const ViewGeometry& view, int y) {
+  const int bw = view.cell_width, bh = view.cell_height;
   const size_t line_bytes =
       static_cast<size_t>(bw) * static_cast<size_t>((bitmap_color_depth(screen) + 7) / 8);
   bmp_select(screen);
@@ -185,10 +177,10 @@ void write_row_lines(const std::vector<RowCell>& cells, int y) {
   bmp_unwrite_line(screen);
 }
 
-void blit_row(const std::vector<RowCell>& cells, int y) {
-  const int bw = project.block_width, bh = project.block_height;
+void blit_row(const std::vector<RowCell>& cells, const ViewGeometry& view, int y) {
+  const int bw = view.cell_width, bh = view.cell_height;
   for (size_t c = 0; c < cells.size(); ++c) {
-    const int x = static_cast<int>(c) * bw;
+    const int x = view.cell_left(static_cast<int>(c));
     if (cells[c].picture)
       blit(cells[c].picture, screen, 0, 0, x, y, bw, bh);
     else if (!cells[c].on_map)
@@ -198,21 +190,16 @@ void blit_row(const std::vector<RowCell>& cells, int y) {
 
 }  // namespace
 
-int view_columns() {
-  if (!geometry_usable()) return 0;
-  return std::max(0, project.screen_width / project.block_width);
-}
+int view_columns() { return current_view().columns; }
 
-int view_rows() {
-  if (!geometry_usable()) return 0;
-  return std::max(0, map_area_height() / project.block_height);
-}
+int view_rows() { return current_view().rows; }
 
 void draw_view_cell(int column, int row) {
   if (!screen || !project.current_cells() || !geometry_usable()) return;
-  const int bw = project.block_width, bh = project.block_height;
-  const int x = column * bw, y = row * bh;
-  const int mx = project.view_x + column, my = project.view_y + row;
+  const ViewGeometry view = current_view();
+  const int bw = view.cell_width, bh = view.cell_height;
+  const int x = view.cell_left(column), y = view.cell_top(row);
+  const int mx = view.map_x(column), my = view.map_y(row);
   if (on_map(mx, my)) {
     draw_block_structure(cell_static_block(map_cell(mx, my)), screen, x, y);
   } else {
@@ -224,38 +211,39 @@ void draw_view_cell(int column, int row) {
 void draw_map_view() {
   if (!project.current_cells() || !screen || !geometry_usable()) return;
   show_mouse(nullptr);
-  const int bw = project.block_width, bh = project.block_height;
-  const int columns = view_columns(), rows = view_rows();
+  const ViewGeometry view = current_view();
+  const int bw = view.cell_width, bh = view.cell_height;
+  const int columns = view.columns, rows = view.rows;
   BlockPictures pictures(bitmap_color_depth(screen), CellBlock::kStill);
   std::vector<RowCell> row_cells(static_cast<size_t>(columns));
 
   for (int row = 0; row < rows; ++row) {
-    const int y = row * bh;
-    const int my = project.view_y + row;
+    const int y = view.cell_top(row);
+    const int my = view.map_y(row);
     ScreenAcquire hold;
     for (int column = 0; column < columns; ++column) {
       RowCell& rc = row_cells[static_cast<size_t>(column)];
-      const int mx = project.view_x + column;
+      const int mx = view.map_x(column);
       rc.on_map = on_map(mx, my);
       rc.cell = rc.on_map ? map_cell(mx, my) : 0;
       rc.picture = rc.on_map ? pictures.of_cell(rc.cell) : nullptr;
       rc.pixels = rc.picture ? rc.picture->line[0] : nullptr;
     }
-    if (row_lines_writable(y, columns * bw, bh))
-      write_row_lines(row_cells, y);
+    if (row_lines_writable(y, view.cell_left(columns), bh))
+      write_row_lines(row_cells, view, y);
     else
-      blit_row(row_cells, y);
+      blit_row(row_cells, view, y);
     for (int column = 0; column < columns; ++column) {
       const RowCell& rc = row_cells[static_cast<size_t>(column)];
       if (rc.on_map && !rc.picture)
-        draw_block_structure_held(cell_static_block(rc.cell), screen, column * bw, y);
+        draw_block_structure_held(cell_static_block(rc.cell), screen, view.cell_left(column), y);
     }
     if (project.reveal_anims) {
       set_text_mode(project.ui_paper_colour);
       for (int column = 0; column < columns; ++column) {
         const RowCell& rc = row_cells[static_cast<size_t>(column)];
         if (rc.on_map && cell_is_anim(rc.cell))
-          draw_text(column * bw + bw / 2 - 4, y + bh / 2 - 4, "A");
+          draw_text(view.cell_left(column) + bw / 2 - 4, y + bh / 2 - 4, "A");
       }
     }
   }
@@ -269,16 +257,17 @@ void draw_map_view() {
 }
 
 void update_map_cursor() {
-  if (!screen || !geometry_usable()) return;
-  const int bw = project.block_width, bh = project.block_height;
-  const int mx = project.view_x + mouse_x / bw;
-  const int my = project.view_y + mouse_y / bh;
+  if (!screen) return;
+  const ViewGeometry view = current_view();
+  if (!view.usable()) return;
+  const int mx = view.map_x_at(mouse_x);
+  const int my = view.map_y_at(mouse_y);
   if (mx == project.shown_map_x && my == project.shown_map_y) return;
 
   show_mouse(nullptr);
-  move_cell_cursor(mouse_x / bw, mouse_y / bh);
+  move_cell_cursor(view, view.column_at(mouse_x), view.row_at(mouse_y));
   set_text_mode(project.ui_paper_colour);
-  if (mouse_y < map_area_height())
+  if (view.above_panel(mouse_y))
     draw_map_counters(four_digits(mx).data(), four_digits(my).data());
   else
     draw_map_counters(nullptr, nullptr);

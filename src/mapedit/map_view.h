@@ -7,7 +7,7 @@
 // view) are filled with colour 0; nothing is ever read from outside the map.
 #pragma once
 
-// Whole blocks across the screen and between the top and the panel.
+// The whole cells the view shows across the screen and above the panel.
 int view_columns();
 int view_rows();
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <new>
 
+#include "draw/view_geometry.h"
 #include "mapedit/map_view.h"
 #include "mapedit/selection.h"
 #include "model/project.h"
@@ -28,12 +29,11 @@ bool brush_selected() { return project.current_brush >= 1 && project.current_bru
 
 void paint_at(int px, int py) {
   if (!project.current_cells()) return;
-  const int bw = project.block_width, bh = project.block_height;
-  if (bw <= 0 || bh <= 0 || px < 0 || py < 0) return;
+  const ViewGeometry view = current_view();
+  if (!view.on_whole_row(px, py)) return;
 
-  const int column = px / bw, row = py / bh;
-  if (row * bh + bh > project.screen_height - project.panel_height) return;
-  const int mx = project.view_x + column, my = project.view_y + row;
+  const int column = view.column_at(px), row = view.row_at(py);
+  const int mx = view.map_x(column), my = view.map_y(row);
   if (mx < 0 || my < 0 || mx >= project.map_width || my >= project.map_height) return;
   const int32_t index = my * project.map_width + mx;
   if (index == project.last_paint_cell) return;
@@ -48,7 +48,7 @@ void paint_at(int px, int py) {
       const CellRect covered = stamp_brush_cells(brush, mx, my);
       for (int y = covered.y; y < covered.y + covered.height; ++y)
         for (int x = covered.x; x < covered.x + covered.width; ++x)
-          draw_view_cell(x - project.view_x, y - project.view_y);
+          draw_view_cell(view.column_of(x), view.row_of(y));
     }
   } else if (selection_fits_a_cell()) {
     project.current_cells()[index] = paint_cell_value();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "draw/view_geometry.h"
 #include "model/project.h"
 #include "model/records.h"
 
@@ -27,10 +28,7 @@ bool brush_stamp_fits(int brush, int column, int row) {
   const int w = brush_width(b);
   const int h = brush_height(b);
   if (!b || w <= 0 || h <= 0) return false;
-  const int bw = project.block_width;
-  const int bh = project.block_height;
-  return column * bw + w * bw <= project.screen_width &&
-         row * bh + h * bh <= project.screen_height - project.panel_height;
+  return current_view().cells_fit(column, row, w, h);
 }
 
 CellRect stamp_brush_cells(int brush, int map_x, int map_y) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "model/empty_project.h"
+#include "draw/view_geometry.h"
 #include "model/map_file.h"
 #include "model/records.h"
 #include "platform/platform.h"
@@ -188,10 +189,8 @@ std::vector<const char*> map_size_errors(const MapSizes& sizes) {
 }
 
 void fit_view_to_map() {
-  const int columns = project.block_width > 0 ? project.screen_width / project.block_width : 0;
-  const int rows = project.block_height > 0
-                       ? (project.screen_height - project.panel_height) / project.block_height
-                       : 0;
+  const ViewGeometry view = current_view();
+  const int columns = view.columns, rows = view.rows;
   const int last_x = project.map_width - columns > 0 ? project.map_width - columns : 0;
   const int last_y = project.map_height - rows > 0 ? project.map_height - rows : 0;
   if (project.view_x < 0) project.view_x = 0;
