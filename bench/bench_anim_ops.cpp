@@ -29,7 +29,7 @@ void make_anims() {
   int32_t below = -kAnimRecordSize * (kAnims + 1);
   for (int i = 0; i < kAnims; ++i) {
     AnimRecord r{};
-    r.type = ANIM_LOOPF;
+    r.type = kAnimLoopF;
     r.end_frame = below;
     r.first_frame = below - 12;
     r.current_frame = r.first_frame;

@@ -64,7 +64,7 @@ void make_graphics_and_blocks(std::mt19937& rng) {
 void make_anims(std::mt19937& rng) {
   project.anim_area = std::make_unique<uint8_t[]>(kAnimAreaSize);
   project.anim_area[anim_record_offset(kAnims)] = kAnimEndMarker;
-  constexpr uint8_t kTypes[] = {ANIM_LOOPF, ANIM_LOOPR, ANIM_PPFWD, ANIM_PPREV, ANIM_ONCEH};
+  constexpr uint8_t kTypes[] = {kAnimLoopF, kAnimLoopR, kAnimPpFwd, kAnimPpRev, kAnimOnceH};
   int32_t below = -kAnimRecordSize * (kAnims + 1);
   for (int i = 0; i < kAnims; ++i) {
     const int32_t reference = below - 4 * (kFramesPerAnim + 1);

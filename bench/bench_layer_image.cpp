@@ -57,7 +57,7 @@ void make_project() {
   }
   for (int a = 0; a < 4; ++a) {
     const int32_t first = -16 * 5 - 8 * a - 4;  // reference entry below, one frame
-    store_anim_record(a, AnimRecord{ANIM_LOOPF, 0, 0, 0, first, first, first + 4});
+    store_anim_record(a, AnimRecord{kAnimLoopF, 0, 0, 0, first, first, first + 4});
     store_frame_entry(first - 4, block_cell(a * 7) * 1);
     store_frame_entry(first, block_cell(a));
   }

@@ -48,7 +48,7 @@ void build_project() {
     map_builder::add_block({(b % project.graphic_count) * graphic_size(), 0, 0, 0, uint32_t(b), 0,
                             0, 0, 0, 0, 0, uint8_t(b)});
   std::vector<map_builder::Anim> anims;
-  for (int a = 0; a < 16; ++a) anims.push_back({ANIM_LOOPF, 3, a, {a + 1, a + 2, a + 3, a + 4}});
+  for (int a = 0; a < 16; ++a) anims.push_back({kAnimLoopF, 3, a, {a + 1, a + 2, a + 3, a + 4}});
   map_builder::set_anims(anims);
   const size_t cells = layer_cell_count();
   for (int k = 0; k < kLayerCount; ++k) {
@@ -102,7 +102,7 @@ void BM_SaveMap(benchmark::State& state) {
     auto run_ours = [&] {
       use_name(map_path);
       t = seconds([] {
-        if (save_map() != SaveResult::saved) std::abort();
+        if (save_map() != SaveResult::kSaved) std::abort();
       });
     };
     if (round % 2) run_ours();
@@ -162,7 +162,7 @@ void BM_SecondSave(benchmark::State& state) {
       settle();
       use_name(map_path);
       t = seconds([] {
-        if (save_map() != SaveResult::saved) std::abort();
+        if (save_map() != SaveResult::kSaved) std::abort();
       });
       times.ours.push_back(t);
     };
@@ -239,7 +239,7 @@ int main(int argc, char** argv) {
 
   build_project();
   use_name(map_path);
-  if (save_map() != SaveResult::saved) return 1;
+  if (save_map() != SaveResult::kSaved) return 1;
   map_bytes = std::filesystem::file_size(map_path);
   file_bytes.reset(new uint8_t[map_bytes]);
   FILE* f = std::fopen(map_path.c_str(), "rb");

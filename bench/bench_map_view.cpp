@@ -73,7 +73,7 @@ Scene make_scene(int depth, int kinds) {
 
   project.anim_area = std::make_unique<uint8_t[]>(kAnimAreaSize);
   AnimRecord a{};
-  a.type = ANIM_LOOPF;
+  a.type = kAnimLoopF;
   a.first_frame = a.current_frame = -36;
   a.end_frame = -32;
   store_frame_entry(-40, block_cell(5));

@@ -37,15 +37,15 @@ inline bool make_render_map(const std::string& path, int cells, int depth) {
   for (int b = 0; b < 60; ++b)
     map_builder::add_block(
         {offsets[b % 20], b % 3 == 0 ? offsets[20 + b % 20] : 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-  map_builder::set_anims({{ANIM_LOOPF, 3, 1, {1, 2, 3}},
-                          {ANIM_PPFWD, 2, 4, {4, 5}},
-                          {ANIM_LOOPR, 1, 6, {6, 7, 8}},
-                          {ANIM_ONCE, 5, 9, {9, 10}}});
+  map_builder::set_anims({{kAnimLoopF, 3, 1, {1, 2, 3}},
+                          {kAnimPpFwd, 2, 4, {4, 5}},
+                          {kAnimLoopR, 1, 6, {6, 7, 8}},
+                          {kAnimOnce, 5, 9, {9, 10}}});
   for (size_t i = 0; i < layer_cell_count(); ++i)
     project.layers[0][i] = rng() % 10 == 0 ? anim_cell(static_cast<int>(rng() % 4))
                                            : block_cell(1 + static_cast<int>(rng() % 60));
   std::snprintf(project.map_file_name, sizeof project.map_file_name, "%s", path.c_str());
-  const bool saved = save_map() == SaveResult::saved;
+  const bool saved = save_map() == SaveResult::kSaved;
   reset_project();
   return saved;
 }

@@ -37,7 +37,7 @@ void BM_resize_map(benchmark::State& state) {
   bool grow = true;
   for (auto _ : state) {
     const int side = grow ? kSide + 10 : kSide;
-    if (resize_map_layers(side, side, kCentreAnchor) != ResizeOutcome::resized) {
+    if (resize_map_layers(side, side, kCentreAnchor) != ResizeOutcome::kResized) {
       state.SkipWithError("resize refused");
       break;
     }

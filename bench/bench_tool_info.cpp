@@ -27,9 +27,9 @@ using bench::seconds_of;
 bool make_map(const std::string& path) {
   map_builder::start_project(8000, 8000, 16, 16, 16);
   for (int k = 1; k < kLayerCount; ++k) map_builder::add_layer(k);
-  map_builder::set_anims({{ANIM_LOOPF, 3, 0, {0, 0}}});
+  map_builder::set_anims({{kAnimLoopF, 3, 0, {0, 0}}});
   std::snprintf(project.map_file_name, sizeof project.map_file_name, "%s", path.c_str());
-  const bool saved = save_map() == SaveResult::saved;
+  const bool saved = save_map() == SaveResult::kSaved;
   reset_project();
   return saved;
 }

@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (p.empty()) fail("an empty problem line");
   for (const std::string& c : changes)
     if (c.compare(0, 6, "EDHD: ") != 0) fail("a change that does not name its chunk");
-  if (loaded != 0 && error == ERR_NONE) fail("a failed load without an error code");
+  if (loaded != 0 && error == kErrNone) fail("a failed load without an error code");
   if (loaded == 0) {
     if (!(by_reader == by_checker)) fail("the checker leaves another project than the reader");
     if (!screen_size_is_usable(project.screen_width, project.screen_height) ||

@@ -130,14 +130,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (int round = 0; round < 3; ++round) {
         const std::string path = scratch + "/round" + std::to_string(round) + ".fmp";
         use_name(path);
-        if (save_map() != SaveResult::saved) fail("a loaded project does not save");
+        if (save_map() != SaveResult::kSaved) fail("a loaded project does not save");
         if (load_map() != 0) fail("our own file, painted with its own selection, does not load");
         written[round] = read_file(path);
       }
       if (!same_but_screen_size(written[0], written[1])) fail("a rewritten file differs");
       if (written[1] != written[2]) fail("a file written a third time differs");
     }
-  } else if (project.error_code == ERR_NONE) {
+  } else if (project.error_code == kErrNone) {
     fail("a failed load without an error code");
   }
   reset_project();

@@ -47,7 +47,7 @@ inline void start_afresh() {
   static_cast<EditorState&>(project) = EditorState{};
   project.screen_depth = 8;
   project.block_count = project.graphic_count = 0;
-  project.error_code = ERR_NONE;
+  project.error_code = kErrNone;
 }
 
 }  // namespace fuzz_support

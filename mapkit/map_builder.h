@@ -56,7 +56,7 @@ int16_t* add_layer(int k);
 // An anim by block structure numbers: what set_anims writes and what
 // anim_content reads back.
 struct Anim {
-  uint8_t type = ANIM_NONE;
+  uint8_t type = kAnimNone;
   int8_t delay = 0;
   int reference = 0;        // block structure shown where the anim does not run
   std::vector<int> frames;  // block structures, in playing order

@@ -315,10 +315,10 @@ void build() {
 
   enum { kCoinAnim, kWaveAnim, kBonusAnim, kFlowerAnim };
   map_builder::set_anims({
-      {ANIM_LOOPF, 5, b_coin[0], {b_coin[0], b_coin[1], b_coin[2], b_coin[3]}},
-      {ANIM_LOOPR, 9, b_wave[0], {b_wave[0], b_wave[1], b_wave[2]}},
-      {ANIM_PPFWD, 6, b_bonus[0], {b_bonus[0], b_bonus[1], b_bonus[2]}},
-      {ANIM_ONCEH, 12, b_flower[2], {b_flower[0], b_flower[1], b_flower[2]}},
+      {kAnimLoopF, 5, b_coin[0], {b_coin[0], b_coin[1], b_coin[2], b_coin[3]}},
+      {kAnimLoopR, 9, b_wave[0], {b_wave[0], b_wave[1], b_wave[2]}},
+      {kAnimPpFwd, 6, b_bonus[0], {b_bonus[0], b_bonus[1], b_bonus[2]}},
+      {kAnimOnceH, 12, b_flower[2], {b_flower[0], b_flower[1], b_flower[2]}},
   });
 
   int16_t* map = project.layers[0].get();
@@ -408,7 +408,7 @@ int main(int argc, char** argv) {
   // Without an old file there is no backup to leave behind.
   std::remove(out.c_str());
   std::strcpy(project.map_file_name, out.c_str());
-  if (save_map() != SaveResult::saved) {
+  if (save_map() != SaveResult::kSaved) {
     std::fprintf(stderr, "%s: %s\n", out.c_str(), error_messages[project.error_code]);
     return 1;
   }

@@ -43,7 +43,7 @@ bool save(const std::string& folder, const char* name) {
   const std::string path = folder + "/" + name;
   std::remove(path.c_str());
   std::strcpy(project.map_file_name, path.c_str());
-  if (save_map() != SaveResult::saved) {
+  if (save_map() != SaveResult::kSaved) {
     std::fprintf(stderr, "%s: %s\n", path.c_str(), error_messages[project.error_code]);
     return false;
   }
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
 
   for (const int depth : {8, 15, 16, 24, 32}) {
     small_project(depth);
-    map_builder::set_anims({{ANIM_LOOPF, 2, 1, {1, 2, 3}}, {ANIM_PPFWD, 0, 2, {3, 1}}});
+    map_builder::set_anims({{kAnimLoopF, 2, 1, {1, 2, 3}}, {kAnimPpFwd, 0, 2, {3, 1}}});
     fill_cells(project.layers[0].get(), 2);
     map_builder::set_brush(1, 2, 2, {32, 0, -16, 64});
     ok = save(folder, ("depth" + std::to_string(depth) + ".fmp").c_str()) && ok;
@@ -77,14 +77,14 @@ int main(int argc, char** argv) {
   // Every anim type, one without frames, layers 0, 3 and 7, three brushes
   // and all four author lines.
   small_project(8);
-  map_builder::set_anims({{ANIM_NONE, 3, 1, {2}},
-                          {ANIM_LOOPF, 1, 2, {1, 2, 3}},
-                          {ANIM_LOOPR, 2, 3, {3, 2}},
-                          {ANIM_ONCE, 0, 0, {1, 1, 2}},
-                          {ANIM_ONCEH, 4, 1, {3}},
-                          {ANIM_PPFWD, 5, 2, {1, 2, 3, 2}},
-                          {ANIM_PPREV, 6, 3, {2, 3}},
-                          {ANIM_LOOPF, 3, 1, {}}});
+  map_builder::set_anims({{kAnimNone, 3, 1, {2}},
+                          {kAnimLoopF, 1, 2, {1, 2, 3}},
+                          {kAnimLoopR, 2, 3, {3, 2}},
+                          {kAnimOnce, 0, 0, {1, 1, 2}},
+                          {kAnimOnceH, 4, 1, {3}},
+                          {kAnimPpFwd, 5, 2, {1, 2, 3, 2}},
+                          {kAnimPpRev, 6, 3, {2, 3}},
+                          {kAnimLoopF, 3, 1, {}}});
   fill_cells(project.layers[0].get(), 8);
   fill_cells(map_builder::add_layer(3), 3);
   fill_cells(map_builder::add_layer(7), 0);

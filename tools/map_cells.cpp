@@ -66,7 +66,7 @@ bool set_name(const char* name) {
 int make(const char* name) {
   build();
   std::remove(name);  // no backup of an older file is wanted
-  if (!set_name(name) || save_map() != SaveResult::saved) {
+  if (!set_name(name) || save_map() != SaveResult::kSaved) {
     std::fprintf(stderr, "%s: %s\n", name, error_messages[project.error_code]);
     return 1;
   }

@@ -8,9 +8,7 @@
 namespace {
 
 // LOOPF .. PPREV and the two ping-pong legs: the types whose frame moves.
-bool is_stepping_type(uint8_t type) {
-  return type >= ANIM_LOOPF && type <= ANIM_PPFWD_BACKWARD_LEG;
-}
+bool is_stepping_type(uint8_t type) { return type >= kAnimLoopF && type <= kAnimPpFwdBackwardLeg; }
 
 // A frame inserted or deleted since the last reset can leave the shown
 // position off the list (an insertion into an empty list leaves it on the
@@ -37,40 +35,40 @@ void step_frame(AnimRecord& a) {
   int64_t c = a.current_frame;
 
   switch (a.type) {
-    case ANIM_LOOPF:
+    case kAnimLoopF:
       c += 4;
       if (c == e) c = s;
       break;
-    case ANIM_LOOPR:
+    case kAnimLoopR:
       c -= 4;
       if (c == s - 4) c = e - 4;
       break;
-    case ANIM_ONCE:
+    case kAnimOnce:
       c += 4;
       if (c == e) {
-        a.type = ANIM_ONCE_FINISHED;
+        a.type = kAnimOnceFinished;
         c = s;
       }
       break;
-    case ANIM_ONCEH:
+    case kAnimOnceH:
       if (c != e - 4) c += 4;
       break;
-    case ANIM_PPFWD:
-    case ANIM_PPREV_FORWARD_LEG: {
+    case kAnimPpFwd:
+    case kAnimPpRevForwardLeg: {
       const int64_t old = c;
       c = old + 4;
       if (c == e) {
         c = old - 4;
-        a.type = a.type == ANIM_PPFWD ? ANIM_PPFWD_BACKWARD_LEG : ANIM_PPREV;
+        a.type = a.type == kAnimPpFwd ? kAnimPpFwdBackwardLeg : kAnimPpRev;
         if (c < s) c = old;  // one frame only
       }
       break;
     }
-    case ANIM_PPREV:
-    case ANIM_PPFWD_BACKWARD_LEG:
+    case kAnimPpRev:
+    case kAnimPpFwdBackwardLeg:
       c -= 4;
       if (c == s - 4) {
-        a.type = a.type == ANIM_PPREV ? ANIM_PPREV_FORWARD_LEG : ANIM_PPFWD;
+        a.type = a.type == kAnimPpRev ? kAnimPpRevForwardLeg : kAnimPpFwd;
         c = s + 4 < e ? s + 4 : s;  // one frame only: stay on it
       }
       break;
@@ -86,7 +84,7 @@ void step_anims() {
   if (!project.anim_area) return;
   for (int i = 0; !anim_slot_is_marker(i); ++i) {
     AnimRecord a = anim_record(i);
-    if (a.type == ANIM_NONE) continue;  // its counter does not run either
+    if (a.type == kAnimNone) continue;  // its counter does not run either
     // The countdown is an 8-bit value: -128 - 1 wraps to 127, as the stored byte does.
     a.delay_counter = static_cast<int8_t>(static_cast<uint8_t>(a.delay_counter) - 1u);
     keep_on_list(a);

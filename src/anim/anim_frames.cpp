@@ -117,8 +117,8 @@ void next_anim_type() {
   Edited ed;
   if (!edited_anim(ed)) return;
   uint8_t& type = ed.record.type;
-  if (type == ANIM_PPREV || type >= kAnimEndMarker - 1)
-    type = ANIM_NONE;
+  if (type == kAnimPpRev || type >= kAnimEndMarker - 1)
+    type = kAnimNone;
   else
     ++type;
   store_anim_record(ed.index, ed.record);

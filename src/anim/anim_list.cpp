@@ -180,7 +180,7 @@ AnimEditResult new_anim() {
   close_gap_cleared(area_start(), area_top() + marker, 4);  // the cleared reference entry
 
   AnimRecord r{};
-  r.type = ANIM_NONE;
+  r.type = kAnimNone;
   r.delay = 3;
   r.delay_counter = 3;
   r.user_byte = 0;

@@ -19,7 +19,18 @@
 
 namespace {
 
-enum class Action { Grid, Leave, Help, FrameEditor, Cut, Copy, Paste, New, Previous, Next };
+enum class Action {
+  kGrid,
+  kLeave,
+  kHelp,
+  kFrameEditor,
+  kCut,
+  kCopy,
+  kPaste,
+  kNew,
+  kPrevious,
+  kNext
+};
 
 // The keys, in the order each pass tests them.
 struct KeyAction {
@@ -27,10 +38,10 @@ struct KeyAction {
   Action action;
 };
 constexpr KeyAction kKeys[] = {
-    {KEY_G, Action::Grid},        {KEY_ESC, Action::Leave},     {KEY_1, Action::Leave},
-    {KEY_F1, Action::Help},       {KEY_E, Action::FrameEditor}, {KEY_X, Action::Cut},
-    {KEY_C, Action::Copy},        {KEY_V, Action::Paste},       {KEY_N, Action::New},
-    {KEY_LEFT, Action::Previous}, {KEY_RIGHT, Action::Next},
+    {KEY_G, Action::kGrid},        {KEY_ESC, Action::kLeave},     {KEY_1, Action::kLeave},
+    {KEY_F1, Action::kHelp},       {KEY_E, Action::kFrameEditor}, {KEY_X, Action::kCut},
+    {KEY_C, Action::kCopy},        {KEY_V, Action::kPaste},       {KEY_N, Action::kNew},
+    {KEY_LEFT, Action::kPrevious}, {KEY_RIGHT, Action::kNext},
 };
 
 // The button bar as drawn, at these positions whatever the screen's width;
@@ -39,7 +50,7 @@ constexpr BarButton kBarButtons[] = {
     {"CUT", 0, 39, 8},      {"COPY", 41, 88, 49},
     {"PASTE", 90, 145, 98}, {"MAP", 147, 186, 155},
     {"NEW", 188, 227, 196}, {"<", 229, 244, 233},
-    {">", 246, 261, 250},   {nullptr, 263, 319, 0, BarEdge::Left, true},
+    {">", 246, 261, 250},   {nullptr, 263, 319, 0, BarEdge::kLeft, true},
 };
 constexpr int kTypeFieldLeft = 263;
 constexpr int kTypeFieldRight = 319;
@@ -50,8 +61,9 @@ constexpr BarButton kBarClicks[] = {
     {"CUT", 0, 39, 0},    {"COPY", 41, 87, 0}, {"PASTE", 91, 144, 0}, {"MAP", 148, 185, 0},
     {"NEW", 189, 226, 0}, {"<", 230, 243, 0},  {">", 247, 260, 0},
 };
-constexpr Action kBarClickActions[] = {Action::Cut, Action::Copy,     Action::Paste, Action::Leave,
-                                       Action::New, Action::Previous, Action::Next};
+constexpr Action kBarClickActions[] = {Action::kCut,   Action::kCopy, Action::kPaste,
+                                       Action::kLeave, Action::kNew,  Action::kPrevious,
+                                       Action::kNext};
 static_assert(std::size(kBarClicks) == std::size(kBarClickActions));
 
 // The bar's clickable rows start below this line, the strip's end above it.
@@ -148,17 +160,17 @@ void previous_anim() {
 
 void anim_strip_click(int x, int y) {
   if (project.anim_count == 0) return;
-  const StripHit hit = strip_hit(x, y, project.block_height + 2, StripKind::Anims);
+  const StripHit hit = strip_hit(x, y, project.block_height + 2, StripKind::kAnims);
   switch (hit.result) {
-    case StripHitResult::ScrolledBack:
-    case StripHitResult::ScrolledForward:
+    case StripHitResult::kScrolledBack:
+    case StripHitResult::kScrolledForward:
       redraw_hidden();
       break;
-    case StripHitResult::Picked:
+    case StripHitResult::kPicked:
       project.current_anim = static_cast<int16_t>(hit.item);
       draw_top_bar_hidden();
       break;
-    case StripHitResult::Nothing:
+    case StripHitResult::kNothing:
       break;
   }
 }
@@ -173,38 +185,38 @@ bool list_operation_done(AnimEditResult result) {
 // Carries out an action; false when it leaves the screen.
 bool act(Action action) {
   switch (action) {
-    case Action::Grid:
+    case Action::kGrid:
       project.grid_on = project.grid_on ? 0 : -1;
       redraw_hidden();
       break;
-    case Action::Leave:
+    case Action::kLeave:
       return false;
-    case Action::Help:
+    case Action::kHelp:
       show_anim_editor_help();
       break;
-    case Action::FrameEditor:
+    case Action::kFrameEditor:
       // The frame editor takes the whole screen; this one is drawn again after
       // it, and goes on once the ESC or click that left it is up and nothing
       // typed there is left in Allegro's key buffer.
       if (run_frame_editor()) redraw_hidden();
       platform::settle_input();
       break;
-    case Action::Cut:
+    case Action::kCut:
       if (list_operation_done(cut_anim())) redraw_hidden();
       break;
-    case Action::Copy:
+    case Action::kCopy:
       list_operation_done(copy_anim());
       break;
-    case Action::Paste:
+    case Action::kPaste:
       if (list_operation_done(paste_anim())) draw_strip_and_top_bar();
       break;
-    case Action::New:
+    case Action::kNew:
       if (list_operation_done(new_anim())) draw_strip_and_top_bar();
       break;
-    case Action::Previous:
+    case Action::kPrevious:
       previous_anim();
       break;
-    case Action::Next:
+    case Action::kNext:
       next_anim();
       break;
   }
@@ -216,7 +228,7 @@ bool act(Action action) {
 // gaps between buttons, do nothing.
 bool click(int x, int y) {
   const int bh = project.block_height, sh = project.screen_height;
-  if (y < bh + 2) return act(Action::FrameEditor);
+  if (y < bh + 2) return act(Action::kFrameEditor);
   if (y > bh + 2 && y < sh - kBarLine) {
     anim_strip_click(x, y);
     return true;
@@ -253,7 +265,7 @@ void edit_anims() {
       if (!key[k.scancode]) continue;
       const bool stay = act(k.action);
       // The help page returns once F1 is up; every other key is waited for.
-      if (k.action != Action::Help) platform::wait_key_release(k.scancode);
+      if (k.action != Action::kHelp) platform::wait_key_release(k.scancode);
       if (!stay) return;
     }
     if (mouse_b & 1) {

@@ -17,7 +17,7 @@
 
 namespace {
 
-enum class TopAction { DelayUp, DelayDown, NextType, Reference };
+enum class TopAction { kDelayUp, kDelayDown, kNextType, kReference };
 
 // Click areas of the top bar, x measured from the block width, both bounds
 // excluded; the reference cell is everything left of bw + 2.
@@ -27,10 +27,10 @@ struct TopArea {
   TopAction action;
 };
 constexpr TopArea kTopAreas[] = {
-    {108, 123, TopAction::DelayUp},
-    {148, 163, TopAction::DelayDown},
-    {4, 51, TopAction::NextType},
-    {INT_MIN / 2, 2, TopAction::Reference},
+    {108, 123, TopAction::kDelayUp},
+    {148, 163, TopAction::kDelayDown},
+    {4, 51, TopAction::kNextType},
+    {INT_MIN / 2, 2, TopAction::kReference},
 };
 
 // The outlined fields of the top bar (type, "+", "-"), x from the block width;
@@ -202,14 +202,14 @@ void show_block_page(const char* text, int x) {
 // a click on no block, which redraw the strip (a scroll back clears the
 // screen first, instructions and all).
 int pick_from_strip() {
-  const StripHit hit = strip_hit(mouse_x, mouse_y, 0, StripKind::Blocks);
+  const StripHit hit = strip_hit(mouse_x, mouse_y, 0, StripKind::kBlocks);
   platform::wait_mouse_release(1);
-  if (hit.result == StripHitResult::Picked) {
+  if (hit.result == StripHitResult::kPicked) {
     project.current_brush = 0;
     return hit.item;
   }
   HiddenMouse hidden;
-  if (hit.result == StripHitResult::ScrolledBack && screen) {
+  if (hit.result == StripHitResult::kScrolledBack && screen) {
     ScreenAcquire hold;
     clear_bitmap(screen);
   }
@@ -258,17 +258,17 @@ void top_bar_click(int x) {
   for (const TopArea& area : kTopAreas) {
     if (dx <= area.left || dx >= area.right) continue;
     switch (area.action) {
-      case TopAction::DelayUp:
+      case TopAction::kDelayUp:
         if (delay_up()) redraw_delay_field();
         break;
-      case TopAction::DelayDown:
+      case TopAction::kDelayDown:
         if (delay_down()) redraw_delay_field();
         break;
-      case TopAction::NextType:
+      case TopAction::kNextType:
         next_anim_type();
         redraw_type_field();
         break;
-      case TopAction::Reference:
+      case TopAction::kReference:
         pick_reference_block();
         break;
     }

@@ -115,35 +115,35 @@ bool handle_click(int x, int y) {
     return false;
   }
   if (y < sh - kButtonClickRows) {
-    const StripHit hit = strip_hit(x, y, strip_top(), StripKind::Blocks);
-    if (hit.result == StripHitResult::ScrolledBack ||
-        hit.result == StripHitResult::ScrolledForward) {
+    const StripHit hit = strip_hit(x, y, strip_top(), StripKind::kBlocks);
+    if (hit.result == StripHitResult::kScrolledBack ||
+        hit.result == StripHitResult::kScrolledForward) {
       full_redraw();
-    } else if (hit.result == StripHitResult::Picked) {
+    } else if (hit.result == StripHitResult::kPicked) {
       project.current_block = static_cast<int16_t>(hit.item);
       draw_block_top_bar();
     }
     return false;
   }
   switch (block_button_at(x)) {
-    case BlockButton::Import:
+    case BlockButton::kImport:
       import();
       break;
-    case BlockButton::Graphics:
+    case BlockButton::kGraphics:
       after_sub_screen(run_graphics_manager);
       break;
-    case BlockButton::Cut:
+    case BlockButton::kCut:
       cut();
       break;
-    case BlockButton::Copy:
+    case BlockButton::kCopy:
       copy_block();
       break;
-    case BlockButton::Paste:
+    case BlockButton::kPaste:
       paste();
       break;
-    case BlockButton::Map:
+    case BlockButton::kMap:
       return true;
-    case BlockButton::New:
+    case BlockButton::kNew:
       new_block();
       break;
     default:

@@ -54,47 +54,47 @@ using Kind = DialogKind;
 // The flag toggles are push buttons without a caption or the exit flag, so a
 // click toggles them; the preview's place and bitmap are set at each opening.
 constexpr DialogObject kObjects[kObjectCount] = {
-    {Kind::Box, 0, 0, 319, 183, 0, 0, nullptr},
-    {Kind::Box, 12, 20, 128, 128, 0, 0, nullptr},  // frame of the preview
-    {Kind::Button, 256, 160, 48, 16, 'd', D_EXIT, "&Done"},
-    {Kind::Text, 12, 6, 288, 8, 0, 0, nullptr, kTitleBuffer},
-    {Kind::Button, 16, 160, 48, 16, 'b', D_EXIT, "&BG"},
-    {Kind::Button, 66, 160, 48, 16, '1', D_EXIT, "FG&1"},
-    {Kind::Button, 116, 160, 48, 16, '2', D_EXIT, "FG&2"},
-    {Kind::Button, 166, 160, 48, 16, '3', D_EXIT, "FG&3"},
-    {Kind::Text, 185, 24, 96, 8, 0, 0, "< Collision"},
-    {Kind::Text, 185, 40, 96, 8, 0, 0, "    Other >"},
-    {Kind::Button, 150, 20, 16, 16, 0, 0, ""},  // collision top-left
-    {Kind::Button, 166, 20, 16, 16, 0, 0, ""},  // collision top-right
-    {Kind::Button, 150, 36, 16, 16, 0, 0, ""},  // collision bottom-left
-    {Kind::Button, 166, 36, 16, 16, 0, 0, ""},  // collision bottom-right
-    {Kind::Button, 278, 20, 16, 16, 0, 0, ""},
-    {Kind::Button, 294, 20, 16, 16, 0, 0, ""},
-    {Kind::Button, 278, 36, 16, 16, 0, 0, ""},
-    {Kind::Button, 294, 36, 16, 16, 0, 0, ""},
-    {Kind::Text, 150, 58, 192, 8, 0, 0, "Other fields HEX only"},
-    {Kind::Box, 150, 68, 76, 12, 0, 0, nullptr},  // frames of the seven fields
-    {Kind::Box, 230, 68, 76, 12, 0, 0, nullptr},
-    {Kind::Box, 150, 84, 44, 12, 0, 0, nullptr},
-    {Kind::Box, 198, 84, 44, 12, 0, 0, nullptr},
-    {Kind::Box, 150, 100, 28, 12, 0, 0, nullptr},
-    {Kind::Box, 182, 100, 28, 12, 0, 0, nullptr},
-    {Kind::Box, 214, 100, 28, 12, 0, 0, nullptr},
-    {Kind::Edit, 152, 70, 72, 8, 0, 0, nullptr, kFirstFieldBuffer + 0},
-    {Kind::Edit, 232, 70, 72, 8, 0, 0, nullptr, kFirstFieldBuffer + 1},
-    {Kind::Edit, 152, 86, 40, 8, 0, 0, nullptr, kFirstFieldBuffer + 2},
-    {Kind::Edit, 200, 86, 40, 8, 0, 0, nullptr, kFirstFieldBuffer + 3},
-    {Kind::Edit, 152, 102, 24, 8, 0, 0, nullptr, kFirstFieldBuffer + 4},
-    {Kind::Edit, 184, 102, 24, 8, 0, 0, nullptr, kFirstFieldBuffer + 5},
-    {Kind::Edit, 216, 102, 24, 8, 0, 0, nullptr, kFirstFieldBuffer + 6},
-    {Kind::Bitmap, 0, 0, 0, 0, 0, 0, nullptr},  // the preview
-    {Kind::Button, 219, 160, 16, 16, 0, D_EXIT, "<"},
-    {Kind::Button, 235, 160, 16, 16, 0, D_EXIT, ">"},
+    {Kind::kBox, 0, 0, 319, 183, 0, 0, nullptr},
+    {Kind::kBox, 12, 20, 128, 128, 0, 0, nullptr},  // frame of the preview
+    {Kind::kButton, 256, 160, 48, 16, 'd', D_EXIT, "&Done"},
+    {Kind::kText, 12, 6, 288, 8, 0, 0, nullptr, kTitleBuffer},
+    {Kind::kButton, 16, 160, 48, 16, 'b', D_EXIT, "&BG"},
+    {Kind::kButton, 66, 160, 48, 16, '1', D_EXIT, "FG&1"},
+    {Kind::kButton, 116, 160, 48, 16, '2', D_EXIT, "FG&2"},
+    {Kind::kButton, 166, 160, 48, 16, '3', D_EXIT, "FG&3"},
+    {Kind::kText, 185, 24, 96, 8, 0, 0, "< Collision"},
+    {Kind::kText, 185, 40, 96, 8, 0, 0, "    Other >"},
+    {Kind::kButton, 150, 20, 16, 16, 0, 0, ""},  // collision top-left
+    {Kind::kButton, 166, 20, 16, 16, 0, 0, ""},  // collision top-right
+    {Kind::kButton, 150, 36, 16, 16, 0, 0, ""},  // collision bottom-left
+    {Kind::kButton, 166, 36, 16, 16, 0, 0, ""},  // collision bottom-right
+    {Kind::kButton, 278, 20, 16, 16, 0, 0, ""},
+    {Kind::kButton, 294, 20, 16, 16, 0, 0, ""},
+    {Kind::kButton, 278, 36, 16, 16, 0, 0, ""},
+    {Kind::kButton, 294, 36, 16, 16, 0, 0, ""},
+    {Kind::kText, 150, 58, 192, 8, 0, 0, "Other fields HEX only"},
+    {Kind::kBox, 150, 68, 76, 12, 0, 0, nullptr},  // frames of the seven fields
+    {Kind::kBox, 230, 68, 76, 12, 0, 0, nullptr},
+    {Kind::kBox, 150, 84, 44, 12, 0, 0, nullptr},
+    {Kind::kBox, 198, 84, 44, 12, 0, 0, nullptr},
+    {Kind::kBox, 150, 100, 28, 12, 0, 0, nullptr},
+    {Kind::kBox, 182, 100, 28, 12, 0, 0, nullptr},
+    {Kind::kBox, 214, 100, 28, 12, 0, 0, nullptr},
+    {Kind::kEdit, 152, 70, 72, 8, 0, 0, nullptr, kFirstFieldBuffer + 0},
+    {Kind::kEdit, 232, 70, 72, 8, 0, 0, nullptr, kFirstFieldBuffer + 1},
+    {Kind::kEdit, 152, 86, 40, 8, 0, 0, nullptr, kFirstFieldBuffer + 2},
+    {Kind::kEdit, 200, 86, 40, 8, 0, 0, nullptr, kFirstFieldBuffer + 3},
+    {Kind::kEdit, 152, 102, 24, 8, 0, 0, nullptr, kFirstFieldBuffer + 4},
+    {Kind::kEdit, 184, 102, 24, 8, 0, 0, nullptr, kFirstFieldBuffer + 5},
+    {Kind::kEdit, 216, 102, 24, 8, 0, 0, nullptr, kFirstFieldBuffer + 6},
+    {Kind::kBitmap, 0, 0, 0, 0, 0, 0, nullptr},  // the preview
+    {Kind::kButton, 219, 160, 16, 16, 0, D_EXIT, "<"},
+    {Kind::kButton, 235, 160, 16, 16, 0, D_EXIT, ">"},
 };
-static_assert(kObjects[kFirstFlagToggle].kind == Kind::Button &&
-              kObjects[kFirstFlagToggle + kFlagBits - 1].kind == Kind::Button &&
-              kObjects[kFirstFlagToggle + kFlagBits].kind == Kind::Text);
-static_assert(kObjects[kPreview].kind == Kind::Bitmap);
+static_assert(kObjects[kFirstFlagToggle].kind == Kind::kButton &&
+              kObjects[kFirstFlagToggle + kFlagBits - 1].kind == Kind::kButton &&
+              kObjects[kFirstFlagToggle + kFlagBits].kind == Kind::kText);
+static_assert(kObjects[kPreview].kind == Kind::kBitmap);
 
 // The user data fields in edit-field order, with their widths in hex digits.
 constexpr int kFieldDigits[kFieldCount] = {8, 8, 4, 4, 2, 2, 2};
@@ -245,8 +245,8 @@ int pick_graphic() {
     platform::wait_mouse_release(kRightButton);
     result = kPickCancelled;
   } else {
-    const StripHit hit = strip_hit(mouse_x, mouse_y, 0, StripKind::Graphics);
-    if (hit.result == StripHitResult::Picked) result = hit.item;
+    const StripHit hit = strip_hit(mouse_x, mouse_y, 0, StripKind::kGraphics);
+    if (hit.result == StripHitResult::kPicked) result = hit.item;
     platform::wait_mouse_release(kLeftButton);
   }
   show_mouse(nullptr);

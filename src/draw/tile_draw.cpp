@@ -307,7 +307,7 @@ BITMAP* conversion_bitmap(int w, int h, int depth) {
   return b.get();
 }
 
-enum class Acquire { Whole, CopyOnly, None };
+enum class Acquire { kWhole, kCopyOnly, kNone };
 
 // True when the graphic was converted and copied.
 bool draw(int32_t offset, BITMAP* dest, int x, int y, bool masked, Acquire acquire) {
@@ -327,11 +327,11 @@ bool draw(int32_t offset, BITMAP* dest, int x, int y, bool masked, Acquire acqui
   if (!tmp) return false;
 
   std::optional<ScreenAcquire> whole;
-  if (acquire == Acquire::Whole) whole.emplace();
+  if (acquire == Acquire::kWhole) whole.emplace();
   convert(src, tmp, w, h, masked);
   if (masked) {
     std::optional<ScreenAcquire> copy;
-    if (acquire == Acquire::CopyOnly) copy.emplace();
+    if (acquire == Acquire::kCopyOnly) copy.emplace();
     masked_blit(tmp, dest, 0, 0, x, y, w, h);
   } else {
     blit(tmp, dest, 0, 0, x, y, w, h);
@@ -342,19 +342,19 @@ bool draw(int32_t offset, BITMAP* dest, int x, int y, bool masked, Acquire acqui
 }  // namespace
 
 void draw_graphic(int32_t offset, BITMAP* dest, int x, int y) {
-  draw(offset, dest, x, y, false, Acquire::Whole);
+  draw(offset, dest, x, y, false, Acquire::kWhole);
 }
 
 void draw_graphic_masked(int32_t offset, BITMAP* dest, int x, int y) {
-  draw(offset, dest, x, y, true, Acquire::CopyOnly);
+  draw(offset, dest, x, y, true, Acquire::kCopyOnly);
 }
 
 void draw_graphic_held(int32_t offset, BITMAP* dest, int x, int y) {
-  draw(offset, dest, x, y, false, Acquire::None);
+  draw(offset, dest, x, y, false, Acquire::kNone);
 }
 
 void draw_graphic_masked_held(int32_t offset, BITMAP* dest, int x, int y) {
-  draw(offset, dest, x, y, true, Acquire::None);
+  draw(offset, dest, x, y, true, Acquire::kNone);
 }
 
 void draw_block_structure(const BlockRecord& block, BITMAP* dest, int x, int y) {
@@ -364,7 +364,7 @@ void draw_block_structure(const BlockRecord& block, BITMAP* dest, int x, int y) 
 }
 
 bool draw_block_structure_held(const BlockRecord& block, BITMAP* dest, int x, int y) {
-  const bool background = draw(block.bg_offset, dest, x, y, false, Acquire::None);
+  const bool background = draw(block.bg_offset, dest, x, y, false, Acquire::kNone);
   for (int32_t fg : {block.fg1_offset, block.fg2_offset, block.fg3_offset})
     if (fg != 0) draw_graphic_masked_held(fg, dest, x, y);
   return background;

@@ -174,7 +174,7 @@ bool ReplaceFile::create(bool keep_open) {
       file_ = std::fopen(target_.c_str(), "wb");
       return file_ ? true : fail_with(errno);
     }
-    if (read_only_ == ReadOnlyTarget::refuse && access(target_.c_str(), W_OK) != 0)
+    if (read_only_ == ReadOnlyTarget::kRefuse && access(target_.c_str(), W_OK) != 0)
       return fail_with(errno);
     mode = st.st_mode & 0777;
     replaces = true;

@@ -29,11 +29,11 @@ namespace files {
 // as it stops fopen (the default), or be replaced all the same, as a file
 // moved out of the way first is (the map writer keeps the old map as its
 // backup, so only the folder's permission counts there).
-enum class ReadOnlyTarget { refuse, replace };
+enum class ReadOnlyTarget { kRefuse, kReplace };
 
 class ReplaceFile {
  public:
-  explicit ReplaceFile(std::string target, ReadOnlyTarget read_only = ReadOnlyTarget::refuse);
+  explicit ReplaceFile(std::string target, ReadOnlyTarget read_only = ReadOnlyTarget::kRefuse);
   ~ReplaceFile();
   ReplaceFile(const ReplaceFile&) = delete;
   ReplaceFile& operator=(const ReplaceFile&) = delete;
@@ -42,7 +42,7 @@ class ReplaceFile {
   // permissions of the file it replaces, if there is one) and opens it for
   // writing. False when that cannot be done: a missing or read-only folder, a
   // folder at the target's name, an empty name, a file there that the user
-  // may not write (unless ReadOnlyTarget::replace).
+  // may not write (unless ReadOnlyTarget::kReplace).
   bool open();
   // As open(), but leaves the temporary closed for a writer that opens it by
   // temp_path() itself.

@@ -281,14 +281,14 @@ void edit_palette_entry(int i) {
   draw_entry_dialog(i, values);
 
   const Centre c = centre();
-  enum class Decision { None, Ok, Cancel } decision = Decision::None;
-  while (decision == Decision::None) {
+  enum class Decision { kNone, kOk, kCancel } decision = Decision::kNone;
+  while (decision == Decision::kNone) {
     platform::poll_input();
     if (!(mouse_b & 1)) continue;
     if (on_button(kOkButton, c, mouse_x, mouse_y))
-      decision = Decision::Ok;
+      decision = Decision::kOk;
     else if (on_button(kCancelButton, c, mouse_x, mouse_y))
-      decision = Decision::Cancel;
+      decision = Decision::kCancel;
     // While the button is held the sliders follow the pointer, and the
     // whole screen shows the entry's new colour.
     while (mouse_b & 1) {
@@ -309,5 +309,5 @@ void edit_palette_entry(int i) {
       platform::poll_input();
     }
   }
-  store_entry(i, decision == Decision::Ok ? values : before);
+  store_entry(i, decision == Decision::kOk ? values : before);
 }

@@ -19,8 +19,18 @@
 
 namespace {
 
-enum class Tool { Revert, Transparent, Palette, FlipH, FlipV, Rotate, Pick, Clear, Accept };
-enum class Shown { Always, Depth8, TrueColour };
+enum class Tool {
+  kRevert,
+  kTransparent,
+  kPalette,
+  kFlipH,
+  kFlipV,
+  kRotate,
+  kPick,
+  kClear,
+  kAccept
+};
+enum class Shown { kAlways, kDepth8, kTrueColour };
 
 // A button of the bar: its box and label, and the x range (exclusive at both
 // ends, measured from the same edge) where a press acts on it.
@@ -34,18 +44,18 @@ struct ToolButton {
 
 // In the order a press is tested against them.
 constexpr ToolButton kToolButtons[] = {
-    {Tool::Revert, Shown::Always, {"Revert", 0, 63, 8}, -1, 64},
-    {Tool::Transparent, Shown::TrueColour, {"T", -224, -210, -220, BarEdge::Right}, -224, -210},
-    {Tool::Palette, Shown::Depth8, {"Plt", -240, -210, -236, BarEdge::Right}, -240, -210},
-    {Tool::FlipH, Shown::Always, {"FlH", -176, -146, -172, BarEdge::Right}, -176, -146},
-    {Tool::FlipV, Shown::Always, {"FlV", -144, -114, -140, BarEdge::Right}, -144, -114},
-    {Tool::Rotate, Shown::Always, {"Rot", -112, -82, -108, BarEdge::Right}, -112, -82},
-    {Tool::Pick, Shown::Always, {"?", -80, -66, -76, BarEdge::Right}, -80, -66},
-    {Tool::Clear, Shown::Always, {"Clr", -208, -178, -204, BarEdge::Right}, -208, -178},
-    {Tool::Accept, Shown::Always, {"Accept", -64, -1, -56, BarEdge::Right}, -64, 0},
+    {Tool::kRevert, Shown::kAlways, {"Revert", 0, 63, 8}, -1, 64},
+    {Tool::kTransparent, Shown::kTrueColour, {"T", -224, -210, -220, BarEdge::kRight}, -224, -210},
+    {Tool::kPalette, Shown::kDepth8, {"Plt", -240, -210, -236, BarEdge::kRight}, -240, -210},
+    {Tool::kFlipH, Shown::kAlways, {"FlH", -176, -146, -172, BarEdge::kRight}, -176, -146},
+    {Tool::kFlipV, Shown::kAlways, {"FlV", -144, -114, -140, BarEdge::kRight}, -144, -114},
+    {Tool::kRotate, Shown::kAlways, {"Rot", -112, -82, -108, BarEdge::kRight}, -112, -82},
+    {Tool::kPick, Shown::kAlways, {"?", -80, -66, -76, BarEdge::kRight}, -80, -66},
+    {Tool::kClear, Shown::kAlways, {"Clr", -208, -178, -204, BarEdge::kRight}, -208, -178},
+    {Tool::kAccept, Shown::kAlways, {"Accept", -64, -1, -56, BarEdge::kRight}, -64, 0},
 };
-constexpr BarButton kPickButtonInverted = {"?", -80, -66, -76, BarEdge::Right, true};
-constexpr BarButton kPickButton = {"?", -80, -66, -76, BarEdge::Right};
+constexpr BarButton kPickButtonInverted = {"?", -80, -66, -76, BarEdge::kRight, true};
+constexpr BarButton kPickButton = {"?", -80, -66, -76, BarEdge::kRight};
 
 constexpr HelpLine kHelpLines[] = {
     {30, 10, "Help for Graphic Editor screen"}, {16, 30, "Accept = finish editing"},
@@ -64,11 +74,11 @@ constexpr int kBarRoom = 16;
 constexpr int kMinGridBlocks = 4;
 
 bool shown_at_depth(Shown shown, int depth) {
-  return shown == Shown::Always || (shown == Shown::Depth8) == (depth == 8);
+  return shown == Shown::kAlways || (shown == Shown::kDepth8) == (depth == 8);
 }
 
 int resolve(int value, BarEdge edge) {
-  return edge == BarEdge::Right ? project.screen_width + value : value;
+  return edge == BarEdge::kRight ? project.screen_width + value : value;
 }
 
 // The page: the graphic, its copy for Revert, the current colour.
@@ -196,11 +206,11 @@ int32_t GraphicEditor::pick_from_graphic() {
 bool GraphicEditor::use_tool(Tool tool) {
   const int depth = project.screen_depth;
   switch (tool) {
-    case Tool::Revert:
+    case Tool::kRevert:
       std::memcpy(pixels_.bytes, saved_.get(), static_cast<size_t>(pixels_.size()));
       redraw_graphic();
       break;
-    case Tool::Transparent: {
+    case Tool::kTransparent: {
       const int32_t pink = makecol_depth(depth, 255, 0, 255);
       if (colour_ != pink) {
         colour_ = pink;
@@ -209,21 +219,21 @@ bool GraphicEditor::use_tool(Tool tool) {
       }
       break;
     }
-    case Tool::Palette:
+    case Tool::kPalette:
       edit_palette_entry(colour_);
       draw_page();
       // The dialogue took the press, and its release may lie over the palette
       // grid: it must not pick a new colour there.
       return false;
-    case Tool::FlipH:
+    case Tool::kFlipH:
       flip_horizontal(pixels_);
       redraw_graphic();
       break;
-    case Tool::FlipV:
+    case Tool::kFlipV:
       flip_vertical(pixels_);
       redraw_graphic();
       break;
-    case Tool::Rotate:
+    case Tool::kRotate:
       if (pixels_.width != pixels_.height) {
         platform::alert("Only on square blocks!", nullptr, nullptr, "&OK", nullptr, 'o', 0);
         break;
@@ -231,14 +241,14 @@ bool GraphicEditor::use_tool(Tool tool) {
       rotate_quarter(pixels_);
       redraw_graphic();
       break;
-    case Tool::Pick:
+    case Tool::kPick:
       colour_ = pick_from_graphic();
       break;
-    case Tool::Clear:
+    case Tool::kClear:
       fill_graphic(pixels_, stored_value(depth, colour_));
       redraw_graphic();
       break;
-    case Tool::Accept:
+    case Tool::kAccept:
       closing_ = true;
       break;
   }

@@ -11,13 +11,13 @@
 
 namespace {
 
-enum class ManagerMode { Edit, Delete };
+enum class ManagerMode { kEdit, kDelete };
 
 constexpr BarButton kManagerButtons[] = {
     {"Edit", 0, 48, 8},
     {"Delete", 50, 114, 58},
-    {"New", -88, -50, -80, BarEdge::Right},
-    {"Done", -48, -1, -40, BarEdge::Right},
+    {"New", -88, -50, -80, BarEdge::kRight},
+    {"Done", -48, -1, -40, BarEdge::kRight},
 };
 
 // Per mode: the title beside the buttons and the frame that marks the
@@ -32,7 +32,7 @@ constexpr int kTitleX = 118;
 constexpr int kMarkTopRise = 14, kMarkBottomRise = 2;
 
 const ModeLook& look(ManagerMode mode) {
-  return mode == ManagerMode::Edit ? kEditLook : kDeleteLook;
+  return mode == ManagerMode::kEdit ? kEditLook : kDeleteLook;
 }
 
 void clear_screen() {
@@ -70,8 +70,8 @@ bool on_sheet(int y) {
 
 // The strip's click rule on the sheet; a scroll back clears the screen.
 StripHit sheet_hit(int x, int y) {
-  const StripHit hit = strip_hit(x, y, 0, StripKind::Graphics);
-  if (hit.result == StripHitResult::ScrolledBack) clear_screen();
+  const StripHit hit = strip_hit(x, y, 0, StripKind::kGraphics);
+  if (hit.result == StripHitResult::kScrolledBack) clear_screen();
   return hit;
 }
 
@@ -89,7 +89,7 @@ void add_graphic_copy() {
   // applied wherever it goes until it names a graphic.
   while (!(mouse_b & 1)) platform::poll_input();
   StripHit hit = sheet_hit(mouse_x, mouse_y);
-  while (hit.result != StripHitResult::Picked) {
+  while (hit.result != StripHitResult::kPicked) {
     platform::poll_input();
     hit = sheet_hit(mouse_x, mouse_y);
   }
@@ -116,7 +116,7 @@ bool on_new(int x) { return x > project.screen_width - 88 && x < project.screen_
 void run_graphics_manager() {
   if (!screen) return;
   const int sh = project.screen_height;
-  ManagerMode mode = ManagerMode::Edit;
+  ManagerMode mode = ManagerMode::kEdit;
   draw_graphics_manager(mode);
   platform::wait_mouse_release(1);
 
@@ -136,7 +136,7 @@ void run_graphics_manager() {
       if (on_done(x)) {
         closing = true;
       } else if (on_edit(x) || on_delete(x)) {
-        const ManagerMode pressed = on_edit(x) ? ManagerMode::Edit : ManagerMode::Delete;
+        const ManagerMode pressed = on_edit(x) ? ManagerMode::kEdit : ManagerMode::kDelete;
         if (pressed != mode) {
           HiddenMouse hide;
           mode = pressed;
@@ -149,8 +149,8 @@ void run_graphics_manager() {
     }
     if ((mouse_b & 1) && on_sheet(mouse_y)) {
       const StripHit hit = sheet_hit(mouse_x, mouse_y);
-      if (hit.result == StripHitResult::Picked && hit.item > 0) {
-        if (mode == ManagerMode::Delete)
+      if (hit.result == StripHitResult::kPicked && hit.item > 0) {
+        if (mode == ManagerMode::kDelete)
           ask_delete_graphic(hit.item);
         else
           run_graphic_editor(hit.item);

@@ -19,11 +19,11 @@ struct PickerPage {
   int title_left;  // from the screen's centre
   StripKind kind;
 };
-constexpr PickerPage kBlockPage = {"Still Blocks", -48, StripKind::Blocks};
-constexpr PickerPage kAnimPage = {"Animated Blocks", -60, StripKind::Anims};
+constexpr PickerPage kBlockPage = {"Still Blocks", -48, StripKind::kBlocks};
+constexpr PickerPage kAnimPage = {"Animated Blocks", -60, StripKind::kAnims};
 
 int strip_top(const PickerPage& page) {
-  return page.kind == StripKind::Anims ? project.block_height + 2 : 0;
+  return page.kind == StripKind::kAnims ? project.block_height + 2 : 0;
 }
 
 void draw_page(const PickerPage& page) {
@@ -32,7 +32,7 @@ void draw_page(const PickerPage& page) {
     ScreenAcquire hold;
     clear_bitmap(screen);
   }
-  if (page.kind == StripKind::Anims)
+  if (page.kind == StripKind::kAnims)
     draw_anim_strip();
   else
     draw_block_strip(0);
@@ -41,26 +41,26 @@ void draw_page(const PickerPage& page) {
                         project.screen_height - project.panel_height / 2 - 4, page.title);
 }
 
-enum class PageEnd { Picked, RightButton };
+enum class PageEnd { kPicked, kRightButton };
 
 // Runs one page until an item is picked (into `item`) or the right button
 // goes down. The page is drawn already and the right button is up.
 PageEnd run_page(const PickerPage& page, int& item) {
   for (;;) {
     platform::poll_input();
-    if (mouse_b & kRightButton) return PageEnd::RightButton;
+    if (mouse_b & kRightButton) return PageEnd::kRightButton;
     if (!(mouse_b & kLeftButton)) continue;
 
     const int x = mouse_x, y = mouse_y;
     const int y0 = strip_top(page);
     // A click in the band above the anim strip would count as its first row.
-    StripHit hit{StripHitResult::Nothing, -1};
+    StripHit hit{StripHitResult::kNothing, -1};
     if (y >= y0) hit = strip_hit(x, y, y0, page.kind);
     platform::wait_mouse_release(kLeftButton);
     draw_page(page);
-    if (hit.result == StripHitResult::Picked) {
+    if (hit.result == StripHitResult::kPicked) {
       item = hit.item;
-      return PageEnd::Picked;
+      return PageEnd::kPicked;
     }
   }
 }
@@ -74,14 +74,14 @@ void run_block_picker() {
   draw_page(kBlockPage);
   platform::wait_mouse_release(kRightButton);
   PageEnd end = run_page(kBlockPage, block);
-  if (end == PageEnd::Picked) project.current_brush = 0;
+  if (end == PageEnd::kPicked) project.current_brush = 0;
 
-  if (end == PageEnd::RightButton) {
+  if (end == PageEnd::kRightButton) {
     project.anim_count = static_cast<int16_t>(project.anim_area ? count_anims() : 0);
     if (project.anim_count != 0) {
       draw_page(kAnimPage);
       platform::wait_mouse_release(kRightButton);
-      if (run_page(kAnimPage, anim) == PageEnd::Picked) project.current_brush = 0;
+      if (run_page(kAnimPage, anim) == PageEnd::kPicked) project.current_brush = 0;
     }
   }
 

@@ -32,7 +32,7 @@ CellRect sorted(Cell a, Cell b) {
 
 // --- the panel while the screen runs ------------------------------------
 
-constexpr BarButton kDoneBox[] = {{"Done", -48, -1, -40, BarEdge::Right}};
+constexpr BarButton kDoneBox[] = {{"Done", -48, -1, -40, BarEdge::kRight}};
 constexpr int kDoneLeft = 48;  // a click right of screen_width - 48 on the panel
 
 // The panel's brush numbers answer clicks in its columns (mapedit/panel.h);
@@ -67,7 +67,7 @@ int brush_number_at(int x, int y) {
 
 // --- the outline around the grabbed cells -------------------------------
 
-enum class Edge { Left, Top, Right, Bottom };
+enum class Edge { kLeft, kTop, kRight, kBottom };
 
 // One line of the outline: a vline at x = `at` from `from` to `to`, or an
 // hline at y = `at`; each end an edge of the rectangle plus an offset.
@@ -82,14 +82,14 @@ struct OutlineLine {
   bool ink;
 };
 constexpr OutlineLine kOutline[] = {
-    {true, Edge::Left, 0, Edge::Bottom, 0, Edge::Top, 0, false},
-    {false, Edge::Top, 0, Edge::Left, 0, Edge::Right, 0, false},
-    {true, Edge::Left, 1, Edge::Bottom, 0, Edge::Top, 1, true},
-    {false, Edge::Top, 1, Edge::Left, 1, Edge::Right, 0, true},
-    {false, Edge::Bottom, 0, Edge::Left, 2, Edge::Right, 0, true},
-    {true, Edge::Right, 0, Edge::Bottom, 0, Edge::Top, 1, true},
-    {false, Edge::Bottom, -1, Edge::Left, 2, Edge::Right, -1, false},
-    {true, Edge::Right, -1, Edge::Bottom, -1, Edge::Top, 2, false},
+    {true, Edge::kLeft, 0, Edge::kBottom, 0, Edge::kTop, 0, false},
+    {false, Edge::kTop, 0, Edge::kLeft, 0, Edge::kRight, 0, false},
+    {true, Edge::kLeft, 1, Edge::kBottom, 0, Edge::kTop, 1, true},
+    {false, Edge::kTop, 1, Edge::kLeft, 1, Edge::kRight, 0, true},
+    {false, Edge::kBottom, 0, Edge::kLeft, 2, Edge::kRight, 0, true},
+    {true, Edge::kRight, 0, Edge::kBottom, 0, Edge::kTop, 1, true},
+    {false, Edge::kBottom, -1, Edge::kLeft, 2, Edge::kRight, -1, false},
+    {true, Edge::kRight, -1, Edge::kBottom, -1, Edge::kTop, 2, false},
 };
 
 void draw_outline(const CellRect& r) {

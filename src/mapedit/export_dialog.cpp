@@ -22,24 +22,24 @@ enum ExportBuffer { kPerRowText };
 // Laid out for a 320 x 200 area and centred on the screen when shown.
 constexpr DialogFrame kFrame{320, 200, true};
 constexpr DialogObject kExportDialog[] = {
-    {Kind::Box, 0, 0, 319, 183, 0, 0, nullptr},
-    {Kind::Text, 12, 16, 192, 8, 0, 0, "Pick items to export:"},
-    {Kind::Text, 28, 30, 192, 8, 0, 0, "Colour map (?.CMA)"},
-    {Kind::Text, 28, 40, 192, 8, 0, 0, "Anim+Block data (?.ABD)"},
-    {Kind::Text, 28, 50, 192, 8, 0, 0, "Graphics Blocks (?.GFX)"},
-    {Kind::Text, 28, 60, 192, 8, 0, 0, "Map Array (?.MAR)"},
-    {Kind::Text, 28, 70, 192, 8, 0, 0, "Graphics Blocks (as TGA) (?.TGA)"},
-    {Kind::Text, 52, 80, 192, 8, 0, 0, "Blocks per row (in ?.TGA)"},
-    {Kind::Box, 16, 79, 32, 10, 0, 0, nullptr},
+    {Kind::kBox, 0, 0, 319, 183, 0, 0, nullptr},
+    {Kind::kText, 12, 16, 192, 8, 0, 0, "Pick items to export:"},
+    {Kind::kText, 28, 30, 192, 8, 0, 0, "Colour map (?.CMA)"},
+    {Kind::kText, 28, 40, 192, 8, 0, 0, "Anim+Block data (?.ABD)"},
+    {Kind::kText, 28, 50, 192, 8, 0, 0, "Graphics Blocks (?.GFX)"},
+    {Kind::kText, 28, 60, 192, 8, 0, 0, "Map Array (?.MAR)"},
+    {Kind::kText, 28, 70, 192, 8, 0, 0, "Graphics Blocks (as TGA) (?.TGA)"},
+    {Kind::kText, 52, 80, 192, 8, 0, 0, "Blocks per row (in ?.TGA)"},
+    {Kind::kBox, 16, 79, 32, 10, 0, 0, nullptr},
     // Check boxes: push buttons without the exit flag, so a click toggles them.
-    {Kind::Button, 16, 29, 8, 8, 0, 0, ""},
-    {Kind::Button, 16, 39, 8, 8, 0, 0, ""},
-    {Kind::Button, 16, 49, 8, 8, 0, 0, ""},
-    {Kind::Button, 16, 59, 8, 8, 0, 0, ""},
-    {Kind::Button, 16, 69, 8, 8, 0, 0, ""},
-    {Kind::Edit, 18, 80, 26, 8, 0, 0, nullptr, kPerRowText},  // "Blocks per row"
-    {Kind::Button, 16, 160, 64, 16, 'e', D_EXIT, "&Export"},
-    {Kind::Button, 240, 160, 64, 16, 'c', D_EXIT, "&Cancel"},
+    {Kind::kButton, 16, 29, 8, 8, 0, 0, ""},
+    {Kind::kButton, 16, 39, 8, 8, 0, 0, ""},
+    {Kind::kButton, 16, 49, 8, 8, 0, 0, ""},
+    {Kind::kButton, 16, 59, 8, 8, 0, 0, ""},
+    {Kind::kButton, 16, 69, 8, 8, 0, 0, ""},
+    {Kind::kEdit, 18, 80, 26, 8, 0, 0, nullptr, kPerRowText},  // "Blocks per row"
+    {Kind::kButton, 16, 160, 64, 16, 'e', D_EXIT, "&Export"},
+    {Kind::kButton, 240, 160, 64, 16, 'c', D_EXIT, "&Cancel"},
 };
 constexpr int kObjects = static_cast<int>(std::size(kExportDialog));
 constexpr int kFirstCheckBox = 9;  // CMA, ABD, GFX, MAR, TGA in this order

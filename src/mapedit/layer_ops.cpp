@@ -16,13 +16,13 @@ void enter_layer(int n) {
 LayerMove step_layer(int direction, const LayerOffer& offer, GridAllocator alloc) {
   const int from = project.current_layer;
   const int to = from + direction;
-  if (!valid_layer(from) || !valid_layer(to)) return LayerMove::unchanged;
+  if (!valid_layer(from) || !valid_layer(to)) return LayerMove::kUnchanged;
   if (!layer_exists(to)) {
-    if (!offer || !offer(to)) return LayerMove::declined;
-    if (make_layer(to, alloc) != 0) return LayerMove::no_memory;
+    if (!offer || !offer(to)) return LayerMove::kDeclined;
+    if (make_layer(to, alloc) != 0) return LayerMove::kNoMemory;
   }
   enter_layer(to);
-  return LayerMove::moved;
+  return LayerMove::kMoved;
 }
 
 }  // namespace
@@ -53,7 +53,7 @@ LayerMove move_layer_up(const LayerOffer& offer, GridAllocator alloc) {
 
 LayerDelete delete_current_layer() {
   const int n = project.current_layer;
-  if (n <= 0 || n >= kLayerCount) return LayerDelete::refused_layer_0;
+  if (n <= 0 || n >= kLayerCount) return LayerDelete::kRefusedLayer0;
   project.layers[n].reset();
   // Every layer below the current one exists when it was reached by
   // stepping; should one be missing all the same, land on the nearest
@@ -61,5 +61,5 @@ LayerDelete delete_current_layer() {
   int below = n - 1;
   while (below > 0 && !project.layers[below]) --below;
   enter_layer(below);
-  return LayerDelete::deleted;
+  return LayerDelete::kDeleted;
 }

@@ -27,10 +27,10 @@ int make_layer(int n, GridAllocator alloc = allocate_grid);
 
 // How a layer step ended.
 enum class LayerMove {
-  unchanged,  // already on the lowest / highest layer
-  moved,      // current_layer and current_cells name the neighbour
-  declined,   // the neighbour is missing and the user did not want it made
-  no_memory,  // the neighbour is missing and could not be made
+  kUnchanged,  // already on the lowest / highest layer
+  kMoved,      // current_layer and current_cells name the neighbour
+  kDeclined,   // the neighbour is missing and the user did not want it made
+  kNoMemory,   // the neighbour is missing and could not be made
 };
 
 // Asked with the number of a missing layer; true makes it (the editor's
@@ -46,8 +46,8 @@ LayerMove move_layer_up(const LayerOffer& offer, GridAllocator alloc = allocate_
 
 // How a delete ended.
 enum class LayerDelete {
-  refused_layer_0,  // layer 0 is never deleted ("Can't delete Layer 0!")
-  deleted,          // the grid is freed and the layer below is current
+  kRefusedLayer0,  // layer 0 is never kDeleted ("Can't delete Layer 0!")
+  kDeleted,        // the grid is freed and the layer below is current
 };
 
 // Frees the current layer's grid and makes the layer below current. The

@@ -22,7 +22,7 @@ bool offer_layer(int n) {
 }
 
 void report(LayerMove move) {
-  if (move == LayerMove::no_memory) tell("Not enough memory!");
+  if (move == LayerMove::kNoMemory) tell("Not enough memory!");
 }
 
 }  // namespace

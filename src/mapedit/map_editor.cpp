@@ -69,26 +69,26 @@ bool confirmed(const char* line1) {
 // Allegro's key buffer is empty: the press that left the sub-screen, and
 // anything typed there, is over and acts on nothing here.
 enum class After {
-  nothing,              // the action does everything itself
-  settle,               // a sub-screen that restores the screen itself; input settled
-  wait,                 // wait for the key's release
-  redraw,               // mouse hidden around the action, then the whole screen redrawn
-  redraw_and_wait,      // that, then wait for the key's release
-  discard_and_redraw,   // mouse hidden, the undo copy dropped after the action, redrawn
-  discard_redraw_wait,  // that, then wait for the key's release
+  kNothing,            // the action does everything itself
+  kSettle,             // a sub-screen that restores the screen itself; input settled
+  kWait,               // kWait for the key's release
+  kRedraw,             // mouse hidden around the action, then the whole screen redrawn
+  kRedrawAndWait,      // that, then kWait for the key's release
+  kDiscardAndRedraw,   // mouse hidden, the undo copy dropped after the action, redrawn
+  kDiscardRedrawWait,  // that, then kWait for the key's release
 };
 
 void run_action(void (*action)(), After after, int scancode) {
-  const bool discards = after == After::discard_and_redraw || after == After::discard_redraw_wait;
-  const bool redraws = discards || after == After::redraw || after == After::redraw_and_wait;
-  const bool waits = after == After::wait || after == After::redraw_and_wait ||
-                     after == After::discard_redraw_wait;
+  const bool discards = after == After::kDiscardAndRedraw || after == After::kDiscardRedrawWait;
+  const bool redraws = discards || after == After::kRedraw || after == After::kRedrawAndWait;
+  const bool waits =
+      after == After::kWait || after == After::kRedrawAndWait || after == After::kDiscardRedrawWait;
   if (redraws) show_mouse(nullptr);
   action();
   if (visit.ended) return;
   if (discards) discard_undo_copy();
   if (redraws) redraw_hidden();
-  if (redraws || after == After::settle)
+  if (redraws || after == After::kSettle)
     platform::settle_input();
   else if (scancode && waits)
     platform::wait_key_release(scancode);
@@ -126,21 +126,21 @@ struct HotKey {
 // Tested in this order on every pass.
 // , . and / wait for their own key's release.
 constexpr HotKey kHotKeys[] = {
-    {KEY_COMMA, previous_block_or_anim, After::nothing},
-    {KEY_STOP, next_block_or_anim, After::nothing},
-    {KEY_SLASH, [] { show_current_block(KEY_SLASH); }, After::nothing},
-    {KEY_F1, show_map_editor_help, After::settle},
-    {KEY_2, run_block_editor, After::discard_and_redraw},
-    {KEY_I, edit_author_info, After::redraw},
-    {KEY_3, run_anim_editor, After::discard_and_redraw},
-    {KEY_8, delete_layer, After::discard_redraw_wait},
-    {KEY_9, layer_down, After::discard_redraw_wait},
-    {KEY_0, layer_up, After::discard_redraw_wait},
-    {KEY_G, toggle_grid, After::wait},
-    {KEY_R, reveal_anims_while_held, After::nothing},
-    {KEY_P, [] { pick_block_under_pointer(mouse_x, mouse_y); }, After::wait},
-    {KEY_A, run_anim_preview, After::redraw_and_wait},
-    {KEY_ESC, ask_to_quit, After::nothing},
+    {KEY_COMMA, previous_block_or_anim, After::kNothing},
+    {KEY_STOP, next_block_or_anim, After::kNothing},
+    {KEY_SLASH, [] { show_current_block(KEY_SLASH); }, After::kNothing},
+    {KEY_F1, show_map_editor_help, After::kSettle},
+    {KEY_2, run_block_editor, After::kDiscardAndRedraw},
+    {KEY_I, edit_author_info, After::kRedraw},
+    {KEY_3, run_anim_editor, After::kDiscardAndRedraw},
+    {KEY_8, delete_layer, After::kDiscardRedrawWait},
+    {KEY_9, layer_down, After::kDiscardRedrawWait},
+    {KEY_0, layer_up, After::kDiscardRedrawWait},
+    {KEY_G, toggle_grid, After::kWait},
+    {KEY_R, reveal_anims_while_held, After::kNothing},
+    {KEY_P, [] { pick_block_under_pointer(mouse_x, mouse_y); }, After::kWait},
+    {KEY_A, run_anim_preview, After::kRedrawAndWait},
+    {KEY_ESC, ask_to_quit, After::kNothing},
 };
 
 // --- keys whose meaning depends on Shift ------------------------------------
@@ -216,13 +216,13 @@ struct ShiftKey {
 };
 
 constexpr ShiftKey kShiftKeys[] = {
-    {KEY_LEFT, {page_left, After::nothing}, {step_left, After::nothing}},
-    {KEY_RIGHT, {page_right, After::nothing}, {step_right, After::nothing}},
-    {KEY_UP, {page_up, After::nothing}, {step_up, After::nothing}},
-    {KEY_DOWN, {page_down, After::nothing}, {step_down, After::nothing}},
-    {KEY_D, {dump_map, After::redraw_and_wait}, {dump_screen, After::wait}},
-    {KEY_F, {fill_scattered, After::nothing}, {fill_plain, After::nothing}},
-    {KEY_Z, {undo_key, After::nothing}, {nullptr, After::nothing}},
+    {KEY_LEFT, {page_left, After::kNothing}, {step_left, After::kNothing}},
+    {KEY_RIGHT, {page_right, After::kNothing}, {step_right, After::kNothing}},
+    {KEY_UP, {page_up, After::kNothing}, {step_up, After::kNothing}},
+    {KEY_DOWN, {page_down, After::kNothing}, {step_down, After::kNothing}},
+    {KEY_D, {dump_map, After::kRedrawAndWait}, {dump_screen, After::kWait}},
+    {KEY_F, {fill_scattered, After::kNothing}, {fill_plain, After::kNothing}},
+    {KEY_Z, {undo_key, After::kNothing}, {nullptr, After::kNothing}},
 };
 
 // --- panel buttons ------------------------------------------------------------
@@ -233,7 +233,7 @@ constexpr ShiftKey kShiftKeys[] = {
 // it unsaved.
 void new_button() {
   if (!confirmed("This will erase the current project!")) return;
-  if (start_project() == ProjectStart::failed) {
+  if (start_project() == ProjectStart::kFailed) {
     visit.ended = true;
     return;
   }
@@ -245,10 +245,10 @@ void new_button() {
 // giving up there ends the editor as it would at start-up.
 void load_button() {
   if (!confirmed("This will erase the current project!")) return;
-  if (choose_map_file() != MapChoice::chosen) return;
+  if (choose_map_file() != MapChoice::kChosen) return;
   if (open_map() != 0) {
     tell_failure();
-    if (start_project() != ProjectStart::made) {
+    if (start_project() != ProjectStart::kMade) {
       visit.ended = true;
       return;
     }
@@ -283,16 +283,16 @@ struct PanelAction {
 };
 
 constexpr PanelAction kPanelActions[] = {
-    {PanelButton::New, new_button, After::nothing},
-    {PanelButton::Load, load_button, After::nothing},
-    {PanelButton::Save, save_button, After::nothing},
-    {PanelButton::BlockEditor, run_block_editor, After::discard_and_redraw},
-    {PanelButton::AnimEditor, run_anim_editor, After::discard_and_redraw},
-    {PanelButton::Exit, exit_button, After::nothing},
-    {PanelButton::Screen, change_screen_mode, After::redraw},
-    {PanelButton::Brushes, run_brush_screen, After::redraw},
-    {PanelButton::Resize, resize_map, After::redraw},
-    {PanelButton::Export, export_project, After::redraw},
+    {PanelButton::kNew, new_button, After::kNothing},
+    {PanelButton::kLoad, load_button, After::kNothing},
+    {PanelButton::kSave, save_button, After::kNothing},
+    {PanelButton::kBlockEditor, run_block_editor, After::kDiscardAndRedraw},
+    {PanelButton::kAnimEditor, run_anim_editor, After::kDiscardAndRedraw},
+    {PanelButton::kExit, exit_button, After::kNothing},
+    {PanelButton::kScreen, change_screen_mode, After::kRedraw},
+    {PanelButton::kBrushes, run_brush_screen, After::kRedraw},
+    {PanelButton::kResize, resize_map, After::kRedraw},
+    {PanelButton::kExport, export_project, After::kRedraw},
 };
 
 // Only a slot that holds a brush can be chosen; the numbers are redrawn
@@ -304,7 +304,7 @@ void choose_brush(int k) {
 
 void click_panel(int x, int y) {
   const PanelHit hit = panel_button_at(x, y);
-  if (hit.button == PanelButton::Brush) {
+  if (hit.button == PanelButton::kBrush) {
     choose_brush(hit.brush);
     return;
   }
@@ -402,7 +402,7 @@ void show_map_editor_help() { show_help_page(HelpPage{kHelpLines}); }
 
 void run_map_editor() {
   clear_whole_screen();
-  if (!project.current_cells() && start_project() != ProjectStart::made) return;
+  if (!project.current_cells() && start_project() != ProjectStart::kMade) return;
   visit = Visit{};
   project.cursor_cell_x = project.cursor_cell_y = -1;
   redraw_editor_screen();

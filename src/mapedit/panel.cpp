@@ -47,24 +47,24 @@ struct ClickArea {
 };
 
 constexpr ClickArea kNarrowTopClicks[] = {
-    {-1, 33, PanelButton::New},          {34, 67, PanelButton::Load},
-    {68, 103, PanelButton::BlockEditor}, {106, 165, PanelButton::Brushes},
-    {169, 218, PanelButton::Screen},
+    {-1, 33, PanelButton::kNew},          {34, 67, PanelButton::kLoad},
+    {68, 103, PanelButton::kBlockEditor}, {106, 165, PanelButton::kBrushes},
+    {169, 218, PanelButton::kScreen},
 };
 constexpr ClickArea kNarrowBottomClicks[] = {
-    {-1, 33, PanelButton::Exit},        {34, 67, PanelButton::Save},
-    {68, 103, PanelButton::AnimEditor}, {104, 165, PanelButton::Resize},
-    {169, 218, PanelButton::Export},
+    {-1, 33, PanelButton::kExit},        {34, 67, PanelButton::kSave},
+    {68, 103, PanelButton::kAnimEditor}, {104, 165, PanelButton::kResize},
+    {169, 218, PanelButton::kExport},
 };
 constexpr ClickArea kWideTopClicks[] = {
-    {-1, 65, PanelButton::New},           {66, 132, PanelButton::Load},
-    {133, 199, PanelButton::BlockEditor}, {204, 291, PanelButton::Brushes},
-    {296, 376, PanelButton::Screen},
+    {-1, 65, PanelButton::kNew},           {66, 132, PanelButton::kLoad},
+    {133, 199, PanelButton::kBlockEditor}, {204, 291, PanelButton::kBrushes},
+    {296, 376, PanelButton::kScreen},
 };
 constexpr ClickArea kWideBottomClicks[] = {
-    {-1, 65, PanelButton::Exit},         {66, 132, PanelButton::Save},
-    {133, 199, PanelButton::AnimEditor}, {204, 291, PanelButton::Resize},
-    {296, 376, PanelButton::Export},
+    {-1, 65, PanelButton::kExit},         {66, 132, PanelButton::kSave},
+    {133, 199, PanelButton::kAnimEditor}, {204, 291, PanelButton::kResize},
+    {296, 376, PanelButton::kExport},
 };
 
 struct PanelLayout {
@@ -183,7 +183,7 @@ PanelHit panel_button_at(int x, int y) {
   for (const ClickArea& a : top ? l.top_clicks : l.bottom_clicks)
     if (x > a.lo && x <= a.hi) return {a.button, 0};
   if (const int column = brush_column_at(*l.brush_columns, x); column >= 0)
-    return {PanelButton::Brush, column + 1 + (top ? 0 : 4)};
+    return {PanelButton::kBrush, column + 1 + (top ? 0 : 4)};
   return {};
 }
 

@@ -10,22 +10,22 @@
 
 // Which of the panel's buttons a click names.
 enum class PanelButton {
-  None,
-  New,
-  Exit,
-  Load,
-  Save,
-  BlockEditor,
-  AnimEditor,
-  Brushes,
-  Resize,
-  Screen,
-  Export,
-  Brush,  // a brush number; PanelHit::brush says which
+  kNone,
+  kNew,
+  kExit,
+  kLoad,
+  kSave,
+  kBlockEditor,
+  kAnimEditor,
+  kBrushes,
+  kResize,
+  kScreen,
+  kExport,
+  kBrush,  // a brush number; PanelHit::brush says which
 };
 
 struct PanelHit {
-  PanelButton button = PanelButton::None;
+  PanelButton button = PanelButton::kNone;
   int brush = 0;  // 1..8 when button is Brush
 };
 

@@ -21,25 +21,25 @@ enum ResizeBuffer { kWidthText, kHeightText, kResizeBuffers };
 // nine anchor buttons come in reading order of their 3 x 3 grid.
 constexpr DialogFrame kFrame{320, 200, true};
 constexpr DialogObject kResizeDialog[] = {
-    {Kind::Box, 0, 0, 319, 183, 0, 0, nullptr},
-    {Kind::Text, 18, 20, 192, 8, 0, 0, "Map Centering"},
-    {Kind::Button, 20, 30, 32, 32, 0, D_EXIT, ""},
-    {Kind::Button, 52, 30, 32, 32, 0, D_EXIT, ""},
-    {Kind::Button, 84, 30, 32, 32, 0, D_EXIT, ""},
-    {Kind::Button, 20, 62, 32, 32, 0, D_EXIT, ""},
-    {Kind::Button, 52, 62, 32, 32, 0, D_EXIT, ""},
-    {Kind::Button, 84, 62, 32, 32, 0, D_EXIT, ""},
-    {Kind::Button, 20, 94, 32, 32, 0, D_EXIT, ""},
-    {Kind::Button, 52, 94, 32, 32, 0, D_EXIT, ""},
-    {Kind::Button, 84, 94, 32, 32, 0, D_EXIT, ""},
-    {Kind::Button, 16, 160, 64, 16, 'r', D_EXIT, "&Resize"},
-    {Kind::Button, 240, 160, 64, 16, 'c', D_EXIT, "&Cancel"},
-    {Kind::Text, 134, 41, 64, 8, 0, 0, "Width:"},
-    {Kind::Text, 134, 73, 64, 8, 0, 0, "Height:"},
-    {Kind::Box, 200, 38, 100, 12, 0, 0, nullptr},
-    {Kind::Box, 200, 70, 100, 12, 0, 0, nullptr},
-    {Kind::Edit, 202, 41, 60, 8, 0, 0, nullptr, kWidthText},
-    {Kind::Edit, 202, 73, 60, 8, 0, 0, nullptr, kHeightText},
+    {Kind::kBox, 0, 0, 319, 183, 0, 0, nullptr},
+    {Kind::kText, 18, 20, 192, 8, 0, 0, "Map Centering"},
+    {Kind::kButton, 20, 30, 32, 32, 0, D_EXIT, ""},
+    {Kind::kButton, 52, 30, 32, 32, 0, D_EXIT, ""},
+    {Kind::kButton, 84, 30, 32, 32, 0, D_EXIT, ""},
+    {Kind::kButton, 20, 62, 32, 32, 0, D_EXIT, ""},
+    {Kind::kButton, 52, 62, 32, 32, 0, D_EXIT, ""},
+    {Kind::kButton, 84, 62, 32, 32, 0, D_EXIT, ""},
+    {Kind::kButton, 20, 94, 32, 32, 0, D_EXIT, ""},
+    {Kind::kButton, 52, 94, 32, 32, 0, D_EXIT, ""},
+    {Kind::kButton, 84, 94, 32, 32, 0, D_EXIT, ""},
+    {Kind::kButton, 16, 160, 64, 16, 'r', D_EXIT, "&Resize"},
+    {Kind::kButton, 240, 160, 64, 16, 'c', D_EXIT, "&Cancel"},
+    {Kind::kText, 134, 41, 64, 8, 0, 0, "Width:"},
+    {Kind::kText, 134, 73, 64, 8, 0, 0, "Height:"},
+    {Kind::kBox, 200, 38, 100, 12, 0, 0, nullptr},
+    {Kind::kBox, 200, 70, 100, 12, 0, 0, nullptr},
+    {Kind::kEdit, 202, 41, 60, 8, 0, 0, nullptr, kWidthText},
+    {Kind::kEdit, 202, 73, 60, 8, 0, 0, nullptr, kHeightText},
 };
 constexpr int kObjects = static_cast<int>(std::size(kResizeDialog));
 constexpr int kFirstAnchor = 2;  // object of anchor 1; anchor n is object n + 1
@@ -85,6 +85,6 @@ void resize_map(GridAllocator alloc) {
   int width = 0, height = 0;
   ResizeOutcome outcome =
       read_resize_request(project.edit_map_width, project.edit_map_height, width, height);
-  if (outcome == ResizeOutcome::resized) outcome = resize_map_layers(width, height, anchor, alloc);
+  if (outcome == ResizeOutcome::kResized) outcome = resize_map_layers(width, height, anchor, alloc);
   if (const char* message = resize_outcome_message(outcome)) refuse(message);
 }

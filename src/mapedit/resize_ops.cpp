@@ -14,30 +14,30 @@ struct OutcomeText {
 };
 
 constexpr OutcomeText kOutcomeTexts[] = {
-    {ResizeOutcome::width_not_number, "Map width must be a number"},
-    {ResizeOutcome::height_not_number, "Map height must be a number"},
-    {ResizeOutcome::width_too_small, "Map width too small (min 16)"},
-    {ResizeOutcome::height_too_small, "Map height too small (min 8)"},
-    {ResizeOutcome::width_too_large, "Map width too large (max 9999)"},
-    {ResizeOutcome::height_too_large, "Map height too large (max 9999)"},
-    {ResizeOutcome::no_memory, "Not enough memory to do this"},
+    {ResizeOutcome::kWidthNotNumber, "Map width must be a number"},
+    {ResizeOutcome::kHeightNotNumber, "Map height must be a number"},
+    {ResizeOutcome::kWidthTooSmall, "Map width too small (min 16)"},
+    {ResizeOutcome::kHeightTooSmall, "Map height too small (min 8)"},
+    {ResizeOutcome::kWidthTooLarge, "Map width too large (max 9999)"},
+    {ResizeOutcome::kHeightTooLarge, "Map height too large (max 9999)"},
+    {ResizeOutcome::kNoMemory, "Not enough memory to do this"},
 };
 
 ResizeOutcome check_width(int width) {
-  if (width < kMinResizeWidth) return ResizeOutcome::width_too_small;
-  if (width > kMaxResizeSide) return ResizeOutcome::width_too_large;
-  return ResizeOutcome::resized;
+  if (width < kMinResizeWidth) return ResizeOutcome::kWidthTooSmall;
+  if (width > kMaxResizeSide) return ResizeOutcome::kWidthTooLarge;
+  return ResizeOutcome::kResized;
 }
 
 ResizeOutcome check_height(int height) {
-  if (height < kMinResizeHeight) return ResizeOutcome::height_too_small;
-  if (height > kMaxResizeSide) return ResizeOutcome::height_too_large;
-  return ResizeOutcome::resized;
+  if (height < kMinResizeHeight) return ResizeOutcome::kHeightTooSmall;
+  if (height > kMaxResizeSide) return ResizeOutcome::kHeightTooLarge;
+  return ResizeOutcome::kResized;
 }
 
 ResizeOutcome check_size(int width, int height) {
   const ResizeOutcome outcome = check_width(width);
-  return outcome != ResizeOutcome::resized ? outcome : check_height(height);
+  return outcome != ResizeOutcome::kResized ? outcome : check_height(height);
 }
 
 // One axis of the anchor table: place 0 = left/top, 1 = centre, 2 = right/bottom.
@@ -100,14 +100,14 @@ ResizeOutcome read_resize_request(const char* width_text, const char* height_tex
   // The width is judged completely before the height, so that the user hears
   // about the first field first.
   const int w = read_size_text(width_text);
-  if (w < 0) return ResizeOutcome::width_not_number;
-  if (const ResizeOutcome o = check_width(w); o != ResizeOutcome::resized) return o;
+  if (w < 0) return ResizeOutcome::kWidthNotNumber;
+  if (const ResizeOutcome o = check_width(w); o != ResizeOutcome::kResized) return o;
   const int h = read_size_text(height_text);
-  if (h < 0) return ResizeOutcome::height_not_number;
-  if (const ResizeOutcome o = check_height(h); o != ResizeOutcome::resized) return o;
+  if (h < 0) return ResizeOutcome::kHeightNotNumber;
+  if (const ResizeOutcome o = check_height(h); o != ResizeOutcome::kResized) return o;
   width = w;
   height = h;
-  return ResizeOutcome::resized;
+  return ResizeOutcome::kResized;
 }
 
 int toggle_anchor(int anchor, int chosen) { return chosen == anchor ? kCentreAnchor : chosen; }
@@ -126,16 +126,16 @@ ResizeOutcome resize_map_layers(int width, int height, int anchor, GridAllocator
   const int old_height = project.map_height;
   if (!project.current_cells() || old_width <= 0 || old_height <= 0 || project.current_layer < 0 ||
       project.current_layer >= kLayerCount)
-    return ResizeOutcome::no_map;
+    return ResizeOutcome::kNoMap;
   const ResizeOutcome outcome = check_size(width, height);
-  if (outcome != ResizeOutcome::resized) return outcome;
+  if (outcome != ResizeOutcome::kResized) return outcome;
 
   const size_t new_count = static_cast<size_t>(width) * static_cast<size_t>(height);
   std::array<CellBuffer, kLayerCount> fresh;
   for (int n = 0; n < kLayerCount; ++n) {
     if (!project.layers[n]) continue;
     fresh[n] = alloc(new_count);
-    if (!fresh[n]) return ResizeOutcome::no_memory;  // the grids made so far are released
+    if (!fresh[n]) return ResizeOutcome::kNoMemory;  // the grids made so far are released
   }
 
   const ResizeOffsets o = resize_offsets(anchor, old_width, old_height, width, height);
@@ -154,5 +154,5 @@ ResizeOutcome resize_map_layers(int width, int height, int anchor, GridAllocator
   project.view_x = 0;
   project.view_y = 0;
   project.undo_cells.reset();
-  return ResizeOutcome::resized;
+  return ResizeOutcome::kResized;
 }

@@ -14,15 +14,15 @@ inline constexpr int kMaxResizeSide = 9999;
 inline constexpr int kCentreAnchor = 5;
 
 enum class ResizeOutcome {
-  resized,
-  width_not_number,
-  height_not_number,
-  width_too_small,
-  height_too_small,
-  width_too_large,
-  height_too_large,
-  no_memory,
-  no_map,  // no project open
+  kResized,
+  kWidthNotNumber,
+  kHeightNotNumber,
+  kWidthTooSmall,
+  kHeightTooSmall,
+  kWidthTooLarge,
+  kHeightTooLarge,
+  kNoMemory,
+  kNoMap,  // no project open
 };
 
 // The alert text for a refused resize; nullptr for `resized` and `no_map`.

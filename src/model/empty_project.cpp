@@ -18,7 +18,7 @@ ProjectMemory system_memory() { return {zeroed<ByteBuffer>, zeroed<CellBuffer>};
 int create_empty_project(const ProjectMemory& memory) {
   ByteBuffer colour_map = memory.bytes(kColourMapSize);
   if (!colour_map) {
-    project.error_code = ERR_NO_MEMORY;
+    project.error_code = kErrNoMemory;
     return -1;
   }
   std::memset(colour_map.get() + 3 * 255, 255, 3);
@@ -34,7 +34,7 @@ int create_empty_project(const ProjectMemory& memory) {
                          ? memory.cells(static_cast<size_t>(project.map_width) * project.map_height)
                          : nullptr;
   if (!layer) {
-    project.error_code = ERR_NO_MEMORY;
+    project.error_code = kErrNoMemory;
     return -1;
   }
   anim_area[kAnimTopSlot] = kAnimEndMarker;

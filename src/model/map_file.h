@@ -32,9 +32,9 @@ int read_map_outline(const char* path, MapOutline* outline);
 
 // What a save did.
 enum class SaveResult {
-  saved,            // the file is written
-  nothing_to_save,  // too little to save: no file was touched, error_code is 0
-  failed,           // error_code says why
+  kSaved,          // the file is written
+  kNothingToSave,  // too little to save: no file was touched, error_code is 0
+  kFailed,         // error_code says why
 };
 
 // Writes the open project to project.map_file_name. The previous file is

@@ -156,36 +156,35 @@ bool MapReader::skip(size_t n) {
 }
 
 int MapReader::read_header() {
-  if (std::fseek(file_, 0, SEEK_END) != 0)
-    return fail(ERR_BAD_MAP, "cannot find the file's length");
+  if (std::fseek(file_, 0, SEEK_END) != 0) return fail(kErrBadMap, "cannot find the file's length");
   length_ = std::ftell(file_);
   if (length_ < 0 || std::fseek(file_, 0, SEEK_SET) != 0)
-    return fail(ERR_BAD_MAP, "cannot find the file's length");
+    return fail(kErrBadMap, "cannot find the file's length");
 
   uint8_t form[8];
   if (!read_exact(form, sizeof form) || !chunk_id_is(form, kFormId))
-    return fail(ERR_BAD_MAP, "not a map file: no FORM header");
+    return fail(kErrBadMap, "not a map file: no FORM header");
   uint32_t form_size;
   std::memcpy(&form_size, form + 4, 4);
   if (static_cast<long long>(swap32(form_size)) + 8 != length_)
-    return fail(ERR_BAD_MAP, "FORM size does not match the file length");
+    return fail(kErrBadMap, "FORM size does not match the file length");
 
   uint8_t type[4];
   if (!read_exact(type, sizeof type) || !chunk_id_is(type, kFormType))
-    return fail(ERR_BAD_MAP, "not a map file: FORM type is not FMAP");
+    return fail(kErrBadMap, "not a map file: FORM type is not FMAP");
   return 0;
 }
 
 int MapReader::read_chunk() {
   uint8_t header[kChunkHeaderSize];
-  if (!read_exact(header, sizeof header)) return fail(ERR_BAD_MAP, "a chunk header is cut short");
+  if (!read_exact(header, sizeof header)) return fail(kErrBadMap, "a chunk header is cut short");
   uint32_t size;
   std::memcpy(&size, header + 4, 4);
   size = swap32(size);
   // A chunk cut short by the end of the file has lost data: refuse it rather
   // than load a project with a hole in it (and before allocating for it).
   if (size > static_cast<unsigned long>(length_ - position_))
-    return fail(ERR_BAD_MAP, chunk_name(header) + ": chunk runs past the end of the file");
+    return fail(kErrBadMap, chunk_name(header) + ": chunk runs past the end of the file");
 
   if (outline_) outline_->chunks.push_back({std::string(reinterpret_cast<char*>(header), 4), size});
 
@@ -206,9 +205,9 @@ int MapReader::read_file() {
   if (read_header() != 0) return -1;
   while (position_ != length_)
     if (read_chunk() != 0) return -1;
-  if (outline_) return have_header_ ? 0 : fail(ERR_BAD_MAP, "no MPHD chunk");
+  if (outline_) return have_header_ ? 0 : fail(kErrBadMap, "no MPHD chunk");
   if (!project_is_sound()) {
-    project.error_code = ERR_BAD_MAP;
+    project.error_code = kErrBadMap;
     return -1;
   }
   if (problems_ && !problems_->empty()) return -1;
@@ -241,13 +240,13 @@ void MapReader::bring_stored_selections_into_range() {
 }
 
 int MapReader::skip_chunk(uint32_t size, int) {
-  return skip(size) ? 0 : fail(ERR_BAD_MAP, "a chunk cannot be skipped");
+  return skip(size) ? 0 : fail(kErrBadMap, "a chunk cannot be skipped");
 }
 
 // An outline is made of the sizes: a header too short to hold them is
 // damaged, whatever version it claims.
 int MapReader::outline_map_header(uint32_t size, int) {
-  if (size < kMapHeaderSize) return fail(ERR_BAD_MAP, "MPHD: shorter than 24 bytes");
+  if (size < kMapHeaderSize) return fail(kErrBadMap, "MPHD: shorter than 24 bytes");
   return read_map_header(size, 0);
 }
 
@@ -259,10 +258,10 @@ int MapReader::note_layer(uint32_t size, int layer) {
 int MapReader::read_map_header(uint32_t size, int) {
   uint8_t h[kMapHeaderSize] = {};
   const uint32_t kept = size < sizeof h ? size : sizeof h;
-  if (!read_exact(h, kept) || !skip(size - kept)) return fail(ERR_BAD_MAP, "MPHD: cut short");
+  if (!read_exact(h, kept) || !skip(size - kept)) return fail(kErrBadMap, "MPHD: cut short");
   if (kept >= 1 && static_cast<int8_t>(h[0]) > 0)
-    return fail(ERR_TOO_NEW, "MPHD: format version is newer than this reader");
-  if (kept < sizeof h) return fail(ERR_BAD_MAP, "MPHD: shorter than 24 bytes");
+    return fail(kErrTooNew, "MPHD: format version is newer than this reader");
+  if (kept < sizeof h) return fail(kErrBadMap, "MPHD: shorter than 24 bytes");
 
   project.map_width = load_i16(h + 4);
   project.map_height = load_i16(h + 6);
@@ -274,7 +273,7 @@ int MapReader::read_map_header(uint32_t size, int) {
   project.block_count = load_i16(h + 20);
   project.graphic_count = load_i16(h + 22);
   if (!map_header_is_sound(problems_)) {
-    project.error_code = ERR_BAD_MAP;
+    project.error_code = kErrBadMap;
     return -1;
   }
   have_header_ = true;
@@ -282,10 +281,10 @@ int MapReader::read_map_header(uint32_t size, int) {
 }
 
 int MapReader::read_editor_header(uint32_t size, int) {
-  if (size < kEditorHeaderSize) return fail(ERR_BAD_MAP, "EDHD: shorter than 32 bytes");
+  if (size < kEditorHeaderSize) return fail(kErrBadMap, "EDHD: shorter than 32 bytes");
   auto data = allocate<uint8_t>(size, false);
-  if (!data) return fail(ERR_NO_MEMORY, "EDHD: out of memory");
-  if (!read_exact(data.get(), size)) return fail(ERR_BAD_MAP, "EDHD: cut short");
+  if (!data) return fail(kErrNoMemory, "EDHD: out of memory");
+  if (!read_exact(data.get(), size)) return fail(kErrBadMap, "EDHD: cut short");
   const uint8_t* e = data.get();
 
   project.view_x = load_i16(e + 0);
@@ -309,16 +308,16 @@ int MapReader::read_editor_header(uint32_t size, int) {
   int slot = 1;
   for (; slot <= stored && slot <= kBrushSlots; ++slot) {
     if (size - at < 4)
-      return fail(ERR_BAD_MAP, "EDHD: brush " + std::to_string(slot) + " cut short");
+      return fail(kErrBadMap, "EDHD: brush " + std::to_string(slot) + " cut short");
     const int width = load_i16(e + at);
     const int height = load_i16(e + at + 2);
     if (width <= 0 || height <= 0)
-      return fail(ERR_BAD_MAP, "EDHD: brush " + std::to_string(slot) + " has no size");
+      return fail(kErrBadMap, "EDHD: brush " + std::to_string(slot) + " has no size");
     const uint32_t bytes = brush_bytes(width, height);
     if (size - at < bytes)
-      return fail(ERR_BAD_MAP, "EDHD: brush " + std::to_string(slot) + " cut short");
+      return fail(kErrBadMap, "EDHD: brush " + std::to_string(slot) + " cut short");
     BrushBuffer brush = allocate<int16_t>(bytes / 2, false);
-    if (!brush) return fail(ERR_NO_MEMORY, "EDHD: out of memory");
+    if (!brush) return fail(kErrNoMemory, "EDHD: out of memory");
     std::memcpy(brush.get(), e + at, bytes);
     project.brushes[slot] = std::move(brush);
     at += bytes;
@@ -370,8 +369,8 @@ void MapReader::settle_screen() {
 
 int MapReader::read_author(uint32_t size, int) {
   auto data = allocate<uint8_t>(size, false);
-  if (!data) return fail(ERR_NO_MEMORY, "ATHR: out of memory");
-  if (!read_exact(data.get(), size)) return fail(ERR_BAD_MAP, "ATHR: cut short");
+  if (!data) return fail(kErrNoMemory, "ATHR: out of memory");
+  if (!read_exact(data.get(), size)) return fail(kErrBadMap, "ATHR: cut short");
 
   // Each string runs up to its zero or to the chunk's end.
   char* const fields[] = {project.author_name, project.project_info_1, project.project_info_2,
@@ -381,7 +380,7 @@ int MapReader::read_author(uint32_t size, int) {
     int length = 0;
     while (at < size && data[at] != 0) {
       if (length == kAuthorFieldLen)
-        return fail(ERR_BAD_MAP, "ATHR: a text longer than 64 characters");
+        return fail(kErrBadMap, "ATHR: a text longer than 64 characters");
       field[length++] = static_cast<char>(data[at++]);
     }
     field[length] = '\0';
@@ -391,17 +390,17 @@ int MapReader::read_author(uint32_t size, int) {
 }
 
 int MapReader::read_colour_map(uint32_t size, int) {
-  if (size != kColourMapSize) return fail(ERR_BAD_MAP, "CMAP: size is not 768 bytes");
+  if (size != kColourMapSize) return fail(kErrBadMap, "CMAP: size is not 768 bytes");
   project.colour_map = allocate<uint8_t>(kColourMapSize, false);
-  if (!project.colour_map) return fail(ERR_NO_MEMORY, "CMAP: out of memory");
-  return read_exact(project.colour_map.get(), size) ? 0 : fail(ERR_BAD_MAP, "CMAP: cut short");
+  if (!project.colour_map) return fail(kErrNoMemory, "CMAP: out of memory");
+  return read_exact(project.colour_map.get(), size) ? 0 : fail(kErrBadMap, "CMAP: cut short");
 }
 
 int MapReader::read_blocks(uint32_t size, int) {
-  if (size > kBlockArraySize) return fail(ERR_BAD_MAP, "BKDT: larger than 65536 bytes");
+  if (size > kBlockArraySize) return fail(kErrBadMap, "BKDT: larger than 65536 bytes");
   project.blocks = allocate<uint8_t>(kBlockArraySize, true);
-  if (!project.blocks) return fail(ERR_NO_MEMORY, "BKDT: out of memory");
-  if (!read_exact(project.blocks.get(), size)) return fail(ERR_BAD_MAP, "BKDT: cut short");
+  if (!project.blocks) return fail(kErrNoMemory, "BKDT: out of memory");
+  if (!read_exact(project.blocks.get(), size)) return fail(kErrBadMap, "BKDT: cut short");
   block_bytes_ = size;
   needs_header_ = true;
   return 0;
@@ -410,15 +409,15 @@ int MapReader::read_blocks(uint32_t size, int) {
 int MapReader::read_anims(uint32_t size, int) {
   // The chunk holds at least the end marker, in whole 4-byte entries.
   if (size > kAnimAreaSize || size < kAnimRecordSize || size % 4 != 0)
-    return fail(ERR_BAD_MAP, "ANDT: size not a multiple of 4 between 16 and 65536");
+    return fail(kErrBadMap, "ANDT: size not a multiple of 4 between 16 and 65536");
   project.anim_area = allocate<uint8_t>(kAnimAreaSize, true);
-  if (!project.anim_area) return fail(ERR_NO_MEMORY, "ANDT: out of memory");
+  if (!project.anim_area) return fail(kErrNoMemory, "ANDT: out of memory");
   if (!read_exact(project.anim_area.get() + kAnimAreaSize - size, size))
-    return fail(ERR_BAD_MAP, "ANDT: cut short");
+    return fail(kErrBadMap, "ANDT: cut short");
   if (!anim_area_is_sound(static_cast<int>(size), problems_)) {
     // Nothing later may walk an area whose records are unsound.
     project.anim_area.reset();
-    project.error_code = ERR_BAD_MAP;
+    project.error_code = kErrBadMap;
     return -1;
   }
   reset_anims();
@@ -427,20 +426,20 @@ int MapReader::read_anims(uint32_t size, int) {
 }
 
 int MapReader::read_graphics(uint32_t size, int) {
-  if (size > kGraphicsStoreSize) return fail(ERR_BAD_MAP, "BGFX: larger than 4194304 bytes");
+  if (size > kGraphicsStoreSize) return fail(kErrBadMap, "BGFX: larger than 4194304 bytes");
   project.graphics = allocate<uint8_t>(kGraphicsStoreSize, true);
-  if (!project.graphics) return fail(ERR_NO_MEMORY, "BGFX: out of memory");
-  if (!read_exact(project.graphics.get(), size)) return fail(ERR_BAD_MAP, "BGFX: cut short");
+  if (!project.graphics) return fail(kErrNoMemory, "BGFX: out of memory");
+  if (!read_exact(project.graphics.get(), size)) return fail(kErrBadMap, "BGFX: cut short");
   graphic_bytes_ = size;
   needs_header_ = true;
   return 0;
 }
 
 int MapReader::read_layer(uint32_t size, int layer) {
-  if (size % 2 != 0) return fail(ERR_BAD_MAP, layer_name(layer) + ": odd size");
+  if (size % 2 != 0) return fail(kErrBadMap, layer_name(layer) + ": odd size");
   const size_t cells = size / 2;
   CellBuffer grid = allocate<int16_t>(cells, false);
-  if (!grid) return fail(ERR_NO_MEMORY, layer_name(layer) + ": out of memory");
+  if (!grid) return fail(kErrNoMemory, layer_name(layer) + ": out of memory");
 
   // Straight into the layer's own buffer, checked piece by piece against the
   // counts known so far. A cell that fails is no fault yet: a chunk still to
@@ -451,7 +450,7 @@ int MapReader::read_layer(uint32_t size, int layer) {
   for (size_t done = 0; done < cells;) {
     const size_t n = cells - done < kCellPiece ? cells - done : kCellPiece;
     if (!read_exact(grid.get() + done, n * 2))
-      return fail(ERR_BAD_MAP, layer_name(layer) + ": cut short");
+      return fail(kErrBadMap, layer_name(layer) + ": cut short");
     if (check.checked &&
         !cells_are_valid(grid.get() + done, n, check.block_count, check.anim_count))
       check.checked = false;
@@ -524,29 +523,29 @@ bool MapReader::layers_are_sound() const {
 }  // namespace
 
 int load_map() {
-  project.error_code = ERR_NONE;
+  project.error_code = kErrNone;
   reset_project();
   // A name that fills the whole buffer without its terminator cannot be opened.
   const char* name = project.map_file_name;
   if (std::memchr(name, '\0', sizeof project.map_file_name) == nullptr) {
-    project.error_code = ERR_OPEN;
+    project.error_code = kErrOpen;
     return -1;
   }
   const files::FilePtr file = files::open_file(name, "rb");
   if (!file) {
-    project.error_code = ERR_OPEN;
+    project.error_code = kErrOpen;
     return -1;
   }
   return MapReader(file.get()).read_file();
 }
 
 int read_map_outline(const char* path, MapOutline* outline) {
-  project.error_code = ERR_NONE;
+  project.error_code = kErrNone;
   reset_project();
   *outline = MapOutline{};
   const files::FilePtr file = files::open_file(path, "rb");
   if (!file) {
-    project.error_code = ERR_OPEN;
+    project.error_code = kErrOpen;
     return -1;
   }
   return MapReader(file.get(), outline).read_file();
@@ -555,7 +554,7 @@ int read_map_outline(const char* path, MapOutline* outline) {
 MapProblems list_map_problems(const char* path, MapNotes* changes) {
   MapProblems problems;
   if (changes) changes->clear();
-  project.error_code = ERR_NONE;
+  project.error_code = kErrNone;
   reset_project();
   const files::FilePtr file = files::open_file(path, "rb");
   if (!file) {

@@ -302,15 +302,15 @@ class BackupMove {
 };
 
 int save_map_to(const char* name) {
-  if (!fits_file_name(name)) return fail(ERR_OPEN);
+  if (!fits_file_name(name)) return fail(kErrOpen);
   BackupMove backup(name);
-  if (!backup.usable()) return fail(ERR_BACKUP);
+  if (!backup.usable()) return fail(kErrBackup);
 
-  files::ReplaceFile out(name, files::ReadOnlyTarget::replace);
-  if (!out.open()) return fail(out_of_space(out.error()) ? ERR_SAVE : ERR_OPEN);
-  if (!MapWriter(out.stream()).write_all() || !out.finish()) return fail(ERR_SAVE);
-  if (!backup.keep_previous()) return fail(ERR_BACKUP);
-  if (!out.place()) return fail(ERR_SAVE);
+  files::ReplaceFile out(name, files::ReadOnlyTarget::kReplace);
+  if (!out.open()) return fail(out_of_space(out.error()) ? kErrSave : kErrOpen);
+  if (!MapWriter(out.stream()).write_all() || !out.finish()) return fail(kErrSave);
+  if (!backup.keep_previous()) return fail(kErrBackup);
+  if (!out.place()) return fail(kErrSave);
   backup.done();
   return 0;
 }
@@ -318,23 +318,23 @@ int save_map_to(const char* name) {
 }  // namespace
 
 SaveResult save_map() {
-  project.error_code = ERR_NONE;
-  if (nothing_to_save()) return SaveResult::nothing_to_save;
-  return save_map_to(project.map_file_name) == 0 ? SaveResult::saved : SaveResult::failed;
+  project.error_code = kErrNone;
+  if (nothing_to_save()) return SaveResult::kNothingToSave;
+  return save_map_to(project.map_file_name) == 0 ? SaveResult::kSaved : SaveResult::kFailed;
 }
 
 SaveResult save_map_as(const char* chosen) {
-  project.error_code = ERR_NONE;
+  project.error_code = kErrNone;
   if (!fits_file_name(chosen)) {
-    fail(ERR_NAME_TOO_LONG);
-    return SaveResult::failed;
+    fail(kErrNameTooLong);
+    return SaveResult::kFailed;
   }
-  if (nothing_to_save()) return SaveResult::nothing_to_save;
+  if (nothing_to_save()) return SaveResult::kNothingToSave;
   // Copied first: `chosen` may be map_file_name itself.
   const std::string name(chosen);
-  if (save_map_to(name.c_str()) != 0) return SaveResult::failed;
+  if (save_map_to(name.c_str()) != 0) return SaveResult::kFailed;
   std::memcpy(project.map_file_name, name.c_str(), name.size() + 1);
-  return SaveResult::saved;
+  return SaveResult::kSaved;
 }
 
 AlertLines nothing_to_save_alert() {
@@ -342,7 +342,7 @@ AlertLines nothing_to_save_alert() {
 }
 
 int use_map_file_name(const char* chosen) {
-  if (!fits_file_name(chosen)) return fail(ERR_NAME_TOO_LONG);
+  if (!fits_file_name(chosen)) return fail(kErrNameTooLong);
   std::memmove(project.map_file_name, chosen, std::strlen(chosen) + 1);
   return 0;
 }

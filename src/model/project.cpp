@@ -111,20 +111,20 @@ void reset_anims() {
     ++project.anim_count;
     AnimRecord a = anim_record(i);
     switch (a.type) {
-      case ANIM_PPFWD_BACKWARD_LEG:
-        a.type = ANIM_PPFWD;
+      case kAnimPpFwdBackwardLeg:
+        a.type = kAnimPpFwd;
         break;
-      case ANIM_PPREV_FORWARD_LEG:
-        a.type = ANIM_PPREV;
+      case kAnimPpRevForwardLeg:
+        a.type = kAnimPpRev;
         break;
-      case ANIM_ONCE_FINISHED:
-        a.type = ANIM_ONCE;
+      case kAnimOnceFinished:
+        a.type = kAnimOnce;
         break;
       default:
         break;
     }
     a.current_frame = a.first_frame;
-    if ((a.type == ANIM_LOOPR || a.type == ANIM_PPREV) && a.first_frame != a.end_frame)
+    if ((a.type == kAnimLoopR || a.type == kAnimPpRev) && a.first_frame != a.end_frame)
       a.current_frame = a.end_frame - 4;
     a.delay_counter = a.delay;
     store_anim_record(i, a);
@@ -220,7 +220,7 @@ BlockRecord cell_static_block(int16_t cell) {
 BlockRecord cell_animated_block(int16_t cell) {
   if (cell >= 0) return block_at_offset(cell);
   const AnimRecord a = anim_record(cell_anim_number(cell));
-  if (a.type == ANIM_NONE || a.type == ANIM_ONCE_FINISHED || a.first_frame == a.end_frame)
+  if (a.type == kAnimNone || a.type == kAnimOnceFinished || a.first_frame == a.end_frame)
     return block_at_offset(frame_entry(a.first_frame - 4));
   return block_at_offset(frame_entry(a.current_frame));
 }

@@ -44,16 +44,16 @@ inline constexpr uint8_t kAnimEndMarker = 0xFF;
 // Stored animation types, and the three run-time states that exist only while
 // anims are stepped (reset_anims turns them back into stored types).
 enum AnimType : uint8_t {
-  ANIM_NONE = 0,
-  ANIM_LOOPF = 1,
-  ANIM_LOOPR = 2,
-  ANIM_ONCE = 3,
-  ANIM_ONCEH = 4,
-  ANIM_PPFWD = 5,
-  ANIM_PPREV = 6,
-  ANIM_PPREV_FORWARD_LEG = 7,
-  ANIM_PPFWD_BACKWARD_LEG = 8,
-  ANIM_ONCE_FINISHED = 9,
+  kAnimNone = 0,
+  kAnimLoopF = 1,
+  kAnimLoopR = 2,
+  kAnimOnce = 3,
+  kAnimOnceH = 4,
+  kAnimPpFwd = 5,
+  kAnimPpRev = 6,
+  kAnimPpRevForwardLeg = 7,
+  kAnimPpFwdBackwardLeg = 8,
+  kAnimOnceFinished = 9,
 };
 inline constexpr int kStoredAnimTypes = 7;
 extern const char* const anim_type_names[kStoredAnimTypes];
@@ -219,15 +219,15 @@ extern Project project;
 
 // Error codes and their messages, indexed by code.
 enum ErrorCode : int16_t {
-  ERR_NONE = 0,
-  ERR_BAD_MAP = 1,
-  ERR_USAGE = 2,
-  ERR_TOO_NEW = 3,
-  ERR_NO_MEMORY = 4,
-  ERR_OPEN = 5,
-  ERR_SAVE = 6,
-  ERR_NAME_TOO_LONG = 7,
-  ERR_BACKUP = 8,
+  kErrNone = 0,
+  kErrBadMap = 1,
+  kErrUsage = 2,
+  kErrTooNew = 3,
+  kErrNoMemory = 4,
+  kErrOpen = 5,
+  kErrSave = 6,
+  kErrNameTooLong = 7,
+  kErrBackup = 8,
 };
 inline constexpr int kErrorCodes = 9;
 extern const char* const error_messages[kErrorCodes];

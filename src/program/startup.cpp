@@ -67,7 +67,7 @@ void start_empty() {
 void start_with_file(const char* name, const StartupSteps& steps) {
   // A name the project cannot hold whole would open some other file.
   if (std::strlen(name) > static_cast<size_t>(kMapFileNameLen)) {
-    project.error_code = ERR_OPEN;
+    project.error_code = kErrOpen;
     map_file_failure(name);
   }
   std::strcpy(project.map_file_name, name);
@@ -82,7 +82,7 @@ void on_display_switch_in() { project.display_switched = 1; }
 
 void print_error_report() {
   const int code = project.error_code;
-  if (code == ERR_NONE) return;
+  if (code == kErrNone) return;
   std::printf("Zorwick returned error %d\n%s\n", code, error_message(code));
 }
 
@@ -96,7 +96,7 @@ int run_zorwick(int argc, char** argv, const StartupSteps& steps) {
   project.panel_height = 16;
 
   if (argc > 2) {
-    project.error_code = ERR_USAGE;
+    project.error_code = kErrUsage;
     print_error_report();
     platform::fatal_exit(kExitFailure);
   }

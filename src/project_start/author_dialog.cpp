@@ -18,18 +18,18 @@ enum AuthorField { kAuthorName, kInfo1, kInfo2, kInfo3, kAuthorFields };
 using Kind = DialogKind;
 
 constexpr DialogObject kAuthorDialog[] = {
-    {Kind::Box, 0, 0, 319, 124, 0, 0, nullptr},
-    {Kind::Box, 78, 13, 228, 12, 0, 0, nullptr},
-    {Kind::Box, 12, 43, 294, 12, 0, 0, nullptr},
-    {Kind::Box, 12, 57, 294, 12, 0, 0, nullptr},
-    {Kind::Box, 12, 71, 294, 12, 0, 0, nullptr},
-    {Kind::Text, 12, 16, 64, 8, 0, 0, "Made by:"},
-    {Kind::Text, 12, 30, 64, 8, 0, 0, "Project details:"},
-    {Kind::Edit, 80, 16, 224, 8, 0, 0, nullptr, kAuthorName},
-    {Kind::Edit, 14, 46, 290, 8, 0, 0, nullptr, kInfo1},
-    {Kind::Edit, 14, 60, 290, 8, 0, 0, nullptr, kInfo2},
-    {Kind::Edit, 14, 74, 290, 8, 0, 0, nullptr, kInfo3},
-    {Kind::Button, 260, 98, 48, 16, 'd', D_EXIT, "&Done"},
+    {Kind::kBox, 0, 0, 319, 124, 0, 0, nullptr},
+    {Kind::kBox, 78, 13, 228, 12, 0, 0, nullptr},
+    {Kind::kBox, 12, 43, 294, 12, 0, 0, nullptr},
+    {Kind::kBox, 12, 57, 294, 12, 0, 0, nullptr},
+    {Kind::kBox, 12, 71, 294, 12, 0, 0, nullptr},
+    {Kind::kText, 12, 16, 64, 8, 0, 0, "Made by:"},
+    {Kind::kText, 12, 30, 64, 8, 0, 0, "Project details:"},
+    {Kind::kEdit, 80, 16, 224, 8, 0, 0, nullptr, kAuthorName},
+    {Kind::kEdit, 14, 46, 290, 8, 0, 0, nullptr, kInfo1},
+    {Kind::kEdit, 14, 60, 290, 8, 0, 0, nullptr, kInfo2},
+    {Kind::kEdit, 14, 74, 290, 8, 0, 0, nullptr, kInfo3},
+    {Kind::kButton, 260, 98, 48, 16, 'd', D_EXIT, "&Done"},
 };
 
 static_assert(sizeof project.author_name == kAuthorFieldLen + 1);

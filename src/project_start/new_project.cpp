@@ -38,28 +38,28 @@ constexpr int kCancelObject = 6;
 using Kind = DialogKind;
 
 constexpr DialogObject kMapParameterDialog[] = {
-    {Kind::Box, 0, 0, 319, 199, 0, 0, nullptr},
-    {Kind::Box, 252, 30, 54, 11, 0, 0, nullptr},
-    {Kind::Box, 252, 42, 54, 11, 0, 0, nullptr},
-    {Kind::Box, 252, 54, 54, 11, 0, 0, nullptr},
-    {Kind::Box, 252, 66, 54, 11, 0, 0, nullptr},
-    {Kind::Button, 16, 176, 64, 16, 'o', D_EXIT, "&OK"},
-    {Kind::Button, 240, 176, 64, 16, 'c', D_EXIT, "&Cancel"},
-    {Kind::Text, 12, 12, 288, 8, 0, 0, "Please define parameters for your map"},
-    {Kind::Text, 16, 32, 96, 8, 0, 0, "Block Width (in pixels)"},
-    {Kind::Text, 16, 44, 96, 8, 0, 0, "Block Height (in pixels)"},
-    {Kind::Text, 16, 56, 96, 8, 0, 0, "Map Width (in blocks)"},
-    {Kind::Text, 16, 68, 96, 8, 0, 0, "Map Height (in blocks)"},
-    {Kind::Text, 16, 80, 60, 8, 0, 0, "Colour depth = screen depth"},
-    {Kind::Edit, 256, 32, 49, 8, 0, 0, nullptr, kBlockWidth},
-    {Kind::Edit, 256, 44, 49, 8, 0, 0, nullptr, kBlockHeight},
-    {Kind::Edit, 256, 56, 49, 8, 0, 0, nullptr, kMapWidth},
-    {Kind::Edit, 256, 68, 49, 8, 0, 0, nullptr, kMapHeight},
-    {Kind::Text, 16, 96, 60, 8, 0, 0, "V1.01 Please read the 'readme.txt'"},
-    {Kind::Text, 16, 106, 60, 8, 0, 0, "Get the latest version from:"},
-    {Kind::Text, 56, 120, 60, 8, 0, 0, "http://zorwick.example.org/"},
-    {Kind::Text, 72, 130, 60, 8, 0, 0, "download/index.html"},
-    {Kind::Text, 16, 146, 60, 8, 0, 0, "zorwick@example.org"},
+    {Kind::kBox, 0, 0, 319, 199, 0, 0, nullptr},
+    {Kind::kBox, 252, 30, 54, 11, 0, 0, nullptr},
+    {Kind::kBox, 252, 42, 54, 11, 0, 0, nullptr},
+    {Kind::kBox, 252, 54, 54, 11, 0, 0, nullptr},
+    {Kind::kBox, 252, 66, 54, 11, 0, 0, nullptr},
+    {Kind::kButton, 16, 176, 64, 16, 'o', D_EXIT, "&OK"},
+    {Kind::kButton, 240, 176, 64, 16, 'c', D_EXIT, "&Cancel"},
+    {Kind::kText, 12, 12, 288, 8, 0, 0, "Please define parameters for your map"},
+    {Kind::kText, 16, 32, 96, 8, 0, 0, "Block Width (in pixels)"},
+    {Kind::kText, 16, 44, 96, 8, 0, 0, "Block Height (in pixels)"},
+    {Kind::kText, 16, 56, 96, 8, 0, 0, "Map Width (in blocks)"},
+    {Kind::kText, 16, 68, 96, 8, 0, 0, "Map Height (in blocks)"},
+    {Kind::kText, 16, 80, 60, 8, 0, 0, "Colour depth = screen depth"},
+    {Kind::kEdit, 256, 32, 49, 8, 0, 0, nullptr, kBlockWidth},
+    {Kind::kEdit, 256, 44, 49, 8, 0, 0, nullptr, kBlockHeight},
+    {Kind::kEdit, 256, 56, 49, 8, 0, 0, nullptr, kMapWidth},
+    {Kind::kEdit, 256, 68, 49, 8, 0, 0, nullptr, kMapHeight},
+    {Kind::kText, 16, 96, 60, 8, 0, 0, "V1.01 Please read the 'readme.txt'"},
+    {Kind::kText, 16, 106, 60, 8, 0, 0, "Get the latest version from:"},
+    {Kind::kText, 56, 120, 60, 8, 0, 0, "http://zorwick.example.org/"},
+    {Kind::kText, 72, 130, 60, 8, 0, 0, "download/index.html"},
+    {Kind::kText, 16, 146, 60, 8, 0, 0, "zorwick@example.org"},
 };
 static_assert(kMapParameterDialog[kOkObject].key == 'o');
 static_assert(kMapParameterDialog[kCancelObject].key == 'c');
@@ -166,9 +166,9 @@ void restore_screen_settings(const ScreenSettings& s) {
 // colours it had (with none open, the mode stays as chosen). After a load
 // that failed, the reader has reset it: nothing is left to go on with.
 ProjectStart give_up(const ScreenSettings& before, bool project_gone) {
-  if (project_gone) return ProjectStart::failed;
+  if (project_gone) return ProjectStart::kFailed;
   if (project.current_cells()) restore_screen_settings(before);
-  return ProjectStart::given_up;
+  return ProjectStart::kGivenUp;
 }
 
 }  // namespace
@@ -208,13 +208,13 @@ ProjectStart start_project() {
     if (platform::alert("Do you want to start a new", "project, or load an old one?", nullptr,
                         "&NEW", "&LOAD", 'n', 'l') == 2) {
       const MapChoice choice = choose_map_file();
-      if (choice == MapChoice::cancelled) return give_up(before, project_gone);
+      if (choice == MapChoice::kCancelled) return give_up(before, project_gone);
       // A name refused has been told: the question is asked again.
-      if (choice == MapChoice::refused) {
+      if (choice == MapChoice::kRefused) {
         clear_whole_screen(makecol(255, 255, 255));
         continue;
       }
-      if (open_map() == 0) return ProjectStart::made;
+      if (open_map() == 0) return ProjectStart::kMade;
       // A file that is not a map, or one the reader refuses, is told and
       // the question asked again: the program goes on.
       project_gone = true;
@@ -259,8 +259,8 @@ ProjectStart start_project() {
     project.map_height = static_cast<int16_t>(sizes.map_height);
     const int made = create_empty_project();
     if (project.colour_map) set_palette(project.palette);
-    if (made != 0) return ProjectStart::failed;
+    if (made != 0) return ProjectStart::kFailed;
     fit_view_to_map();
-    return ProjectStart::made;
+    return ProjectStart::kMade;
   }
 }

@@ -10,16 +10,16 @@
 // What start_project leaves the map editor with.
 enum class ProjectStart {
   // A project is open: a new one, or the file chosen under LOAD.
-  made,
+  kMade,
   // The user cancelled the file selector or the parameter dialog: the
   // project open before, if any, is still open, in the screen mode and
   // editor colours it had.
-  given_up,
+  kGivenUp,
   // No project is left to go on with: creating one ran out of memory
-  // (error_code 4), or a load failed (which resets the project; the user was
+  // (error_code 4), or a load kFailed (which resets the project; the user was
   // told why) and the user then gave up at the question asked again
   // (error_code 0).
-  failed,
+  kFailed,
 };
 
 // The NEW/LOAD question and what follows it, until a project is open or

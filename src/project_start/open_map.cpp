@@ -16,13 +16,13 @@ MapChoice choose_map_file() {
   chosen.resize(kChosenNameSize);
   if (platform::file_select_ex("Load a zorwick file:", chosen.data(), "FMP", kChosenNameSize,
                                OLD_FILESEL_WIDTH, OLD_FILESEL_HEIGHT) == 0)
-    return MapChoice::cancelled;
+    return MapChoice::kCancelled;
   chosen.back() = '\0';  // whatever the selector did, the name ends inside the buffer
   if (use_map_file_name(chosen.c_str()) != 0) {
     tell_failure();
-    return MapChoice::refused;
+    return MapChoice::kRefused;
   }
-  return MapChoice::chosen;
+  return MapChoice::kChosen;
 }
 
 int open_map(const std::function<int()>& load) {
@@ -52,10 +52,10 @@ void tell(const AlertLines& lines) {
 
 void tell_failure() {
   tell(error_alert(project.error_code));
-  project.error_code = ERR_NONE;
+  project.error_code = kErrNone;
 }
 
 void tell_save_result(SaveResult result) {
-  if (result == SaveResult::nothing_to_save) tell(nothing_to_save_alert());
-  if (result == SaveResult::failed) tell_failure();
+  if (result == SaveResult::kNothingToSave) tell(nothing_to_save_alert());
+  if (result == SaveResult::kFailed) tell_failure();
 }

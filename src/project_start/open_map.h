@@ -9,9 +9,9 @@
 
 // What the file selector of a load gave.
 enum class MapChoice {
-  chosen,     // map_file_name holds the name picked
-  cancelled,  // the user gave up in the selector
-  refused,    // the name did not fit map_file_name: the user was told so
+  kChosen,     // map_file_name holds the name picked
+  kCancelled,  // the user gave up in the selector
+  kRefused,    // the name did not fit map_file_name: the user was told so
 };
 
 // Asks for the map file to open with the file selector ("Load a zorwick

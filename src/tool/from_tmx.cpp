@@ -664,7 +664,7 @@ class Converter {
       a.reference = project.block_count++;
     }
     LayersAside aside;
-    for (const PendingAnim& a : anims) add_anim(ANIM_LOOPF, a.delay, 0, a.reference, a.frames);
+    for (const PendingAnim& a : anims) add_anim(kAnimLoopF, a.delay, 0, a.reference, a.frames);
     project.current_anim = -1;
   }
 
@@ -808,11 +808,11 @@ int run_from_tmx(const std::string& in, const std::string& out, int depth) {
   source.reset();
   std::strcpy(project.map_file_name, out.c_str());
   switch (save_map()) {
-    case SaveResult::saved:
+    case SaveResult::kSaved:
       return kExitOk;
-    case SaveResult::nothing_to_save:
+    case SaveResult::kNothingToSave:
       return input_problem(out, nothing_to_save_alert().text[0]);
-    case SaveResult::failed:
+    case SaveResult::kFailed:
       break;
   }
   return input_problem(out, error_message(project.error_code));

@@ -294,14 +294,14 @@ int anim_frame_duration_ms(int delay) {
 
 std::vector<int> anim_frame_order(uint8_t type, const std::vector<int>& frames) {
   std::vector<int> order;
-  if (type == ANIM_NONE || frames.empty()) return order;
+  if (type == kAnimNone || frames.empty()) return order;
   std::vector<int> back(frames.rbegin(), frames.rend());
   switch (type) {
-    case ANIM_LOOPR:
+    case kAnimLoopR:
       return back;
-    case ANIM_PPFWD:
-    case ANIM_PPREV: {
-      const std::vector<int>& there = type == ANIM_PPFWD ? frames : back;
+    case kAnimPpFwd:
+    case kAnimPpRev: {
+      const std::vector<int>& there = type == kAnimPpFwd ? frames : back;
       order = there;
       // Back again, without the turning frames at either end.
       for (size_t i = there.size() - 1; i-- > 1;) order.push_back(there[i]);

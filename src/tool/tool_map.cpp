@@ -34,7 +34,7 @@ bool open_map(const std::string& path) {
 void tell_unreadable_map(const std::string& path) {
   const int code = project.error_code;
   std::string reason = error_message(code);
-  if (code == ERR_BAD_MAP) reason += " (zorwick-tool check lists the problems)";
+  if (code == kErrBadMap) reason += " (zorwick-tool check lists the problems)";
   input_problem(path, reason);
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 constexpr DIALOG_PROC kProcs[] = {d_box_proc, d_text_proc, d_button_proc, d_edit_proc,
                                   d_bitmap_proc};
-static_assert(std::size(kProcs) == static_cast<size_t>(DialogKind::Bitmap) + 1);
+static_assert(std::size(kProcs) == static_cast<size_t>(DialogKind::kBitmap) + 1);
 
 // What a table's bad buffer index gets: empty, and d1 0 lets nothing in.
 char unbound_text[1];
@@ -44,12 +44,12 @@ void build_dialog(std::span<const DialogObject> table, const DialogFrame& frame,
       const int max_chars = bound ? std::max(buffers[o.buffer].max_chars, 0) : 0;
       text[max_chars] = '\0';
       d.dp = text;
-      if (o.kind == DialogKind::Edit) {
+      if (o.kind == DialogKind::kEdit) {
         d.d1 = max_chars;
         d.d2 = static_cast<int>(std::strlen(text));
       }
     }
-    if (frame.fit_texts && o.kind == DialogKind::Text && d.dp)
+    if (frame.fit_texts && o.kind == DialogKind::kText && d.dp)
       d.w = std::max(d.w, text_length(font, static_cast<const char*>(d.dp)));
   }
   out[count] = DIALOG{};

@@ -11,7 +11,7 @@
 #include <span>
 
 // Which Allegro proc draws and runs an object.
-enum class DialogKind : uint8_t { Box, Text, Button, Edit, Bitmap };
+enum class DialogKind : uint8_t { kBox, kText, kButton, kEdit, kBitmap };
 
 constexpr int kNoBuffer = -1;
 

@@ -12,11 +12,11 @@ namespace {
 
 int16_t& strip_first_field(StripKind kind) {
   switch (kind) {
-    case StripKind::Blocks:
+    case StripKind::kBlocks:
       return project.block_strip_first;
-    case StripKind::Graphics:
+    case StripKind::kGraphics:
       return project.graphic_strip_first;
-    case StripKind::Anims:
+    case StripKind::kAnims:
       break;
   }
   return project.anim_strip_first;
@@ -24,11 +24,11 @@ int16_t& strip_first_field(StripKind kind) {
 
 int strip_count(StripKind kind) {
   switch (kind) {
-    case StripKind::Blocks:
+    case StripKind::kBlocks:
       return project.block_count;
-    case StripKind::Graphics:
+    case StripKind::kGraphics:
       return project.graphic_count;
-    case StripKind::Anims:
+    case StripKind::kAnims:
       break;
   }
   return project.anim_area ? project.anim_count : 0;
@@ -101,7 +101,7 @@ constexpr CollisionQuadrant kCollisionQuadrants[] = {
 
 // The top bar's buttons: x positions from twice the block width, or from the
 // screen's right edge; each box runs from row 1 to row block_height.
-enum class TopBarAnchor { TwoBlocks, ScreenRight };
+enum class TopBarAnchor { kTwoBlocks, kScreenRight };
 struct TopBarButton {
   const char* label;
   TopBarAnchor anchor;
@@ -110,9 +110,9 @@ struct TopBarButton {
   int text_x;
 };
 constexpr TopBarButton kTopBarButtons[] = {
-    {"EDIT THIS", TopBarAnchor::TwoBlocks, 36, 116, 40},
-    {"<", TopBarAnchor::ScreenRight, -40, -22, -34},
-    {">", TopBarAnchor::ScreenRight, -20, -2, -14},
+    {"EDIT THIS", TopBarAnchor::kTwoBlocks, 36, 116, 40},
+    {"<", TopBarAnchor::kScreenRight, -40, -22, -34},
+    {">", TopBarAnchor::kScreenRight, -20, -2, -14},
 };
 
 // The button bar as drawn; the last button depends on the screen's width.
@@ -177,7 +177,7 @@ StripMarkers strip_markers(const StripGeometry& g, int first, int count) {
 
 StripClick strip_click(const StripGeometry& g, int first, int count, int mouse_x, int mouse_y) {
   first = usable_first(first, count);
-  StripClick none{StripHitResult::Nothing, -1, first};
+  StripClick none{StripHitResult::kNothing, -1, first};
   if (g.cells <= 0 || mouse_x < 0) return none;
   // Rows count from y0 with truncation toward zero, so a click less than one
   // cell above y0 falls in row 0. Clicks beside or below the whole cells, or
@@ -191,11 +191,12 @@ StripClick strip_click(const StripGeometry& g, int first, int count, int mouse_x
   const int remaining = count - first;
   // Fewer than three cells cannot scroll: the step would move backwards.
   const int step = std::max(g.cells - 3, 0);
-  if (index == 0 && first > 0) return {StripHitResult::ScrolledBack, -1, std::max(first - step, 0)};
+  if (index == 0 && first > 0)
+    return {StripHitResult::kScrolledBack, -1, std::max(first - step, 0)};
   if (index == g.cells - 1 && remaining > g.cells - 3)
-    return {StripHitResult::ScrolledForward, -1, first + step};
+    return {StripHitResult::kScrolledForward, -1, first + step};
   const int item = index + first - (first > 0 ? 1 : 0);
-  if (item < count) return {StripHitResult::Picked, item, first};
+  if (item < count) return {StripHitResult::kPicked, item, first};
   return none;
 }
 
@@ -203,29 +204,29 @@ StripHit strip_hit(int mouse_x, int mouse_y, int y0, StripKind kind) {
   int16_t& first = strip_first_field(kind);
   const StripClick click =
       strip_click(strip_geometry(y0), first, strip_count(kind), mouse_x, mouse_y);
-  if (click.result == StripHitResult::ScrolledBack ||
-      click.result == StripHitResult::ScrolledForward)
+  if (click.result == StripHitResult::kScrolledBack ||
+      click.result == StripHitResult::kScrolledForward)
     first = static_cast<int16_t>(click.first);
   return {click.result, click.item};
 }
 
 void draw_block_run(int n, int x, int y) {
-  draw_run(n, x, y, strip_count(StripKind::Blocks), draw_block_item);
+  draw_run(n, x, y, strip_count(StripKind::kBlocks), draw_block_item);
 }
 
 void draw_graphic_run(int n, int x, int y) {
-  draw_run(n, x, y, strip_count(StripKind::Graphics), draw_graphic_item);
+  draw_run(n, x, y, strip_count(StripKind::kGraphics), draw_graphic_item);
 }
 
 void draw_anim_run(int n, int x, int y) {
-  draw_run(n, x, y, strip_count(StripKind::Anims), draw_anim_item);
+  draw_run(n, x, y, strip_count(StripKind::kAnims), draw_anim_item);
 }
 
-void draw_block_strip(int y0) { draw_strip(StripKind::Blocks, y0, draw_block_run); }
+void draw_block_strip(int y0) { draw_strip(StripKind::kBlocks, y0, draw_block_run); }
 
-void draw_graphic_strip(int y0) { draw_strip(StripKind::Graphics, y0, draw_graphic_run); }
+void draw_graphic_strip(int y0) { draw_strip(StripKind::kGraphics, y0, draw_graphic_run); }
 
-void draw_anim_strip() { draw_strip(StripKind::Anims, project.block_height + 2, draw_anim_run); }
+void draw_anim_strip() { draw_strip(StripKind::kAnims, project.block_height + 2, draw_anim_run); }
 
 void draw_block_top_bar() {
   if (!screen) return;
@@ -252,7 +253,7 @@ void draw_block_top_bar() {
   }
 
   for (const TopBarButton& b : kTopBarButtons) {
-    const int base = b.anchor == TopBarAnchor::TwoBlocks ? 2 * bw : sw;
+    const int base = b.anchor == TopBarAnchor::kTwoBlocks ? 2 * bw : sw;
     rect(screen, base + b.left, 1, base + b.right, bh, ink);
     draw_text(base + b.text_x, text_y, b.label);
   }
@@ -268,5 +269,5 @@ void draw_block_buttons() {
 
 BlockButton block_button_at(int x) {
   const int hit = button_bar_hit(kBlockBarClicks, x);
-  return hit < 0 ? BlockButton::None : static_cast<BlockButton>(hit + 1);
+  return hit < 0 ? BlockButton::kNone : static_cast<BlockButton>(hit + 1);
 }

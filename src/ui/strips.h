@@ -6,9 +6,9 @@
 #pragma once
 
 enum class StripKind {
-  Blocks,    // block_strip_first, block_count
-  Graphics,  // graphic_strip_first, graphic_count
-  Anims,     // anim_strip_first, anim_count
+  kBlocks,    // block_strip_first, block_count
+  kGraphics,  // graphic_strip_first, graphic_count
+  kAnims,     // anim_strip_first, anim_count
 };
 
 // Cells of a strip whose top line is y0: cell c lies at column c % columns,
@@ -38,7 +38,7 @@ struct StripMarkers {
 
 StripMarkers strip_markers(const StripGeometry& g, int first, int count);
 
-enum class StripHitResult { Nothing, Picked, ScrolledBack, ScrolledForward };
+enum class StripHitResult { kNothing, kPicked, kScrolledBack, kScrolledForward };
 
 struct StripClick {
   StripHitResult result;
@@ -79,5 +79,5 @@ void draw_block_buttons();
 
 // The block editor's button bar buttons, and the one a click at x in the bar
 // names (the click ranges, which leave out the gaps between the boxes).
-enum class BlockButton { None, Import, Cut, Copy, Paste, Map, New, Graphics };
+enum class BlockButton { kNone, kImport, kCut, kCopy, kPaste, kMap, kNew, kGraphics };
 BlockButton block_button_at(int x);

@@ -30,7 +30,7 @@ std::array<char, 5> four_digits(int value) {
 namespace {
 
 int resolve_x(int value, BarEdge edge) {
-  return edge == BarEdge::Right ? project.screen_width + value : value;
+  return edge == BarEdge::kRight ? project.screen_width + value : value;
 }
 
 }  // namespace

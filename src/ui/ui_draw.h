@@ -31,7 +31,7 @@ inline constexpr int kButtonLabelRise = 11;
 // Where a button's x positions are measured from: the screen's left edge, or
 // its right edge (the value is then added to `screen_width`, so -64 means
 // screen_width - 64).
-enum class BarEdge { Left, Right };
+enum class BarEdge { kLeft, kRight };
 
 // One box of a bar: a paper box from left to right (inclusive) with its label
 // in ink at text_x. An inverted box is ink with its label in paper; a box
@@ -41,7 +41,7 @@ struct BarButton {
   int left;
   int right;
   int text_x;
-  BarEdge edge = BarEdge::Left;
+  BarEdge edge = BarEdge::kLeft;
   bool inverted = false;
 };
 

@@ -55,25 +55,25 @@ TEST_P(FrameSequence, ShowsTheFramesInTheTypesOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Types, FrameSequence,
-    ::testing::Values(SequenceCase{"LoopForward", ANIM_LOOPF, 3, "ABCABCA"},
-                      SequenceCase{"LoopReverseStartsOnLast", ANIM_LOOPR, 3, "CBACBAC"},
-                      SequenceCase{"OnceThenReferenceForGood", ANIM_ONCE, 3, "ABCRRRR"},
-                      SequenceCase{"OnceHoldsLast", ANIM_ONCEH, 3, "ABCCCCC"},
-                      SequenceCase{"PingPongForward", ANIM_PPFWD, 3, "ABCBABCBA"},
-                      SequenceCase{"PingPongReverse", ANIM_PPREV, 3, "CBABCBABC"},
-                      SequenceCase{"NoneShowsReference", ANIM_NONE, 3, "RRRRR"},
-                      SequenceCase{"PingPongForwardOneFrame", ANIM_PPFWD, 1, "AAAAA"},
-                      SequenceCase{"PingPongReverseOneFrame", ANIM_PPREV, 1, "AAAAA"},
-                      SequenceCase{"PingPongForwardTwoFrames", ANIM_PPFWD, 2, "ABABAB"},
-                      SequenceCase{"PingPongReverseTwoFrames", ANIM_PPREV, 2, "BABABA"},
-                      SequenceCase{"LoopOneFrame", ANIM_LOOPF, 1, "AAAA"},
-                      SequenceCase{"OnceOneFrame", ANIM_ONCE, 1, "ARRR"},
+    ::testing::Values(SequenceCase{"LoopForward", kAnimLoopF, 3, "ABCABCA"},
+                      SequenceCase{"LoopReverseStartsOnLast", kAnimLoopR, 3, "CBACBAC"},
+                      SequenceCase{"OnceThenReferenceForGood", kAnimOnce, 3, "ABCRRRR"},
+                      SequenceCase{"OnceHoldsLast", kAnimOnceH, 3, "ABCCCCC"},
+                      SequenceCase{"PingPongForward", kAnimPpFwd, 3, "ABCBABCBA"},
+                      SequenceCase{"PingPongReverse", kAnimPpRev, 3, "CBABCBABC"},
+                      SequenceCase{"NoneShowsReference", kAnimNone, 3, "RRRRR"},
+                      SequenceCase{"PingPongForwardOneFrame", kAnimPpFwd, 1, "AAAAA"},
+                      SequenceCase{"PingPongReverseOneFrame", kAnimPpRev, 1, "AAAAA"},
+                      SequenceCase{"PingPongForwardTwoFrames", kAnimPpFwd, 2, "ABABAB"},
+                      SequenceCase{"PingPongReverseTwoFrames", kAnimPpRev, 2, "BABABA"},
+                      SequenceCase{"LoopOneFrame", kAnimLoopF, 1, "AAAA"},
+                      SequenceCase{"OnceOneFrame", kAnimOnce, 1, "ARRR"},
                       SequenceCase{"UnknownTypeStandsStill", 10, 3, "AAAA"},
-                      SequenceCase{"NoFramesShowsReference", ANIM_LOOPF, 0, "RRRR"}),
+                      SequenceCase{"NoFramesShowsReference", kAnimLoopF, 0, "RRRR"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AnimEngineTest, WithoutFramesNoTypeMovesTheFrame) {
-  for (uint8_t type = ANIM_NONE; type <= ANIM_PPREV; ++type) {
+  for (uint8_t type = kAnimNone; type <= kAnimPpRev; ++type) {
     build_anims({anim_def(type, 0)});
     const AnimRecord before = anim_record(0);
     EXPECT_EQ(played(5), "RRRRRR") << "type " << int(type);
@@ -95,17 +95,17 @@ TEST_F(AnimEngineTest, UnknownTypesKeepTypeAndFrame) {
 // The run-time states appear while stepping and the reset turns each back
 // into its stored type and starting frame.
 TEST_F(AnimEngineTest, RunTimeStatesAndReset) {
-  build_anims({anim_def(ANIM_ONCE, 3), anim_def(ANIM_PPFWD, 3), anim_def(ANIM_PPREV, 3)});
+  build_anims({anim_def(kAnimOnce, 3), anim_def(kAnimPpFwd, 3), anim_def(kAnimPpRev, 3)});
   for (int t = 0; t < 3; ++t) step_anims();
-  EXPECT_EQ(anim_record(0).type, ANIM_ONCE_FINISHED);
-  EXPECT_EQ(anim_record(1).type, ANIM_PPFWD_BACKWARD_LEG);
-  EXPECT_EQ(anim_record(2).type, ANIM_PPREV_FORWARD_LEG);
+  EXPECT_EQ(anim_record(0).type, kAnimOnceFinished);
+  EXPECT_EQ(anim_record(1).type, kAnimPpFwdBackwardLeg);
+  EXPECT_EQ(anim_record(2).type, kAnimPpRevForwardLeg);
   EXPECT_EQ(shown_block(0), kReference);
 
   reset_anims();
-  EXPECT_EQ(anim_record(0).type, ANIM_ONCE);
-  EXPECT_EQ(anim_record(1).type, ANIM_PPFWD);
-  EXPECT_EQ(anim_record(2).type, ANIM_PPREV);
+  EXPECT_EQ(anim_record(0).type, kAnimOnce);
+  EXPECT_EQ(anim_record(1).type, kAnimPpFwd);
+  EXPECT_EQ(anim_record(2).type, kAnimPpRev);
   EXPECT_EQ(letter(shown_block(0)), 'A');
   EXPECT_EQ(letter(shown_block(1)), 'A');
   EXPECT_EQ(letter(shown_block(2)), 'C');
@@ -121,7 +121,7 @@ class DelayTiming : public AnimEngineTest, public ::testing::WithParamInterface<
 
 TEST_P(DelayTiming, StepsOnEveryDelayPlusOnethTick) {
   const DelayCase& c = GetParam();
-  build_anims({anim_def(ANIM_LOOPF, 3, c.delay)});
+  build_anims({anim_def(kAnimLoopF, 3, c.delay)});
   std::vector<int> changes;
   int32_t shown = anim_record(0).current_frame;
   for (int tick = 1; tick <= c.second_step && changes.size() < 2; ++tick) {
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Delays, DelayTiming,
                                            DelayCase{99, 100, 200}));
 
 TEST_F(AnimEngineTest, NoneNeverRunsItsCounter) {
-  build_anims({anim_def(ANIM_NONE, 3, 3)});
+  build_anims({anim_def(kAnimNone, 3, 3)});
   AnimRecord a = anim_record(0);
   a.delay_counter = 2;
   store_anim_record(0, a);
@@ -147,7 +147,7 @@ TEST_F(AnimEngineTest, NoneNeverRunsItsCounter) {
 
 // The countdown is a signed byte: from -128 it wraps to 127 instead of stepping.
 TEST_F(AnimEngineTest, CounterWrapsAsAByte) {
-  build_anims({anim_def(ANIM_LOOPF, 3, 5)});
+  build_anims({anim_def(kAnimLoopF, 3, 5)});
   AnimRecord a = anim_record(0);
   a.delay_counter = -128;
   store_anim_record(0, a);
@@ -161,9 +161,9 @@ TEST_F(AnimEngineTest, CounterWrapsAsAByte) {
 // the list, whether or not the delay has run out, instead of letting it show a
 // neighbour's entry or run on through the area.
 TEST_F(AnimEngineTest, PositionOffTheListComesBackIntoIt) {
-  for (uint8_t type = ANIM_LOOPF; type <= ANIM_PPFWD_BACKWARD_LEG; ++type) {
+  for (uint8_t type = kAnimLoopF; type <= kAnimPpFwdBackwardLeg; ++type) {
     for (int32_t off : {-4, 0}) {  // on the reference entry, or on end_frame
-      build_anims({anim_def(ANIM_LOOPF, 3, 2)});
+      build_anims({anim_def(kAnimLoopF, 3, 2)});
       AnimRecord a = anim_record(0);
       a.type = type;
       a.current_frame = off < 0 ? a.first_frame - 4 : a.end_frame;
@@ -171,7 +171,7 @@ TEST_F(AnimEngineTest, PositionOffTheListComesBackIntoIt) {
       for (int t = 0; t < 12; ++t) {
         step_anims();
         const AnimRecord now = anim_record(0);
-        if (now.type == ANIM_ONCE_FINISHED) continue;  // shows the reference by rule
+        if (now.type == kAnimOnceFinished) continue;  // shows the reference by rule
         EXPECT_GE(now.current_frame, now.first_frame) << "type " << int(type) << " tick " << t;
         EXPECT_LT(now.current_frame, now.end_frame) << "type " << int(type) << " tick " << t;
       }

@@ -13,11 +13,11 @@ namespace {
 // so that every edit moves one neighbour and leaves the other in place.
 class AnimFramesTest : public AnimAreaTest {
  protected:
-  AnimDef below{ANIM_LOOPF, 2, 11, {21, 22, 23}, 0};
-  AnimDef above{ANIM_PPFWD, 4, 13, {41, 42}, 0};
+  AnimDef below{kAnimLoopF, 2, 11, {21, 22, 23}, 0};
+  AnimDef above{kAnimPpFwd, 4, 13, {41, 42}, 0};
 
   void build_edited(const std::vector<int>& frames) {
-    build_anims({below, AnimDef{ANIM_ONCE, 5, 12, frames, 7}, above});
+    build_anims({below, AnimDef{kAnimOnce, 5, 12, frames, 7}, above});
     project.current_anim = 1;
     project.frame_insert_pos = 0;
   }
@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, DelayLimits,
 
 TEST_F(AnimFramesTest, TypeCyclesThroughTheStoredTypes) {
   build_edited({1});
-  for (uint8_t start = ANIM_NONE; start <= ANIM_PPREV; ++start) {
+  for (uint8_t start = kAnimNone; start <= kAnimPpRev; ++start) {
     AnimRecord a = anim_record(1);
     a.type = start;
     store_anim_record(1, a);

@@ -81,7 +81,7 @@ class AnimInvariant : public AnimAreaTest, public ::testing::WithParamInterface<
   static void expect_shown_entries_valid() {
     for (int i = 0; !anim_slot_is_marker(i); ++i) {
       const AnimRecord a = anim_record(i);
-      if (a.type == ANIM_NONE || a.type == ANIM_ONCE_FINISHED || a.first_frame == a.end_frame)
+      if (a.type == kAnimNone || a.type == kAnimOnceFinished || a.first_frame == a.end_frame)
         continue;  // the reference entry by rule
       EXPECT_GE(a.current_frame, a.first_frame) << "anim " << i;
       EXPECT_LT(a.current_frame, a.end_frame) << "anim " << i;
@@ -94,7 +94,7 @@ TEST_P(AnimInvariant, EveryAnimKeepsItsFramesAndEveryCellItsAnim) {
   const InvariantCase& param = GetParam();
   rng.seed(param.seed);
   if (param.filler_free > 0) {
-    AnimDef filler{ANIM_LOOPF, 0, 5, {}, 0};
+    AnimDef filler{kAnimLoopF, 0, 5, {}, 0};
     const int frames = (kAnimAreaSize - 2 * kAnimRecordSize - param.filler_free) / 4 - 1;
     for (int k = 0; k < frames; ++k) filler.frames.push_back(k % 1024);
     build_anims({filler});
@@ -120,7 +120,7 @@ TEST_P(AnimInvariant, EveryAnimKeepsItsFramesAndEveryCellItsAnim) {
         r = new_anim();
         if (want == AnimEditResult::kDone) {
           const int at = n == 0 ? 0 : c + 1;
-          m.anims.insert(m.anims.begin() + at, AnimDef{ANIM_NONE, 3, 0, {}, 0});
+          m.anims.insert(m.anims.begin() + at, AnimDef{kAnimNone, 3, 0, {}, 0});
           m.anims_from(at, 1);
           m.current = at;
         }
@@ -220,7 +220,7 @@ TEST_P(AnimInvariant, EveryAnimKeepsItsFramesAndEveryCellItsAnim) {
         AnimDef& a = m.anims[c];
         if (op == 9) {
           next_anim_type();
-          a.type = a.type == ANIM_PPREV ? uint8_t{ANIM_NONE} : static_cast<uint8_t>(a.type + 1);
+          a.type = a.type == kAnimPpRev ? uint8_t{kAnimNone} : static_cast<uint8_t>(a.type + 1);
         } else if (op == 10) {
           if (pick(0, 1)) {
             EXPECT_EQ(delay_up(), a.delay < 99);

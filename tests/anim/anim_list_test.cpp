@@ -32,7 +32,7 @@ class AnimListTest : public AnimAreaTest {
   }
 };
 
-AnimDef fresh_anim() { return {ANIM_NONE, 3, 0, {}, 0}; }
+AnimDef fresh_anim() { return {kAnimNone, 3, 0, {}, 0}; }
 
 enum class Op { kNew, kCut, kPaste };
 
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AnimListTest, NewAnimOnEmptyListStartsWithoutFrames) {
   ASSERT_EQ(new_anim(), AnimEditResult::kDone);
   const AnimRecord a = anim_record(0);
-  EXPECT_EQ(a.type, ANIM_NONE);
+  EXPECT_EQ(a.type, kAnimNone);
   EXPECT_EQ(a.delay, 3);
   EXPECT_EQ(a.delay_counter, 3);
   EXPECT_EQ(a.user_byte, 0);
@@ -127,7 +127,7 @@ TEST_F(AnimListTest, NewAnimOnEmptyListStartsWithoutFrames) {
 // starts on its first frame; the clipboard stays filled for further pastes.
 TEST_F(AnimListTest, CopyThenPasteGivesAnEqualAnim) {
   AnimDef s;
-  s.type = ANIM_PPREV;
+  s.type = kAnimPpRev;
   s.delay = 7;
   s.user_byte = 0x5A;
   s.reference = 9;
@@ -347,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, ClipboardLimit,
 // frames from its new place in the area.
 TEST_F(AnimListTest, MovedAnimsStillPlayTheirFrames) {
   AnimDef loop;
-  loop.type = ANIM_LOOPF;
+  loop.type = kAnimLoopF;
   loop.reference = 9;
   loop.frames = {1, 2, 3};
   build_anims({numbered(1), loop});

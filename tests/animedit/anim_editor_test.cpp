@@ -27,9 +27,9 @@ class AnimEditor : public AnimScreenTest {
   void entry() { harness.idle(); }
   // Three anims of different types, references 11..13.
   void three_anims(int current) {
-    build_anims({{ANIM_LOOPF, 2, 11, {21, 22, 23}},
-                 {ANIM_PPFWD, 5, 12, {31, 32}},
-                 {ANIM_ONCE, 1, 13, {41}}});
+    build_anims({{kAnimLoopF, 2, 11, {21, 22, 23}},
+                 {kAnimPpFwd, 5, 12, {31, 32}},
+                 {kAnimOnce, 1, 13, {41}}});
     project.current_anim = static_cast<int16_t>(current);
   }
   // n anims without frames, reference i % 150 for anim i.
@@ -148,7 +148,7 @@ TEST_P(AnimEditorClick, ButtonsActInsideTheirClickRangesOnly) {
   EXPECT_EQ(harness.steps_left(), 0u);
 }
 
-constexpr uint8_t kOld = ANIM_LOOPF, kNew = ANIM_PPFWD;
+constexpr uint8_t kOld = kAnimLoopF, kNew = kAnimPpFwd;
 
 INSTANTIATE_TEST_SUITE_P(
     Bar, AnimEditorClick,
@@ -209,7 +209,7 @@ TEST_F(AnimEditor, TopBarShowsReferenceFramesNumberAndType) {
 TEST_F(AnimEditor, TopBarShowsOnlyTheFramesThatStartLeftOfTheNumber) {
   std::vector<int> frames;
   for (int k = 0; k < 20; ++k) frames.push_back(50 + k);
-  build_anims({{ANIM_LOOPF, 0, 9, frames}});
+  build_anims({{kAnimLoopF, 0, 9, frames}});
   project.current_anim = 0;
   bool first_ones = false;
   int later_pixels = -1;

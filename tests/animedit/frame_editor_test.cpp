@@ -34,9 +34,9 @@ class FrameEditor : public AnimScreenTest {
   // The edited anim, anim 1, has its list between its neighbours' lists
   // (anim 2's above it, anim 0's below), so that every edit moves one of them
   // and leaves the other in place.
-  const AnimDef below{ANIM_LOOPF, 2, 11, {21, 22, 23}};
-  const AnimDef above{ANIM_PPFWD, 4, 13, {41, 42}};
-  void edit(const std::vector<int>& frames, uint8_t type = ANIM_ONCE, int8_t delay = 5) {
+  const AnimDef below{kAnimLoopF, 2, 11, {21, 22, 23}};
+  const AnimDef above{kAnimPpFwd, 4, 13, {41, 42}};
+  void edit(const std::vector<int>& frames, uint8_t type = kAnimOnce, int8_t delay = 5) {
     build_anims({below, AnimDef{type, delay, 12, frames}, above});
     project.current_anim = 1;
   }
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FrameEditor, AnInsertionIntoAFullAreaIsRefusedWithAnAlert) {
   // One anim whose 16,375 frames leave no free byte.
-  build_anims({{ANIM_LOOPF, 0, 9, std::vector<int>(16375, 3)}});
+  build_anims({{kAnimLoopF, 0, 9, std::vector<int>(16375, 3)}});
   project.current_anim = 0;
   start();
   insert_blocks(harness, {5});
@@ -204,12 +204,12 @@ TEST_P(FrameTypes, TypeFieldClicksStepTheTypeAndShowItsName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Clicks, FrameTypes,
-                         ::testing::Values(TypeCase{ANIM_NONE, 7, ANIM_NONE, "NONE"},
-                                           TypeCase{ANIM_ONCE, 7, ANIM_ONCE, "ONCE"},
-                                           TypeCase{ANIM_LOOPR, 1, ANIM_ONCE, "ONCE"},
-                                           TypeCase{ANIM_PPREV, 1, ANIM_NONE, "NONE"},
+                         ::testing::Values(TypeCase{kAnimNone, 7, kAnimNone, "NONE"},
+                                           TypeCase{kAnimOnce, 7, kAnimOnce, "ONCE"},
+                                           TypeCase{kAnimLoopR, 1, kAnimOnce, "ONCE"},
+                                           TypeCase{kAnimPpRev, 1, kAnimNone, "NONE"},
                                            TypeCase{200, 1, 201, "????"},
-                                           TypeCase{254, 1, ANIM_NONE, "NONE"}));
+                                           TypeCase{254, 1, kAnimNone, "NONE"}));
 
 struct DelayCase {
   int start;
@@ -226,7 +226,7 @@ class FrameDelays : public FrameEditor, public ::testing::WithParamInterface<Del
 
 TEST_P(FrameDelays, PlusAndMinusKeepTheDelayWithinZeroTo99) {
   const DelayCase& c = GetParam();
-  edit({1}, ANIM_LOOPF, static_cast<int8_t>(c.start));
+  edit({1}, kAnimLoopF, static_cast<int8_t>(c.start));
   start();
   harness.at_poll([] { rectfill(screen, 16 + 130, 9, 16 + 140, 12, 77); });  // in the field
   for (int i = 0; i < c.ups; ++i) click_top(kPlus);
@@ -285,7 +285,7 @@ TEST_F(FrameEditor, TheRightButtonCancelsTheReferencePickWithoutOpeningInsertMod
 // --- drawing -------------------------------------------------------------------------
 
 TEST_F(FrameEditor, ScreenShowsTheFieldsAndTheInstructions) {
-  edit({4, 5}, ANIM_PPREV, 7);
+  edit({4, 5}, kAnimPpRev, 7);
   start();
   bool shown = false;
   harness.at_poll([&] {

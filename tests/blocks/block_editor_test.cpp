@@ -76,7 +76,7 @@ class BlockEditor : public harness::BlockScreenTest {
     std::memcpy(project.layers[2].get(), layer2, sizeof layer2);
     project.current_layer = 0;
     map_builder::set_brush(1, 2, 1, {B(3), B(5)});
-    map_builder::set_anims({{ANIM_LOOPF, 0, 3, {5, 3}}});
+    map_builder::set_anims({{kAnimLoopF, 0, 3, {5, 3}}});
 
     project.current_block = 3;
     project.current_anim = 0;

@@ -63,7 +63,7 @@ class BlockTableTest : public ::testing::Test {
     }
 
     // Its reference entry at -44, the frames at -40 and -36.
-    map_builder::set_anims({{ANIM_LOOPF, 0, 3, {5, 3}}});
+    map_builder::set_anims({{kAnimLoopF, 0, 3, {5, 3}}});
     project.current_block = 3;
     project.block_clipboard = BlockRecord{};
   }

@@ -169,7 +169,7 @@ TEST_F(BlockCache, AnimCellsShowTheReferenceStillAndTheFrameNowWhileRunning) {
   store_frame_entry(-40, block_cell(1));
   store_frame_entry(-36, block_cell(2));
   AnimRecord a{};
-  a.type = ANIM_LOOPF;
+  a.type = kAnimLoopF;
   a.first_frame = a.current_frame = -40;
   a.end_frame = -32;
   store_anim_record(0, a);

@@ -75,7 +75,7 @@ TEST_F(LayerImage, EveryCellIsDrawnAtItsPlaceAsTheMapViewShowsIt) {
   bad.bg_offset = kGraphicsStoreSize;  // no graphic there: nothing drawn
   store_block_record(4, bad);
   // Anim 0 stands for block 3 wherever nothing animates.
-  map_builder::set_anims({{ANIM_LOOPF, 0, 3, {1}}});
+  map_builder::set_anims({{kAnimLoopF, 0, 3, {1}}});
 
   use_map(3, 2);
   const int16_t cells[] = {block_cell(1), block_cell(2), anim_cell(0),

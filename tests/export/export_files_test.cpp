@@ -69,8 +69,8 @@ class ExportFilesTest : public ::testing::Test {
   // Two anims of one frame each: anim 0's list sits directly below the
   // marker, anim 1's below that, so the lowest first_frame is -60.
   static void make_two_anims() {
-    AnimRecord a0{ANIM_LOOPF, 3, 1, 0, -52, -52, -48};
-    AnimRecord a1{ANIM_ONCE_FINISHED, 2, 7, 9, -60, -60, -56};  // run-time state as it stands
+    AnimRecord a0{kAnimLoopF, 3, 1, 0, -52, -52, -48};
+    AnimRecord a1{kAnimOnceFinished, 2, 7, 9, -60, -60, -56};  // run-time state as it stands
     store_anim_record(0, a0);
     store_anim_record(1, a1);
     project.anim_area[kAnimTopSlot] = 0;
@@ -163,7 +163,7 @@ TEST_F(ExportFilesTest, AbdHoldsTheAnimTailFromTheLowestReferenceEntry) {
   EXPECT_EQ(std::vector<uint8_t>(abd.begin() + 68, abd.end()), block_bytes());
   EXPECT_EQ(project.anim_count, 2);
   // Anim 1 (16 bytes below the top record) went out with its run-time state.
-  EXPECT_EQ(abd[4 + 64 - 32], ANIM_ONCE_FINISHED);
+  EXPECT_EQ(abd[4 + 64 - 32], kAnimOnceFinished);
   EXPECT_EQ(abd[4 + 64 - 32 + 2], 7);
 }
 
@@ -183,7 +183,7 @@ TEST_F(ExportFilesTest, AbdLengthStaysInsideTheAreaWhateverFirstFrameSays) {
   // Past the area's start: the whole area. Above the marker: records and marker.
   for (const Case c : {Case{-100000, 65536}, Case{100, 32}, Case{-36, 40}}) {
     SetUp();
-    AnimRecord a{ANIM_NONE, 0, 0, 0, c.first_frame, c.first_frame, c.first_frame};
+    AnimRecord a{kAnimNone, 0, 0, 0, c.first_frame, c.first_frame, c.first_frame};
     store_anim_record(0, a);
     project.anim_area[kAnimTopSlot - 16] = kAnimEndMarker;
     ASSERT_TRUE(write_abd(path("a.ABD").c_str()));

@@ -143,9 +143,8 @@ TEST_F(ReplaceFileTest, AFileTheUserMayNotWriteIsReplacedOnlyWhenAskedFor) {
     ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
     ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
   }
-  for (const auto read_only :
-       {files::ReadOnlyTarget::refuse, files::ReadOnlyTarget::replace}) {
-    const bool replace = read_only == files::ReadOnlyTarget::replace;
+  for (const auto read_only : {files::ReadOnlyTarget::kRefuse, files::ReadOnlyTarget::kReplace}) {
+    const bool replace = read_only == files::ReadOnlyTarget::kReplace;
     const int result = harness::run_in_child({-1, true}, [&] {
       ReplaceFile out(target, read_only);
       if (!out.open()) return out.error() == EACCES ? 1 : 2;

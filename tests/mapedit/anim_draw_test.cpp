@@ -46,7 +46,7 @@ class AnimDrawView : public AnimDraw, public ::testing::WithParamInterface<ViewC
 TEST_P(AnimDrawView, DrawsTheWholeVisibleAnimCellsOnly) {
   const ViewCase& c = GetParam();
   use_screen(c.screen_w, 200);
-  build_anims({{ANIM_LOOPF, 0, 9, {1, 2, 3}}, {ANIM_NONE, 0, 4, {5}}, {ANIM_LOOPF, 0, 6, {}}});
+  build_anims({{kAnimLoopF, 0, 9, {1, 2, 3}}, {kAnimNone, 0, 4, {5}}, {kAnimLoopF, 0, 6, {}}});
   step_anims();
   make_map(c.map_w, c.map_h);
   for (int my = 0; my < c.map_h; ++my)
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
     harness::case_name);
 
 TEST_F(AnimDraw, ASecondCallShowsBlocksEditedSinceTheFirst) {
-  build_anims({{ANIM_LOOPF, 0, 9, {1, 2}}});
+  build_anims({{kAnimLoopF, 0, 9, {1, 2}}});
   cell(0, 0) = cell(5, 5) = anim_cell(0);
   draw_anims();
   ASSERT_TRUE(cell_shows(0, 0, 1));
@@ -97,7 +97,7 @@ TEST_F(AnimDraw, ASecondCallShowsBlocksEditedSinceTheFirst) {
 }
 
 TEST_F(AnimDraw, NothingIsDrawnWithoutALayerOrWithoutAnAnimArea) {
-  build_anims({{ANIM_LOOPF, 0, 9, {1}}});
+  build_anims({{kAnimLoopF, 0, 9, {1}}});
   cell(1, 1) = anim_cell(0);
   for (int without : {0, 1}) {
     if (without == 0) {

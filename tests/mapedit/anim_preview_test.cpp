@@ -18,7 +18,7 @@ class AnimPreview : public AnimScreenTest {
  protected:
   // Anim 0 loops through blocks 1..6 on every tick.
   void one_fast_anim() {
-    build_anims({{ANIM_LOOPF, 0, 9, {1, 2, 3, 4, 5, 6}}});
+    build_anims({{kAnimLoopF, 0, 9, {1, 2, 3, 4, 5, 6}}});
     project.current_cells()[3 * project.map_width + 2] = anim_cell(0);
   }
   static int frame_index(int anim) {
@@ -99,7 +99,7 @@ class PreviewPace : public AnimPreview, public ::testing::WithParamInterface<Pac
 
 TEST_P(PreviewPace, AFrameChangesEverySpeedPlusOneTimesDelayPlusOneRetraces) {
   const PaceCase& c = GetParam();
-  build_anims({{ANIM_LOOPF, static_cast<int8_t>(c.delay), 9, {1, 2, 3, 4, 5, 6, 7, 8}}});
+  build_anims({{kAnimLoopF, static_cast<int8_t>(c.delay), 9, {1, 2, 3, 4, 5, 6, 7, 8}}});
   project.preview_speed = static_cast<int16_t>(c.speed);
 
   // Before each poll: the retraces so far whenever the frame has changed.
@@ -156,7 +156,7 @@ TEST_F(AnimPreview, AnimsStartAndEndInTheirStartingState) {
   std::vector<AnimDef> defs;
   for (uint8_t type = 0; type < kStoredAnimTypes; ++type)
     defs.push_back({type, static_cast<int8_t>(type % 2), 9, {1, 2, 3}});
-  defs.push_back({ANIM_PPREV, 0, 9, {}});
+  defs.push_back({kAnimPpRev, 0, 9, {}});
   build_anims(defs);
   const std::vector<AnimRecord> starting = records();
   // Left mid-play by someone else: moved frames, run-time types, counters.

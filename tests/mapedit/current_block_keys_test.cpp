@@ -40,7 +40,7 @@ class CurrentBlockKeys : public harness::ScreenTest {
     project.current_layer = 0;
     project.ui_paper_colour = kPaper;
     project.ui_ink_colour = kInk;
-    map_builder::set_anims({{ANIM_NONE, 0, 7, {}}, {ANIM_NONE, 0, 8, {}}, {ANIM_NONE, 0, 9, {}}});
+    map_builder::set_anims({{kAnimNone, 0, 7, {}}, {kAnimNone, 0, 8, {}}, {kAnimNone, 0, 9, {}}});
   }
   void set_sizes(int bw, int bh) {
     project.block_width = static_cast<int16_t>(bw);

@@ -37,7 +37,7 @@ inline int panel_for(int sw) { return sw > 639 ? 32 : 16; }
 // The only anim, anim 0, of type LOOPF, whose reference entry names block
 // `reference` and whose frames name the blocks in `frames`.
 inline void add_anim(int reference, const std::vector<int>& frames) {
-  map_builder::set_anims({{ANIM_LOOPF, 0, reference, frames}});
+  map_builder::set_anims({{kAnimLoopF, 0, reference, frames}});
 }
 
 class EditorTest : public harness::ScreenTest {

@@ -30,12 +30,12 @@ using harness::alert_call;
 using harness::AlertCall;
 
 // Objects of the dialog the answers work on.
-constexpr int kFirstCheckBox = 9;  // CMA, ABD, GFX, MAR, TGA
+constexpr int kFirstCheckBox = 9;  // kCma, kAbd, kGfx, kMar, kTga
 constexpr int kPerRowField = 14;
 constexpr int kExport = 15;
 constexpr int kCancel = 16;
 
-enum Box { CMA, ABD, GFX, MAR, TGA };
+enum Box { kCma, kAbd, kGfx, kMar, kTga };
 
 // An answer that leaves exactly these boxes ticked, types the "Blocks per
 // row" text and closes the dialog with `closing`.
@@ -65,7 +65,7 @@ struct Picture {
   Rgb at(int x, int y) const { return pixels[static_cast<size_t>(y) * w + x]; }
 };
 
-// A TGA file as netpbm's tgatoppm reads it.
+// A kTga file as netpbm's tgatoppm reads it.
 Picture read_tga(const fs::path& tga) {
   const fs::path ppm = fs::path(tga).replace_extension(".ppm");
   const std::string command =
@@ -139,7 +139,7 @@ class ExportDialog : public harness::ScreenTest {
 };
 
 TEST_F(ExportDialog, TicksAreKeptForTheNextExportAndBlocksPerRowStartsAt20) {
-  harness.answer_dialog(answer({CMA, MAR}, "7", kCancel));
+  harness.answer_dialog(answer({kCma, kMar}, "7", kCancel));
   std::vector<bool> ticked;
   std::string per_row;
   harness.answer_dialog([&](DIALOG* d) {
@@ -200,23 +200,28 @@ void PrintTo(const ExportCase& c, std::ostream* os) { *os << c.name; }
 const std::string kTooLong = "TOO_LONG";  // replaced by a path one character too long
 
 const ExportCase kExportCases[] = {
-    {"only CMA as level1.map", {CMA}, "20", "level1.map", nullptr, {"level1.CMA"}, false},
+    {"only CMA as level1.map", {kCma}, "20", "level1.map", nullptr, {"level1.CMA"}, false},
     {"all five",
-     {CMA, ABD, GFX, MAR, TGA},
+     {kCma, kAbd, kGfx, kMar, kTga},
      "20",
      "lvl",
      nullptr,
      {"lvl.CMA", "lvl.ABD", "lvl.GFX", "lvl.MAR", "lvl.TGA"},
      false},
     {"nothing ticked writes nothing quietly", {}, "20", "x", nullptr, {}, false},
-    {"cancelled file selector", {CMA, TGA}, "20", "", nullptr, {}, false},
-    {"blocks per row 0 leaves out the sheet", {CMA, TGA}, "0", "x", nullptr, {"x.CMA"}, true},
-    {"blocks per row not a number", {TGA}, "2x", "x", nullptr, {}, true},
-    {"blocks per row empty", {GFX, TGA}, "", "x", nullptr, {"x.GFX"}, true},
-    {"no colour map", {CMA, GFX}, "20", "x", [] { project.colour_map.reset(); }, {"x.GFX"}, true},
-    {"a folder that does not exist", {CMA, TGA}, "20", "missing/x", nullptr, {}, true},
-    {"a name too long for the extension", {CMA, TGA}, "20", kTooLong, nullptr, {}, true},
-    {"a sheet wider than a TGA can state", {CMA, TGA}, "9999", "wide", nullptr, {"wide.CMA"},
+    {"cancelled file selector", {kCma, kTga}, "20", "", nullptr, {}, false},
+    {"blocks per row 0 leaves out the sheet", {kCma, kTga}, "0", "x", nullptr, {"x.CMA"}, true},
+    {"blocks per row not a number", {kTga}, "2x", "x", nullptr, {}, true},
+    {"blocks per row empty", {kGfx, kTga}, "", "x", nullptr, {"x.GFX"}, true},
+    {"no colour map", {kCma, kGfx}, "20", "x", [] { project.colour_map.reset(); }, {"x.GFX"}, true},
+    {"a folder that does not exist", {kCma, kTga}, "20", "missing/x", nullptr, {}, true},
+    {"a name too long for the extension", {kCma, kTga}, "20", kTooLong, nullptr, {}, true},
+    {"a sheet wider than a TGA can state",
+     {kCma, kTga},
+     "9999",
+     "wide",
+     nullptr,
+     {"wide.CMA"},
      true},
 };
 
@@ -255,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Export, ExportCases, ::testing::ValuesIn(kExportCases),
 
 // The map editor redraws its screen after the dialog (tests/mapedit/map_editor_test.cpp).
 TEST_F(ExportDialog, CancelAsksForNoNameAndWritesNothing) {
-  harness.answer_dialog(answer({CMA, ABD, GFX, MAR, TGA}, "20", kCancel));
+  harness.answer_dialog(answer({kCma, kAbd, kGfx, kMar, kTga}, "20", kCancel));
   export_project();
   EXPECT_TRUE(harness.file_selects.empty());
   EXPECT_TRUE(harness.alerts.empty());
@@ -326,7 +331,7 @@ TEST_P(SheetCases, TgatoppmSeesEveryGraphicAtItsPlace) {
   const SheetCase& c = GetParam();
   use(c.depth, c.graphics);
   paint_graphics();
-  harness.answer_dialog(answer({TGA}, "20"));
+  harness.answer_dialog(answer({kTga}, "20"));
   harness.answer_file_select(path("sheet.map"));
   export_project();
   EXPECT_TRUE(harness.alerts.empty());

@@ -69,16 +69,16 @@ TEST_F(LayerOpsTest, LayerStepsFollowTheEdgesAndTheAnswerToTheOffer) {
     unsigned layers_after;
   };
   const Case cases[] = {
-      {"down from layer 0", 0x01, 0, -1, true, true, LayerMove::unchanged, -1, 0, 0x01},
-      {"up from layer 7", 0xFF, 7, +1, true, true, LayerMove::unchanged, -1, 7, 0xFF},
-      {"up to an existing layer", 0x03, 0, +1, false, true, LayerMove::moved, -1, 1, 0x03},
-      {"down to an existing layer", 0x0F, 3, -1, false, true, LayerMove::moved, -1, 2, 0x0F},
-      {"up, making layer 1", 0x01, 0, +1, true, true, LayerMove::moved, 1, 1, 0x03},
-      {"up, declining layer 1", 0x01, 0, +1, false, true, LayerMove::declined, 1, 0, 0x01},
-      {"up, no memory for layer 1", 0x01, 0, +1, true, false, LayerMove::no_memory, 1, 0, 0x01},
-      {"up to 7, making it", 0x7F, 6, +1, true, true, LayerMove::moved, 7, 7, 0xFF},
-      {"down, making a missing layer 1", 0x05, 2, -1, true, true, LayerMove::moved, 1, 1, 0x07},
-      {"down, declining a missing layer 1", 0x05, 2, -1, false, true, LayerMove::declined, 1, 2,
+      {"down from layer 0", 0x01, 0, -1, true, true, LayerMove::kUnchanged, -1, 0, 0x01},
+      {"up from layer 7", 0xFF, 7, +1, true, true, LayerMove::kUnchanged, -1, 7, 0xFF},
+      {"up to an existing layer", 0x03, 0, +1, false, true, LayerMove::kMoved, -1, 1, 0x03},
+      {"down to an existing layer", 0x0F, 3, -1, false, true, LayerMove::kMoved, -1, 2, 0x0F},
+      {"up, making layer 1", 0x01, 0, +1, true, true, LayerMove::kMoved, 1, 1, 0x03},
+      {"up, declining layer 1", 0x01, 0, +1, false, true, LayerMove::kDeclined, 1, 0, 0x01},
+      {"up, no memory for layer 1", 0x01, 0, +1, true, false, LayerMove::kNoMemory, 1, 0, 0x01},
+      {"up to 7, making it", 0x7F, 6, +1, true, true, LayerMove::kMoved, 7, 7, 0xFF},
+      {"down, making a missing layer 1", 0x05, 2, -1, true, true, LayerMove::kMoved, 1, 1, 0x07},
+      {"down, declining a missing layer 1", 0x05, 2, -1, false, true, LayerMove::kDeclined, 1, 2,
        0x05},
   };
   for (const Case& c : cases) {
@@ -97,7 +97,7 @@ TEST_F(LayerOpsTest, LayerStepsFollowTheEdgesAndTheAnswerToTheOffer) {
     EXPECT_EQ(project.current_layer, c.current_after);
     EXPECT_EQ(project.current_cells(), project.layers[c.current_after].get());
     EXPECT_EQ(present_layers(), c.layers_after);
-    if (c.asked >= 0 && outcome == LayerMove::moved) {
+    if (c.asked >= 0 && outcome == LayerMove::kMoved) {
       EXPECT_TRUE(layer_holds_only(c.asked, 0)) << "a new layer is all block 0";
     }
   }
@@ -105,7 +105,7 @@ TEST_F(LayerOpsTest, LayerStepsFollowTheEdgesAndTheAnswerToTheOffer) {
 
 TEST_F(LayerOpsTest, LayerZeroIsNeverDeleted) {
   set_layers(0x03, 0);
-  EXPECT_EQ(delete_current_layer(), LayerDelete::refused_layer_0);
+  EXPECT_EQ(delete_current_layer(), LayerDelete::kRefusedLayer0);
   EXPECT_EQ(present_layers(), 0x03u);
   EXPECT_EQ(project.current_layer, 0);
   EXPECT_TRUE(layer_holds_only(0, block_cell(1)));
@@ -113,7 +113,7 @@ TEST_F(LayerOpsTest, LayerZeroIsNeverDeleted) {
 
 TEST_F(LayerOpsTest, DeletingALayerLandsBelowAndKeepsTheLayersAbove) {
   set_layers(0x0F, 2);  // layers 0..3, editing layer 2
-  EXPECT_EQ(delete_current_layer(), LayerDelete::deleted);
+  EXPECT_EQ(delete_current_layer(), LayerDelete::kDeleted);
   EXPECT_EQ(project.current_layer, 1);
   EXPECT_EQ(project.current_cells(), project.layers[1].get());
   EXPECT_EQ(present_layers(), 0x0Bu);
@@ -124,9 +124,9 @@ TEST_F(LayerOpsTest, DeletingALayerLandsBelowAndKeepsTheLayersAbove) {
     asked.push_back(n);
     return true;
   };
-  EXPECT_EQ(move_layer_up(offer), LayerMove::moved);
+  EXPECT_EQ(move_layer_up(offer), LayerMove::kMoved);
   EXPECT_TRUE(layer_holds_only(2, 0));
-  EXPECT_EQ(move_layer_up(offer), LayerMove::moved);
+  EXPECT_EQ(move_layer_up(offer), LayerMove::kMoved);
   EXPECT_EQ(asked, std::vector<int>{2});
   EXPECT_EQ(project.current_layer, 3);
   EXPECT_TRUE(layer_holds_only(3, block_cell(4))) << "layer 3 kept its cells";
@@ -136,7 +136,7 @@ TEST_F(LayerOpsTest, DeletingTheTopLayerOfAGapLandsOnTheNearestLayerBelow) {
   // Layers 0 and 3 only (as a damaged file could leave them): deleting 3
   // must not make the missing layer 2 current.
   set_layers(0x09, 3);
-  EXPECT_EQ(delete_current_layer(), LayerDelete::deleted);
+  EXPECT_EQ(delete_current_layer(), LayerDelete::kDeleted);
   EXPECT_EQ(project.current_layer, 0);
   EXPECT_EQ(project.current_cells(), project.layers[0].get());
 }

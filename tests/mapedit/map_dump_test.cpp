@@ -80,7 +80,7 @@ void make_layer(int map_w, int map_h, int bw, int bh, int depth) {
   outside.bg_offset = kGraphicsStoreSize;
   outside.fg1_offset = g[kGraphics - 1];
   const int bad = map_builder::add_block(outside);
-  map_builder::set_anims({{ANIM_LOOPF, 2, 3, {1, 2}}});
+  map_builder::set_anims({{kAnimLoopF, 2, 3, {1, 2}}});
   for (size_t i = 0; i < layer_cell_count(); ++i) {
     const unsigned r = rng() % 13;
     project.current_cells()[i] = r == 11   ? anim_cell(0)

@@ -92,7 +92,7 @@ TEST_F(MapEditor, WithoutAProjectItEditsTheOneItIsGiven) {
   InScratchDir dir;
   map_test::set_map_file_name(dir / "given.fmp");
   cell(3, 2) = block_cell(8);
-  ASSERT_EQ(save_map(), SaveResult::saved);
+  ASSERT_EQ(save_map(), SaveResult::kSaved);
   reset_project();
   harness.answer_alert(2);
   harness.answer_file_select(dir / "given.fmp");
@@ -126,7 +126,7 @@ TEST_F(MapEditor, NewAsksFirstThenStartsAnotherProject) {
   InScratchDir dir;
   map_test::set_map_file_name(dir / "next.fmp");
   cell(0, 0) = block_cell(6);
-  ASSERT_EQ(save_map(), SaveResult::saved);
+  ASSERT_EQ(save_map(), SaveResult::kSaved);
   cell(0, 0) = block_cell(0);
 
   harness.click(10, 188);
@@ -346,7 +346,7 @@ TEST_F(Strokes, UndoBeforeAnyPaintOrAfterALoadDoesNothing) {
   InScratchDir dir;
   map_test::set_map_file_name(dir / "saved.fmp");
   cell(5, 5) = block_cell(9);
-  ASSERT_EQ(save_map(), SaveResult::saved);
+  ASSERT_EQ(save_map(), SaveResult::kSaved);
   const Rows saved = layer_rows();
   cell(5, 5) = block_cell(1);
 
@@ -555,7 +555,7 @@ TEST_F(MapEditor, SaveWithTooLittleToSaveSaysSoAndWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(dir / "mine.fmp"));
   EXPECT_FALSE(std::filesystem::exists(dir / "mine.BAK"));
   EXPECT_EQ(std::string(project.map_file_name), dir / "old.fmp");
-  EXPECT_EQ(project.error_code, ERR_NONE);
+  EXPECT_EQ(project.error_code, kErrNone);
 }
 
 // A SAVE that fails is told and editing goes on with everything as it was:
@@ -578,7 +578,7 @@ TEST_P(FailedSave, IsToldAndTheEditorGoesOnWithItsProjectAsItWas) {
   InScratchDir dir;
   map_test::set_map_file_name(dir / "old.fmp");
   cell(0, 0) = block_cell(3);
-  ASSERT_EQ(save_map(), SaveResult::saved);
+  ASSERT_EQ(save_map(), SaveResult::kSaved);
   const map_test::Bytes old_file = map_test::read_file(dir / "old.fmp");
   // A second layer is current, with an undo copy of its own.
   const size_t cells = static_cast<size_t>(project.map_width) * project.map_height;
@@ -602,7 +602,7 @@ TEST_P(FailedSave, IsToldAndTheEditorGoesOnWithItsProjectAsItWas) {
   EXPECT_EQ(harness.alerts[0],
             alert_call(why.line(0), why.line(1), why.line(2), "&OK", nullptr, 'o', 0));
   EXPECT_EQ(harness.alerts[1], quit_question) << "the editor went on after the failure";
-  EXPECT_EQ(project.error_code, ERR_NONE) << "a failure told is not reported again at the end";
+  EXPECT_EQ(project.error_code, kErrNone) << "a failure told is not reported again at the end";
   EXPECT_EQ(project.current_layer, 1);
   EXPECT_EQ(project.current_cells(), project.layers[1].get());
   EXPECT_EQ(project.undo_cells.get(), undo_before);
@@ -620,21 +620,22 @@ TEST_P(FailedSave, IsToldAndTheEditorGoesOnWithItsProjectAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     MapEditor, FailedSave,
-    ::testing::Values(
-        FailedSaveCase{"a missing folder",
-                       [](const std::string& dir) { return dir + "no-such-folder/mine.fmp"; },
-                       ERR_OPEN},
-        FailedSaveCase{"a folder at the backup name",
-                       [](const std::string& dir) {
-                         std::filesystem::create_directory(dir + "old.BAK");
-                         return dir + "old.fmp";
-                       },
-                       ERR_BACKUP},
-        FailedSaveCase{"a name longer than a map file name holds",
-                       [](const std::string& dir) {
-                         return dir + std::string(kMapFileNameLen, 'n') + ".fmp";
-                       },
-                       ERR_NAME_TOO_LONG}),
+    ::testing::Values(FailedSaveCase{"a missing folder",
+                                     [](const std::string& dir) {
+                                       return dir + "no-such-folder/mine.fmp";
+                                     },
+                                     kErrOpen},
+                      FailedSaveCase{"a folder at the backup name",
+                                     [](const std::string& dir) {
+                                       std::filesystem::create_directory(dir + "old.BAK");
+                                       return dir + "old.fmp";
+                                     },
+                                     kErrBackup},
+                      FailedSaveCase{"a name longer than a map file name holds",
+                                     [](const std::string& dir) {
+                                       return dir + std::string(kMapFileNameLen, 'n') + ".fmp";
+                                     },
+                                     kErrNameTooLong}),
     [](const ::testing::TestParamInfo<FailedSaveCase>& info) {
       std::string name = info.param.name;
       for (char& c : name)
@@ -663,7 +664,7 @@ TEST_F(MapEditor, LoadRefusesANameTooLongAndKeepsTheOpenProject) {
   harness.cancel_file_select();
   run_then_quit();
 
-  const AlertLines why = error_alert(ERR_NAME_TOO_LONG);
+  const AlertLines why = error_alert(kErrNameTooLong);
   const auto refusal = alert_call(why.line(0), why.line(1), why.line(2), "&OK", nullptr, 'o', 0);
   ASSERT_EQ(harness.file_selects.size(), 3u);
   for (const harness::FileSelectCall& call : harness.file_selects) {
@@ -675,7 +676,7 @@ TEST_F(MapEditor, LoadRefusesANameTooLongAndKeepsTheOpenProject) {
   EXPECT_EQ(harness.alerts[4], refusal);
   EXPECT_EQ(harness.alerts[5], harness.alerts[3]) << "the new-or-load question, again";
   EXPECT_EQ(std::string(project.map_file_name), dir / "mine.fmp");
-  EXPECT_EQ(project.error_code, ERR_NONE);
+  EXPECT_EQ(project.error_code, kErrNone);
   EXPECT_EQ(cell(0, 0), block_cell(4));
 }
 
@@ -696,7 +697,7 @@ class FailedLoad : public MapEditor, public ::testing::WithParamInterface<Failed
     MapEditor::SetUp();
     map_test::set_map_file_name(dir / "good.fmp");
     cell(0, 0) = block_cell(7);
-    ASSERT_EQ(save_map(), SaveResult::saved);
+    ASSERT_EQ(save_map(), SaveResult::kSaved);
     map_test::write_file(dir / "bad.fmp",
                          GetParam().bad_file(map_test::read_file(dir / "good.fmp")));
     cell(0, 0) = block_cell(0);
@@ -731,7 +732,7 @@ TEST_P(FailedLoad, IsToldThenTheQuestionOpensAnotherMapToEdit) {
   EXPECT_EQ(harness.alerts[3], quit_question) << "the editor went on with the loaded map";
   EXPECT_EQ(cell(0, 0), block_cell(7));
   EXPECT_TRUE(cell_is(0, 0, block_colour(7)));
-  EXPECT_EQ(project.error_code, ERR_NONE) << "nothing is left for the report at the end";
+  EXPECT_EQ(project.error_code, kErrNone) << "nothing is left for the report at the end";
 }
 
 // With no project left, giving up at the question ends the editor as it
@@ -746,17 +747,17 @@ TEST_P(FailedLoad, GivingUpAtTheQuestionEndsTheEditorWithNothingToReport) {
   EXPECT_EQ(told(), error_messages[GetParam().code]);
   EXPECT_EQ(harness.alerts[2].s1, "Do you want to start a new");
   EXPECT_EQ(project.current_cells(), nullptr);
-  EXPECT_EQ(project.error_code, ERR_NONE);
+  EXPECT_EQ(project.error_code, kErrNone);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FailedLoad,
-                         ::testing::Values(FailedLoadCase{"not_a_map", ERR_BAD_MAP,
+                         ::testing::Values(FailedLoadCase{"not_a_map", kErrBadMap,
                                                           [](const map_test::Bytes&) {
                                                             return map_test::Bytes{'n', 'o', 't',
                                                                                    ' ', 'a', ' ',
                                                                                    'm', 'a', 'p'};
                                                           }},
-                                           FailedLoadCase{"too_new", ERR_TOO_NEW,
+                                           FailedLoadCase{"too_new", kErrTooNew,
                                                           [](const map_test::Bytes& good) {
                                                             map_test::MapFile file =
                                                                 map_test::MapFile::parse(good);
@@ -765,7 +766,7 @@ INSTANTIATE_TEST_SUITE_P(Files, FailedLoad,
                                                             file.data("MPHD")[0] = 1;
                                                             return file.pack();
                                                           }},
-                                           FailedLoadCase{"a_layer_cut_short", ERR_BAD_MAP,
+                                           FailedLoadCase{"a_layer_cut_short", kErrBadMap,
                                                           [](const map_test::Bytes& good) {
                                                             map_test::MapFile file =
                                                                 map_test::MapFile::parse(good);
@@ -778,7 +779,7 @@ TEST_F(MapEditor, LoadAsksFirstAndShowsTheLoadedMap) {
   InScratchDir dir;
   map_test::set_map_file_name(dir / "other.fmp");
   cell(0, 0) = block_cell(7);
-  ASSERT_EQ(save_map(), SaveResult::saved);
+  ASSERT_EQ(save_map(), SaveResult::kSaved);
   cell(0, 0) = block_cell(0);
 
   harness.click(40, 188);

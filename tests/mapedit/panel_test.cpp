@@ -171,7 +171,7 @@ TEST_P(PanelClicks, NameTheButtonUnderTheClick) {
   project.panel_height = static_cast<int16_t>(editor_test::panel_for(c.sw));
   const PanelHit hit = panel_button_at(c.x, c.y);
   EXPECT_EQ(hit.button, c.button);
-  if (c.button == PanelButton::Brush) {
+  if (c.button == PanelButton::kBrush) {
     EXPECT_EQ(hit.brush, c.brush);
   }
 }
@@ -181,39 +181,39 @@ INSTANTIATE_TEST_SUITE_P(
     Areas, PanelClicks,
     ::testing::Values(
         // Narrow: top row is y < 192, the panel starts at 184.
-        ClickCase{"narrow_above_the_panel", 320, 200, 10, 183, B::None, 0},
-        ClickCase{"narrow_new_at_its_left_edge", 320, 200, 0, 184, B::New, 0},
-        ClickCase{"narrow_new", 320, 200, 33, 191, B::New, 0},
-        ClickCase{"narrow_gap_new_load", 320, 200, 34, 188, B::None, 0},
-        ClickCase{"narrow_load", 320, 200, 35, 188, B::Load, 0},
-        ClickCase{"narrow_exit", 320, 200, 20, 192, B::Exit, 0},
-        ClickCase{"narrow_save", 320, 200, 67, 199, B::Save, 0},
-        ClickCase{"narrow_blocks", 320, 200, 103, 190, B::BlockEditor, 0},
-        ClickCase{"narrow_anims", 320, 200, 69, 195, B::AnimEditor, 0},
-        ClickCase{"narrow_top_gap_at_105", 320, 200, 105, 190, B::None, 0},
-        ClickCase{"narrow_resize_at_105", 320, 200, 105, 195, B::Resize, 0},
-        ClickCase{"narrow_brushes", 320, 200, 107, 190, B::Brushes, 0},
-        ClickCase{"narrow_screen", 320, 200, 218, 190, B::Screen, 0},
-        ClickCase{"narrow_export", 320, 200, 170, 195, B::Export, 0},
-        ClickCase{"narrow_gap_before_the_brushes", 320, 200, 226, 190, B::None, 0},
-        ClickCase{"narrow_brush_1", 320, 200, 227, 190, B::Brush, 1},
-        ClickCase{"narrow_brush_4", 320, 200, 260, 190, B::Brush, 4},
-        ClickCase{"narrow_brush_7", 320, 200, 245, 195, B::Brush, 7},
-        ClickCase{"narrow_gap_between_brushes", 320, 200, 234, 190, B::None, 0},
-        ClickCase{"narrow_counters", 320, 200, 300, 190, B::None, 0},
+        ClickCase{"narrow_above_the_panel", 320, 200, 10, 183, B::kNone, 0},
+        ClickCase{"narrow_new_at_its_left_edge", 320, 200, 0, 184, B::kNew, 0},
+        ClickCase{"narrow_new", 320, 200, 33, 191, B::kNew, 0},
+        ClickCase{"narrow_gap_new_load", 320, 200, 34, 188, B::kNone, 0},
+        ClickCase{"narrow_load", 320, 200, 35, 188, B::kLoad, 0},
+        ClickCase{"narrow_exit", 320, 200, 20, 192, B::kExit, 0},
+        ClickCase{"narrow_save", 320, 200, 67, 199, B::kSave, 0},
+        ClickCase{"narrow_blocks", 320, 200, 103, 190, B::kBlockEditor, 0},
+        ClickCase{"narrow_anims", 320, 200, 69, 195, B::kAnimEditor, 0},
+        ClickCase{"narrow_top_gap_at_105", 320, 200, 105, 190, B::kNone, 0},
+        ClickCase{"narrow_resize_at_105", 320, 200, 105, 195, B::kResize, 0},
+        ClickCase{"narrow_brushes", 320, 200, 107, 190, B::kBrushes, 0},
+        ClickCase{"narrow_screen", 320, 200, 218, 190, B::kScreen, 0},
+        ClickCase{"narrow_export", 320, 200, 170, 195, B::kExport, 0},
+        ClickCase{"narrow_gap_before_the_brushes", 320, 200, 226, 190, B::kNone, 0},
+        ClickCase{"narrow_brush_1", 320, 200, 227, 190, B::kBrush, 1},
+        ClickCase{"narrow_brush_4", 320, 200, 260, 190, B::kBrush, 4},
+        ClickCase{"narrow_brush_7", 320, 200, 245, 195, B::kBrush, 7},
+        ClickCase{"narrow_gap_between_brushes", 320, 200, 234, 190, B::kNone, 0},
+        ClickCase{"narrow_counters", 320, 200, 300, 190, B::kNone, 0},
         // Wide: the panel starts at 448, the top row is y < 464.
-        ClickCase{"wide_above_the_panel", 640, 480, 10, 447, B::None, 0},
-        ClickCase{"wide_new", 640, 480, 65, 463, B::New, 0},
-        ClickCase{"wide_gap_new_load", 640, 480, 66, 450, B::None, 0},
-        ClickCase{"wide_save", 640, 480, 132, 464, B::Save, 0},
-        ClickCase{"wide_blocks", 640, 480, 134, 450, B::BlockEditor, 0},
-        ClickCase{"wide_gap_before_brushes", 640, 480, 204, 450, B::None, 0},
-        ClickCase{"wide_resize", 640, 480, 291, 470, B::Resize, 0},
-        ClickCase{"wide_export", 640, 480, 376, 479, B::Export, 0},
-        ClickCase{"wide_brush_2", 640, 480, 424, 450, B::Brush, 2},
-        ClickCase{"wide_brush_8", 640, 480, 451, 470, B::Brush, 8},
-        ClickCase{"wide_gap_between_brushes", 640, 480, 405, 450, B::None, 0},
-        ClickCase{"wide_layer_digit", 640, 480, 532, 470, B::None, 0}),
+        ClickCase{"wide_above_the_panel", 640, 480, 10, 447, B::kNone, 0},
+        ClickCase{"wide_new", 640, 480, 65, 463, B::kNew, 0},
+        ClickCase{"wide_gap_new_load", 640, 480, 66, 450, B::kNone, 0},
+        ClickCase{"wide_save", 640, 480, 132, 464, B::kSave, 0},
+        ClickCase{"wide_blocks", 640, 480, 134, 450, B::kBlockEditor, 0},
+        ClickCase{"wide_gap_before_brushes", 640, 480, 204, 450, B::kNone, 0},
+        ClickCase{"wide_resize", 640, 480, 291, 470, B::kResize, 0},
+        ClickCase{"wide_export", 640, 480, 376, 479, B::kExport, 0},
+        ClickCase{"wide_brush_2", 640, 480, 424, 450, B::kBrush, 2},
+        ClickCase{"wide_brush_8", 640, 480, 451, 470, B::kBrush, 8},
+        ClickCase{"wide_gap_between_brushes", 640, 480, 405, 450, B::kNone, 0},
+        ClickCase{"wide_layer_digit", 640, 480, 532, 470, B::kNone, 0}),
     harness::case_name);
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST_F(ResizeOpsTest, EveryLayerIsRebuiltWithTheOldCellsAtTheAnchor) {
     project.view_x = 3;
     project.view_y = 2;
     ASSERT_EQ(resize_map_layers(c.new_w, c.new_h, c.anchor, dirty_allocator),
-              ResizeOutcome::resized);
+              ResizeOutcome::kResized);
 
     EXPECT_EQ(project.map_width, c.new_w);
     EXPECT_EQ(project.map_height, c.new_h);
@@ -114,7 +114,7 @@ TEST_F(ResizeOpsTest, BrushesAndAnimsAreNotTouched) {
   const std::vector<uint8_t> anims(project.anim_area.get(),
                                    project.anim_area.get() + kAnimAreaSize);
 
-  ASSERT_EQ(resize_map_layers(40, 20, 5), ResizeOutcome::resized);
+  ASSERT_EQ(resize_map_layers(40, 20, 5), ResizeOutcome::kResized);
   EXPECT_EQ((std::vector<int16_t>(project.brushes[2].get(), project.brushes[2].get() + 6)),
             (std::vector<int16_t>{2, 2, 32, 0, -16, 64}));
   EXPECT_EQ(std::memcmp(project.anim_area.get(), anims.data(), kAnimAreaSize), 0);
@@ -126,7 +126,7 @@ TEST_F(ResizeOpsTest, WithoutMemoryForEveryGridTheMapStaysAsItWas) {
   const int16_t* grids[3] = {project.layers[0].get(), project.layers[1].get(),
                              project.layers[4].get()};
   grids_allowed = 2;
-  EXPECT_EQ(resize_map_layers(30, 30, 5, allocator_failing_third), ResizeOutcome::no_memory);
+  EXPECT_EQ(resize_map_layers(30, 30, 5, allocator_failing_third), ResizeOutcome::kNoMemory);
   EXPECT_EQ(project.map_width, 20);
   EXPECT_EQ(project.map_height, 10);
   EXPECT_EQ(project.layers[0].get(), grids[0]);
@@ -145,9 +145,9 @@ TEST_F(ResizeOpsTest, SizesOutsideTheFieldsAndMinimaAreRefusedWithoutChange) {
     ResizeOutcome outcome;
   };
   const Case cases[] = {
-      {15, 10, ResizeOutcome::width_too_small},     {16, 7, ResizeOutcome::height_too_small},
-      {-16, 10, ResizeOutcome::width_too_small},    {10000, 10, ResizeOutcome::width_too_large},
-      {20, 10000, ResizeOutcome::height_too_large}, {86658, 86658, ResizeOutcome::width_too_large},
+      {15, 10, ResizeOutcome::kWidthTooSmall},     {16, 7, ResizeOutcome::kHeightTooSmall},
+      {-16, 10, ResizeOutcome::kWidthTooSmall},    {10000, 10, ResizeOutcome::kWidthTooLarge},
+      {20, 10000, ResizeOutcome::kHeightTooLarge}, {86658, 86658, ResizeOutcome::kWidthTooLarge},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(resize_map_layers(c.w, c.h, 5), c.outcome) << c.w << " x " << c.h;
@@ -156,7 +156,7 @@ TEST_F(ResizeOpsTest, SizesOutsideTheFieldsAndMinimaAreRefusedWithoutChange) {
     EXPECT_EQ(project.layers[0].get(), grid);
   }
   reset_project();
-  EXPECT_EQ(resize_map_layers(20, 10, 5), ResizeOutcome::no_map);
+  EXPECT_EQ(resize_map_layers(20, 10, 5), ResizeOutcome::kNoMap);
 }
 
 TEST_F(ResizeOpsTest, TypedSizesAreReadAsDecimalDigitsOnly) {
@@ -167,16 +167,16 @@ TEST_F(ResizeOpsTest, TypedSizesAreReadAsDecimalDigitsOnly) {
     const char* message;
   };
   const Case cases[] = {
-      {"0016", "0008", ResizeOutcome::resized, nullptr},
-      {"0015", "0010", ResizeOutcome::width_too_small, "Map width too small (min 16)"},
-      {"0016", "0007", ResizeOutcome::height_too_small, "Map height too small (min 8)"},
-      {"", "0010", ResizeOutcome::width_too_small, "Map width too small (min 16)"},
-      {"~~~~", "0010", ResizeOutcome::width_not_number, "Map width must be a number"},
-      {"0020", "~~~~", ResizeOutcome::height_not_number, "Map height must be a number"},
-      {"0015", "~~~~", ResizeOutcome::width_too_small, "Map width too small (min 16)"},
-      {" 16", "0010", ResizeOutcome::width_not_number, "Map width must be a number"},
-      {"1a00", "0010", ResizeOutcome::width_not_number, "Map width must be a number"},
-      {"0020", "-010", ResizeOutcome::height_not_number, "Map height must be a number"},
+      {"0016", "0008", ResizeOutcome::kResized, nullptr},
+      {"0015", "0010", ResizeOutcome::kWidthTooSmall, "Map width too small (min 16)"},
+      {"0016", "0007", ResizeOutcome::kHeightTooSmall, "Map height too small (min 8)"},
+      {"", "0010", ResizeOutcome::kWidthTooSmall, "Map width too small (min 16)"},
+      {"~~~~", "0010", ResizeOutcome::kWidthNotNumber, "Map width must be a number"},
+      {"0020", "~~~~", ResizeOutcome::kHeightNotNumber, "Map height must be a number"},
+      {"0015", "~~~~", ResizeOutcome::kWidthTooSmall, "Map width too small (min 16)"},
+      {" 16", "0010", ResizeOutcome::kWidthNotNumber, "Map width must be a number"},
+      {"1a00", "0010", ResizeOutcome::kWidthNotNumber, "Map width must be a number"},
+      {"0020", "-010", ResizeOutcome::kHeightNotNumber, "Map height must be a number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.width) + " x " + c.height);
@@ -187,10 +187,10 @@ TEST_F(ResizeOpsTest, TypedSizesAreReadAsDecimalDigitsOnly) {
     EXPECT_EQ(message ? std::string(message) : "", c.message ? std::string(c.message) : "");
   }
   int w = 0, h = 0;
-  ASSERT_EQ(read_resize_request("9999", "0100", w, h), ResizeOutcome::resized);
+  ASSERT_EQ(read_resize_request("9999", "0100", w, h), ResizeOutcome::kResized);
   EXPECT_EQ(w, 9999);
   EXPECT_EQ(h, 100);
-  EXPECT_EQ(std::string(resize_outcome_message(ResizeOutcome::no_memory)),
+  EXPECT_EQ(std::string(resize_outcome_message(ResizeOutcome::kNoMemory)),
             "Not enough memory to do this");
 }
 

@@ -25,7 +25,7 @@ TEST_P(EmptyProjectMemory, AnyMissingBufferGivesErrorFourAndNoOpenProject) {
       [&](size_t n) { return calls++ == failing ? nullptr : system.bytes(n); },
       [&](size_t n) { return calls++ == failing ? nullptr : system.cells(n); }};
   EXPECT_EQ(create_empty_project(memory), -1);
-  EXPECT_EQ(project.error_code, ERR_NO_MEMORY);
+  EXPECT_EQ(project.error_code, kErrNoMemory);
   EXPECT_EQ(calls, failing + 1) << "nothing more is asked for after a failure";
   EXPECT_EQ(project.current_cells(), nullptr) << "the editor must not open a half-made project";
   EXPECT_FALSE(project.layers[0]);

@@ -180,7 +180,7 @@ inline void make_sample_project() {
   map_builder::add_block({g[3], g[1], g[2], g[3], 7, 0, 0, 0, 0, 0, 0, 0});
   map_builder::add_block({0, g[2], 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   map_builder::set_anims(
-      {{ANIM_LOOPF, 2, 1, {1, 2, 3}}, {ANIM_PPREV, 0, 4, {4, 2}}, {ANIM_NONE, 3, 3, {}}});
+      {{kAnimLoopF, 2, 1, {1, 2, 3}}, {kAnimPpRev, 0, 4, {4, 2}}, {kAnimNone, 3, 3, {}}});
   for (int i = 0; i < 200; ++i)
     project.layers[0][i] = static_cast<int16_t>(i % 7 < 5 ? (i % 5) * 32 : -16 * (i % 3 + 1));
   int16_t* layer2 = map_builder::add_layer(2);
@@ -196,7 +196,7 @@ inline void make_sample_project() {
 // Writes the project with save_map into `path` and returns the bytes.
 inline Bytes save_to(const std::string& path) {
   set_map_file_name(path);
-  EXPECT_EQ(save_map(), SaveResult::saved);
+  EXPECT_EQ(save_map(), SaveResult::kSaved);
   EXPECT_EQ(project.error_code, 0);
   return read_file(path);
 }

@@ -89,11 +89,11 @@ TEST_F(MapReader, ChecksTheFormHeaderAndTheChunkHeaders) {
 TEST_F(MapReader, AFileThatCannotBeOpenedIsError5) {
   map_test::set_map_file_name(dir_ / "missing.fmp");
   EXPECT_EQ(load_map(), -1);
-  EXPECT_EQ(project.error_code, ERR_OPEN);
+  EXPECT_EQ(project.error_code, kErrOpen);
 
   std::memset(project.map_file_name, 'a', sizeof project.map_file_name);  // no terminator
   EXPECT_EQ(load_map(), -1);
-  EXPECT_EQ(project.error_code, ERR_OPEN);
+  EXPECT_EQ(project.error_code, kErrOpen);
 }
 
 TEST_F(MapReader, UnknownChunksBetweenKnownOnesAreSkipped) {
@@ -268,16 +268,16 @@ TEST_F(MapReader, AnimDataLandsAtTheEndOfTheAreaInItsStartingState) {
   MapFile m = sample();
   Bytes& a = m.data("ANDT");
   const size_t s = a.size();
-  a[s - 16] = ANIM_ONCE_FINISHED;  // anim 0 saved while running
+  a[s - 16] = kAnimOnceFinished;   // anim 0 saved while running
   a[s - 16 + 2] = 0;               // its delay counter
   ASSERT_EQ(load(m.pack()), 0);
   ASSERT_TRUE(project.anim_area);
   EXPECT_EQ(project.anim_count, 3);
   for (size_t i = 0; i < kAnimAreaSize - s; ++i) ASSERT_EQ(project.anim_area[i], 0) << i;
   const AnimRecord r = anim_record(0);
-  EXPECT_EQ(r.type, ANIM_ONCE);
+  EXPECT_EQ(r.type, kAnimOnce);
   EXPECT_EQ(r.delay_counter, r.delay);
-  a[s - 16] = ANIM_ONCE;
+  a[s - 16] = kAnimOnce;
   a[s - 16 + 2] = static_cast<uint8_t>(r.delay);
   EXPECT_TRUE(std::equal(a.begin(), a.end(), project.anim_area.get() + kAnimAreaSize - s));
 }
@@ -457,7 +457,7 @@ TEST_F(MapReader, RefusesFilesThatBreakTheModelsLimits) {
     MapFile m = sample();
     c.change(m);
     EXPECT_EQ(load(m.pack()), -1) << c.name;
-    EXPECT_EQ(project.error_code, ERR_BAD_MAP) << c.name;
+    EXPECT_EQ(project.error_code, kErrBadMap) << c.name;
   }
 }
 
@@ -481,7 +481,7 @@ TEST_F(MapReader, AnOpenProjectNeedsABlockAndAGraphic) {
 TEST_F(MapReader, AtMost2048Anims) {
   for (const int count : {2048, 2049}) {
     map_test::make_sample_project();
-    map_builder::set_anims(std::vector<map_builder::Anim>(count, {ANIM_LOOPF, 1, 1, {2}}));
+    map_builder::set_anims(std::vector<map_builder::Anim>(count, {kAnimLoopF, 1, 1, {2}}));
     const Bytes file = map_test::save_to(dir_ / "anims.fmp");
     EXPECT_EQ(load(file), count == 2048 ? 0 : -1) << count;
     if (count == 2048) {
@@ -564,20 +564,20 @@ TEST_F(MapOutlineTest, RefusesOnlyWhatItReads) {
       {"a cell naming no block", [](MapFile& m) { map_test::put16(m.data("BODY"), 0, 9 * 32); }, 0},
       {"a colour map of 700 bytes", [](MapFile& m) { m.data("CMAP").resize(700); }, 0},
       {"a layer of odd size", [](MapFile& m) { m.data("LYR2").resize(3); }, 0},
-      {"no MPHD", [](MapFile& m) { m.chunks.erase(m.chunks.begin() + 1); }, ERR_BAD_MAP},
-      {"a newer MPHD", [](MapFile& m) { m.data("MPHD")[0] = 1; }, ERR_TOO_NEW},
+      {"no MPHD", [](MapFile& m) { m.chunks.erase(m.chunks.begin() + 1); }, kErrBadMap},
+      {"a newer MPHD", [](MapFile& m) { m.data("MPHD")[0] = 1; }, kErrTooNew},
       {"an MPHD too short for the sizes, whatever its version",
        [](MapFile& m) {
          m.data("MPHD").resize(10);
          m.data("MPHD")[0] = 1;
        },
-       ERR_BAD_MAP},
+       kErrBadMap},
       {"a brush without a size", [](MapFile& m) { map_test::put16(m.data("EDHD"), 32, 0); },
-       ERR_BAD_MAP},
+       kErrBadMap},
       {"an author text of 65 characters", [](MapFile& m) { m.data("ATHR") = Bytes(68, 'a'); },
-       ERR_BAD_MAP},
+       kErrBadMap},
       {"anim data without its end marker", [](MapFile& m) { m.data("ANDT") = Bytes(16, 1); },
-       ERR_BAD_MAP},
+       kErrBadMap},
   };
   for (const Case& c : cases) {
     MapFile m = sample();
@@ -589,5 +589,5 @@ TEST_F(MapOutlineTest, RefusesOnlyWhatItReads) {
   }
   MapOutline o;
   EXPECT_EQ(read_map_outline((dir_ / "missing.fmp").c_str(), &o), -1);
-  EXPECT_EQ(project.error_code, ERR_OPEN);
+  EXPECT_EQ(project.error_code, kErrOpen);
 }

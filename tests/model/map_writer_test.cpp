@@ -105,7 +105,7 @@ TEST_F(MapWriter, RefusesAProjectWithoutBlocksGraphicsColoursOrCells) {
     backend_.alerts.clear();
     project.error_code = 3;
     map_test::set_map_file_name(path);
-    EXPECT_EQ(save_map(), SaveResult::nothing_to_save) << c.name;
+    EXPECT_EQ(save_map(), SaveResult::kNothingToSave) << c.name;
     EXPECT_EQ(project.error_code, 0) << c.name;
     EXPECT_TRUE(backend_.alerts.empty()) << c.name << ": telling the user is the caller's";
     EXPECT_EQ(map_test::read_file(path), Bytes({'o', 'l', 'd'})) << c.name;
@@ -157,9 +157,8 @@ class MapWriterFailure : public MapWriter {
   // error code.
   int save_in_child(const harness::ChildLimits& limits) {
     map_test::set_map_file_name(map_);
-    return harness::run_in_child(limits, [] {
-      return save_map() == SaveResult::saved ? 0 : 10 + project.error_code;
-    });
+    return harness::run_in_child(
+        limits, [] { return save_map() == SaveResult::kSaved ? 0 : 10 + project.error_code; });
   }
 
   std::string folder_, map_, backup_;
@@ -168,15 +167,15 @@ class MapWriterFailure : public MapWriter {
 
 TEST_F(MapWriterFailure, AMissingFolderIsError5AndCreatesNothing) {
   map_test::set_map_file_name(folder_ + "/no/such/folder/map.fmp");
-  EXPECT_EQ(save_map(), SaveResult::failed);
-  EXPECT_EQ(project.error_code, ERR_OPEN);
+  EXPECT_EQ(save_map(), SaveResult::kFailed);
+  EXPECT_EQ(project.error_code, kErrOpen);
   expect_untouched();
 }
 
 TEST_F(MapWriterFailure, AReadOnlyFolderIsError5) {
   if (!harness::can_run_unprivileged()) GTEST_SKIP() << "no ordinary user to run the save as";
   std::filesystem::permissions(folder_, std::filesystem::perms(0555));
-  EXPECT_EQ(save_in_child({-1, true}), 10 + ERR_OPEN);
+  EXPECT_EQ(save_in_child({-1, true}), 10 + kErrOpen);
   expect_untouched();
 }
 
@@ -186,15 +185,15 @@ TEST_F(MapWriterFailure, AReadOnlyFolderIsError5) {
 TEST_F(MapWriterFailure, ANameOrBackupNameThatCannotBeUsedSavesNothing) {
   std::filesystem::create_directory(folder_ + "/folder.fmp");
   map_test::set_map_file_name(folder_ + "/folder.fmp");
-  EXPECT_EQ(save_map(), SaveResult::failed);
-  EXPECT_EQ(project.error_code, ERR_OPEN);
+  EXPECT_EQ(save_map(), SaveResult::kFailed);
+  EXPECT_EQ(project.error_code, kErrOpen);
   EXPECT_TRUE(std::filesystem::is_empty(folder_ + "/folder.fmp"));
   std::filesystem::remove(folder_ + "/folder.fmp");
 
   std::filesystem::copy_file(map_, folder_ + "/same.BAK");
   map_test::set_map_file_name(folder_ + "/same.BAK");
-  EXPECT_EQ(save_map(), SaveResult::failed);
-  EXPECT_EQ(project.error_code, ERR_BACKUP);
+  EXPECT_EQ(save_map(), SaveResult::kFailed);
+  EXPECT_EQ(project.error_code, kErrBackup);
   EXPECT_EQ(map_test::read_file(folder_ + "/same.BAK"), previous_);
   std::filesystem::remove(folder_ + "/same.BAK");
 
@@ -202,8 +201,8 @@ TEST_F(MapWriterFailure, ANameOrBackupNameThatCannotBeUsedSavesNothing) {
   std::filesystem::create_directory(backup_);
   map_test::write_file(backup_ + "/inside", {7});
   map_test::set_map_file_name(map_);
-  EXPECT_EQ(save_map(), SaveResult::failed);
-  EXPECT_EQ(project.error_code, ERR_BACKUP);
+  EXPECT_EQ(save_map(), SaveResult::kFailed);
+  EXPECT_EQ(project.error_code, kErrBackup);
   expect_untouched({"level.BAK/", "level.fmp"});
   EXPECT_EQ(map_test::read_file(backup_ + "/inside"), Bytes({7}));
 }
@@ -222,7 +221,7 @@ TEST_F(MapWriterFailure, AFileTheUserMayNotMoveSavesNothing) {
     const uid_t backup_owner = backup_is_the_users ? 65534 : 0;
     ASSERT_EQ(chown(map_.c_str(), map_owner, map_owner), 0);
     ASSERT_EQ(chown(backup_.c_str(), backup_owner, backup_owner), 0);
-    EXPECT_EQ(save_in_child({-1, true}), 10 + ERR_BACKUP);
+    EXPECT_EQ(save_in_child({-1, true}), 10 + kErrBackup);
     expect_untouched();
   }
 }
@@ -257,7 +256,7 @@ TEST_F(MapWriterFailure, AFullDiskIsError6AndKeepsTheMapAndItsBackup) {
 
   for (const long limit : {0L, 100L, 3000L, 5000L, 50000L, full - 4, full - 1}) {
     SCOPED_TRACE(limit);
-    EXPECT_EQ(save_in_child({limit, false}), 10 + ERR_SAVE);
+    EXPECT_EQ(save_in_child({limit, false}), 10 + kErrSave);
     expect_untouched();
   }
   // Room for exactly the whole file: saved, and the previous map is the backup.
@@ -274,35 +273,36 @@ TEST_F(MapWriterFailure, ANameThatDoesNotFitIsRefusedAndTheOldNameKept) {
   const std::string stem = folder_ + "/" + std::string(kMapFileNameLen - folder_.size() - 5, 'n');
   for (const std::string& chosen : {stem + "x.fmp", stem + "xxxxxxxxxxx.fmp"}) {
     ASSERT_GT(chosen.size(), static_cast<size_t>(kMapFileNameLen));
-    EXPECT_EQ(save_map_as(chosen.c_str()), SaveResult::failed);
-    EXPECT_EQ(project.error_code, ERR_NAME_TOO_LONG);
+    EXPECT_EQ(save_map_as(chosen.c_str()), SaveResult::kFailed);
+    EXPECT_EQ(project.error_code, kErrNameTooLong);
     EXPECT_STREQ(project.map_file_name, map_.c_str());
     expect_untouched();
   }
   // The longest name that fits is saved under that very name.
   const std::string longest = stem + ".fmp";
   ASSERT_EQ(longest.size(), static_cast<size_t>(kMapFileNameLen));
-  EXPECT_EQ(save_map_as(longest.c_str()), SaveResult::saved);
+  EXPECT_EQ(save_map_as(longest.c_str()), SaveResult::kSaved);
   EXPECT_STREQ(project.map_file_name, longest.c_str());
   EXPECT_EQ(map_test::read_file(longest).size(), previous_.size());
 
   // A map_file_name without its terminator opens nothing.
   std::memset(project.map_file_name, 'n', sizeof project.map_file_name);
-  EXPECT_EQ(save_map(), SaveResult::failed);
-  EXPECT_EQ(project.error_code, ERR_OPEN);
+  EXPECT_EQ(save_map(), SaveResult::kFailed);
+  EXPECT_EQ(project.error_code, kErrOpen);
 }
 
 TEST_F(MapWriterFailure, AFailedSaveAsKeepsTheNameASuccessfulOneTakesTheNew) {
   map_test::set_map_file_name(map_);
-  EXPECT_EQ(save_map_as((folder_ + "/missing/x.fmp").c_str()), SaveResult::failed);
-  EXPECT_EQ(project.error_code, ERR_OPEN);
+  EXPECT_EQ(save_map_as((folder_ + "/missing/x.fmp").c_str()), SaveResult::kFailed);
+  EXPECT_EQ(project.error_code, kErrOpen);
   EXPECT_STREQ(project.map_file_name, map_.c_str());
   const std::string other = folder_ + "/other.fmp";
-  EXPECT_EQ(save_map_as(other.c_str()), SaveResult::saved);
+  EXPECT_EQ(save_map_as(other.c_str()), SaveResult::kSaved);
   EXPECT_EQ(project.error_code, 0);
   EXPECT_STREQ(project.map_file_name, other.c_str());
   project.error_code = 4;
-  EXPECT_EQ(save_map_as(project.map_file_name), SaveResult::saved) << "saving again under its own name";
+  EXPECT_EQ(save_map_as(project.map_file_name), SaveResult::kSaved)
+      << "saving again under its own name";
   EXPECT_EQ(project.error_code, 0);
   EXPECT_EQ(listing(folder_),
             (std::vector<std::string>{"level.BAK", "level.fmp", "other.BAK", "other.fmp"}));
@@ -338,8 +338,8 @@ TEST_F(MapWriterFailure, APipeAtTheNameIsWrittenInPlaceAndNeverMoved) {
   ASSERT_GE(reader, 0);
   map_builder::start_project(16, 8, 8, 8, 8);  // a file smaller than the pipe's buffer
   map_test::set_map_file_name(pipe);
-  EXPECT_EQ(save_map(), SaveResult::failed);
-  EXPECT_EQ(project.error_code, ERR_SAVE);
+  EXPECT_EQ(save_map(), SaveResult::kFailed);
+  EXPECT_EQ(project.error_code, kErrSave);
   Bytes got(70000);
   const ssize_t n = read(reader, got.data(), got.size());
   close(reader);
@@ -355,11 +355,11 @@ TEST(MapFileFailureAlert, TheMessageIsLaidOutInLinesThatFitTheSmallestScreen) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {ERR_OPEN, {"Can't open file, invalid filename?"}},
-      {ERR_SAVE, {"Couldn't save map file (out of disk", "space, or empty map?)"}},
-      {ERR_NAME_TOO_LONG, {"File name too long (255 characters", "at most)"}},
-      {ERR_BACKUP, {"Can't make the backup (.BAK) of the", "old map, nothing saved"}},
-      {ERR_BAD_MAP, {"Couldn't load map file (missing,", "corrupt or not a map file?)"}},
+      {kErrOpen, {"Can't open file, invalid filename?"}},
+      {kErrSave, {"Couldn't save map file (out of disk", "space, or empty map?)"}},
+      {kErrNameTooLong, {"File name too long (255 characters", "at most)"}},
+      {kErrBackup, {"Can't make the backup (.BAK) of the", "old map, nothing saved"}},
+      {kErrBadMap, {"Couldn't load map file (missing,", "corrupt or not a map file?)"}},
       {kErrorCodes, {"Unknown error"}},
   };
   for (const Case& c : cases) {
@@ -473,7 +473,7 @@ TEST_F(MapWriter, AnimDataIsWrittenOnlyWithAnims) {
 TEST_F(MapWriter, AnimDataSpansTheLowestListInItsStartingState) {
   map_test::make_sample_project();
   AnimRecord running = anim_record(1);  // PPREV, 2 frames
-  running.type = ANIM_PPREV_FORWARD_LEG;
+  running.type = kAnimPpRevForwardLeg;
   running.current_frame = running.first_frame;
   running.delay_counter = -3;
   store_anim_record(1, running);
@@ -488,7 +488,7 @@ TEST_F(MapWriter, AnimDataSpansTheLowestListInItsStartingState) {
   EXPECT_TRUE(std::equal(a.begin(), a.end(), project.anim_area.get() + kAnimAreaSize - a.size()));
   EXPECT_EQ(project.anim_count, 3);
   const AnimRecord stored = anim_record(1);
-  EXPECT_EQ(stored.type, ANIM_PPREV);
+  EXPECT_EQ(stored.type, kAnimPpRev);
   EXPECT_EQ(stored.current_frame, stored.end_frame - 4);
   EXPECT_EQ(stored.delay_counter, stored.delay);
 }

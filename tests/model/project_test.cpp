@@ -37,7 +37,7 @@ TEST(ResetProject, EmptiesTheModelAndKeepsTheEditorSettings) {
   project.current_block = 3;
   project.grid_on = -1;
   std::strcpy(project.map_file_name, "level.fmp");
-  project.error_code = ERR_SAVE;
+  project.error_code = kErrSave;
 
   for (int pass = 0; pass < 2; ++pass) {
     SCOPED_TRACE(pass);
@@ -73,7 +73,7 @@ TEST(ResetProject, EmptiesTheModelAndKeepsTheEditorSettings) {
     EXPECT_EQ(project.current_block, 3);
     EXPECT_EQ(project.grid_on, -1);
     EXPECT_STREQ(project.map_file_name, "level.fmp");
-    EXPECT_EQ(project.error_code, ERR_SAVE);
+    EXPECT_EQ(project.error_code, kErrSave);
   }
   project.error_code = 0;
 }
@@ -220,18 +220,18 @@ TEST_F(AnimModel, ResetAnimsRestoresTheStartingState) {
     int start_frame;  // index of the frame current_frame lands on
   };
   const Case cases[] = {
-      {ANIM_NONE, 3, ANIM_NONE, 0},
-      {ANIM_LOOPF, 3, ANIM_LOOPF, 0},
-      {ANIM_LOOPR, 3, ANIM_LOOPR, 2},
-      {ANIM_LOOPR, 0, ANIM_LOOPR, 0},  // no frames: stays on first_frame
-      {ANIM_ONCE, 3, ANIM_ONCE, 0},
-      {ANIM_ONCEH, 3, ANIM_ONCEH, 0},
-      {ANIM_PPFWD, 3, ANIM_PPFWD, 0},
-      {ANIM_PPREV, 3, ANIM_PPREV, 2},
-      {ANIM_PPREV, 1, ANIM_PPREV, 0},
-      {ANIM_PPREV_FORWARD_LEG, 3, ANIM_PPREV, 2},
-      {ANIM_PPFWD_BACKWARD_LEG, 3, ANIM_PPFWD, 0},
-      {ANIM_ONCE_FINISHED, 3, ANIM_ONCE, 0},
+      {kAnimNone, 3, kAnimNone, 0},
+      {kAnimLoopF, 3, kAnimLoopF, 0},
+      {kAnimLoopR, 3, kAnimLoopR, 2},
+      {kAnimLoopR, 0, kAnimLoopR, 0},  // no frames: stays on first_frame
+      {kAnimOnce, 3, kAnimOnce, 0},
+      {kAnimOnceH, 3, kAnimOnceH, 0},
+      {kAnimPpFwd, 3, kAnimPpFwd, 0},
+      {kAnimPpRev, 3, kAnimPpRev, 2},
+      {kAnimPpRev, 1, kAnimPpRev, 0},
+      {kAnimPpRevForwardLeg, 3, kAnimPpRev, 2},
+      {kAnimPpFwdBackwardLeg, 3, kAnimPpFwd, 0},
+      {kAnimOnceFinished, 3, kAnimOnce, 0},
       {12, 3, 12, 0},  // unknown values are left alone
   };
   std::vector<map_builder::Anim> anims;
@@ -271,16 +271,16 @@ TEST_F(AnimModel, ResetAnimsWithoutAnAreaKeepsTheCount) {
 // Which block each kind of cell shows, still and animated. Blocks are told
 // apart by their user1 field (= block number).
 TEST_F(AnimModel, CellsShowTheirBlockOrTheAnimsReferenceOrCurrentFrame) {
-  map_builder::set_anims({{ANIM_LOOPF, 3, 4, {1, 2, 3}},
-                          {ANIM_NONE, 3, 2, {1, 3}},
-                          {ANIM_LOOPF, 3, 3, {}},
-                          {ANIM_ONCE, 3, 1, {2}}});
+  map_builder::set_anims({{kAnimLoopF, 3, 4, {1, 2, 3}},
+                          {kAnimNone, 3, 2, {1, 3}},
+                          {kAnimLoopF, 3, 3, {}},
+                          {kAnimOnce, 3, 1, {2}}});
   // Put anim 0 on its second frame and anim 3 into the finished state.
   AnimRecord a0 = anim_record(0);
   a0.current_frame += 4;
   store_anim_record(0, a0);
   AnimRecord a3 = anim_record(3);
-  a3.type = ANIM_ONCE_FINISHED;
+  a3.type = kAnimOnceFinished;
   store_anim_record(3, a3);
 
   struct Case {

@@ -114,7 +114,7 @@ TEST_F(StoredSelection, PaintedAndSavedTheMapLoadsAgain) {
   project.current_cells()[7] = paint_cell_value();
   const std::string saved = dir_ / "painted.fmp";
   map_test::set_map_file_name(saved);
-  ASSERT_EQ(save_map(), SaveResult::saved);
+  ASSERT_EQ(save_map(), SaveResult::kSaved);
   EXPECT_EQ(load_map(), 0);
   EXPECT_EQ(project.current_cells()[7], block_cell(project.block_count - 1));
 }

@@ -243,7 +243,7 @@ TEST_F(Startup, MoreThanOneArgumentIsAUsageError) {
 
 TEST_F(Startup, AnErrorLeftByTheEditorIsReportedAfterANormalEnd) {
   load_succeeds();
-  steps.run_map_editor = [] { project.error_code = ERR_SAVE; };
+  steps.run_map_editor = [] { project.error_code = kErrSave; };
   const Outcome r = run({"zorwick", "a.fmp"});
   EXPECT_FALSE(r.exited);
   EXPECT_EQ(r.status, 0);

@@ -109,7 +109,7 @@ TEST_P(AuthorDialogClosed, WhatIsTypedIsInTheProjectAndTheSavedFile) {
   EXPECT_STREQ(project.project_info_2, "");
   EXPECT_STREQ(project.project_info_3, "Third line");
 
-  ASSERT_EQ(save_map(), SaveResult::saved);
+  ASSERT_EQ(save_map(), SaveResult::kSaved);
   const std::optional<std::string> athr = chunk_of(path, "ATHR");
   ASSERT_TRUE(athr);
   // The four strings with their zeros (32 bytes), then 1 to 4 zeros more up
@@ -134,7 +134,7 @@ TEST_F(AuthorDialog, AFieldTakesSixtyFourCharactersAndNoMore) {
   EXPECT_EQ(project.author_name, std::string(64, 'a' + kNameEdit));
   EXPECT_EQ(project.project_info_1, std::string(64, 'a' + kInfoEdits[0]));
   EXPECT_EQ(project.project_info_3, std::string(64, 'a' + kInfoEdits[2]));
-  ASSERT_EQ(save_map(), SaveResult::saved);
+  ASSERT_EQ(save_map(), SaveResult::kSaved);
   const std::optional<std::string> athr = chunk_of(path, "ATHR");
   ASSERT_TRUE(athr);
   EXPECT_EQ(athr->size(), 4u * 65 + 4)
@@ -151,7 +151,7 @@ TEST_F(AuthorDialog, EmptiedFieldsLeaveNoAthrChunk) {
     return kDone;
   });
   edit_author_info();
-  ASSERT_EQ(save_map(), SaveResult::saved);
+  ASSERT_EQ(save_map(), SaveResult::kSaved);
   EXPECT_FALSE(chunk_of(path, "ATHR"));
   EXPECT_TRUE(chunk_of(path, "MPHD")) << "the file itself was read";
 }

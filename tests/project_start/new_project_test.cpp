@@ -112,7 +112,7 @@ class NewProject : public harness::ScreenTest {
 TEST_F(NewProject, ThePresetsMakeAnEmptyHundredByHundredMapOfSixteenPixelBlocks) {
   answer_new();
   harness.answer_dialog(close_with(kOk));
-  ASSERT_EQ(start_project(), ProjectStart::made);
+  ASSERT_EQ(start_project(), ProjectStart::kMade);
 
   EXPECT_EQ(harness.alerts, (std::vector<AlertCall>{kNewOrLoad}));
   EXPECT_EQ(project.map_width, 100);
@@ -187,9 +187,9 @@ TEST_F(NewProject, TheDialogIsCentredAndShowsThePresetsEveryTime) {
   });
   answer_new(640, 480, 16);
   harness.answer_dialog(close_with(kOk));
-  ASSERT_EQ(start_project(), ProjectStart::made);
+  ASSERT_EQ(start_project(), ProjectStart::kMade);
   EXPECT_EQ(project.map_width, 50);
-  ASSERT_EQ(start_project(), ProjectStart::made);
+  ASSERT_EQ(start_project(), ProjectStart::kMade);
   EXPECT_EQ(project.map_width, 100) << "the earlier entry is not remembered";
 
   ASSERT_EQ(harness.dialogs.size(), 2u);
@@ -236,13 +236,13 @@ TEST_P(NewProjectSizes, RefusedSizesAlertInOrderAndAskAgainWithTheOpenProjectWho
   if (!c.refusals.empty()) expected.push_back(kNewOrLoad);
   EXPECT_EQ(harness.alerts, expected);
   if (c.refusals.empty()) {
-    ASSERT_EQ(result, ProjectStart::made);
+    ASSERT_EQ(result, ProjectStart::kMade);
     ASSERT_NE(project.current_cells(), nullptr);
     EXPECT_STREQ(project.author_name, "") << "the accepted sizes reset the old project";
   } else {
     // Nothing is made from refused sizes, and nothing of the open project
     // is lost to them: giving up afterwards goes on with it.
-    EXPECT_EQ(result, ProjectStart::given_up);
+    EXPECT_EQ(result, ProjectStart::kGivenUp);
     EXPECT_EQ(project.current_cells(), cells);
     EXPECT_EQ(project.layers[0].get(), cells);
     EXPECT_TRUE(project.colour_map);
@@ -337,7 +337,7 @@ TEST_F(NewProject, AfterRefusedSizesTheOpenProjectWaitsUntilNewSucceeds) {
                           project.current_cells() && std::strcmp(project.author_name, "someone") == 0;
     return kOk;
   });
-  ASSERT_EQ(start_project(), ProjectStart::made);
+  ASSERT_EQ(start_project(), ProjectStart::kMade);
   EXPECT_EQ(harness.alerts,
             (std::vector<AlertCall>{kNewOrLoad, refusal(kMapWidthSmall), kNewOrLoad}));
   EXPECT_TRUE(whole_at_second_try) << "the refusal left the open project as it was";
@@ -359,7 +359,7 @@ TEST_P(NewProjectLeft, ReturnsBeforeTheOpenProjectIsTouched) {
   const int16_t* const cells = project.current_cells();
   answer_new();
   harness.answer_dialog(close_with(GetParam().closed_by));
-  EXPECT_EQ(start_project(), ProjectStart::given_up);
+  EXPECT_EQ(start_project(), ProjectStart::kGivenUp);
   EXPECT_EQ(project.current_cells(), cells);
   EXPECT_EQ(project.layers[0].get(), cells);
   EXPECT_EQ(project.map_width, 40);
@@ -418,7 +418,7 @@ TEST_P(NewProjectGivenUp, PutsBackTheModeAndColoursOfAnOpenProject) {
   set_ui_colours();
   if (c.project_open) open_some_project();
   c.answers(harness);
-  EXPECT_EQ(start_project(), ProjectStart::given_up);
+  EXPECT_EQ(start_project(), ProjectStart::kGivenUp);
   EXPECT_EQ(harness.mode_sets, c.modes);
   EXPECT_EQ(project.screen_depth, c.after.depth);
   EXPECT_EQ(project.map_depth, c.after.depth);
@@ -441,7 +441,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, NewProjectGivenUp, ::testing::ValuesIn(kGiveUps),
 TEST_F(NewProject, TwentyFourBitsInTheSelectorMakeATwentyFourBitProject) {
   answer_new(640, 480, 24);
   harness.answer_dialog(close_with(kOk));
-  ASSERT_EQ(start_project(), ProjectStart::made);
+  ASSERT_EQ(start_project(), ProjectStart::kMade);
   EXPECT_EQ(harness.mode_sets, (std::vector<ModeSet>{{GFX_AUTODETECT, 640, 480, 24, true}}));
   EXPECT_EQ(project.map_depth, 24);
   EXPECT_EQ(project.screen_depth, 24);
@@ -455,7 +455,7 @@ TEST_F(NewProject, CancellingTheSelectorKeepsTheModeAndDepthAndGoesOn) {
   harness.answer_alert(1);
   harness.cancel_mode_select();
   harness.answer_dialog(close_with(kOk));
-  ASSERT_EQ(start_project(), ProjectStart::made);
+  ASSERT_EQ(start_project(), ProjectStart::kMade);
   EXPECT_TRUE(harness.mode_sets.empty());
   EXPECT_EQ(project.map_depth, 16);
   EXPECT_EQ(graphic_size(), 512);
@@ -479,7 +479,7 @@ TEST_F(NewProject, CancellingTheSelectorLaysTheProjectOnTheModeInForce) {
       EXPECT_EQ(d[0].y, c.screen_h / 2 - 100);
       return kOk;
     });
-    ASSERT_EQ(start_project(), ProjectStart::made);
+    ASSERT_EQ(start_project(), ProjectStart::kMade);
     EXPECT_EQ(harness.mode_selects.back(), (harness::ModeChoice{GFX_AUTODETECT, 320, 200, 8}));
     EXPECT_TRUE(harness.mode_sets.empty()) << "the mode in force stays";
     EXPECT_EQ(project.screen_width, c.screen_w);
@@ -508,7 +508,7 @@ TEST_P(NewProjectView, AnEarlierViewIsBroughtWhereScrollingCouldReach) {
   answer_new();
   const std::string w = std::to_string(c.map_width), h = std::to_string(c.map_height);
   harness.answer_dialog(type_sizes({"16", "16", w.c_str(), h.c_str()}));
-  ASSERT_EQ(start_project(), ProjectStart::made);
+  ASSERT_EQ(start_project(), ProjectStart::kMade);
   EXPECT_EQ(project.view_x, c.fitted_x);
   EXPECT_EQ(project.view_y, c.fitted_y);
 }
@@ -544,7 +544,7 @@ class NewProjectLoad : public NewProject {
     ASSERT_EQ(create_empty_project(), 0);
     project.colour_map[3 * 3] = 252;
     std::strcpy(project.map_file_name, path.c_str());
-    ASSERT_EQ(save_map(), SaveResult::saved);
+    ASSERT_EQ(save_map(), SaveResult::kSaved);
     harness::fresh_project();
   }
   // Each test its own folder: ctest runs tests side by side.
@@ -556,7 +556,7 @@ TEST_F(NewProjectLoad, LoadOpensTheFileInItsOwnMode) {
   write_map_file();
   harness.answer_alert(2);
   harness.answer_file_select(path);
-  ASSERT_EQ(start_project(), ProjectStart::made);
+  ASSERT_EQ(start_project(), ProjectStart::kMade);
   ASSERT_EQ(harness.file_selects.size(), 1u);
   EXPECT_EQ(harness.file_selects[0].message, "Load a zorwick file:");
   EXPECT_EQ(harness.file_selects[0].ext, "FMP");
@@ -575,8 +575,8 @@ TEST_F(NewProjectLoad, CancellingTheFileSelectorGivesUpWithoutAnError) {
   clear_to_color(screen, 5);
   harness.answer_alert(2);
   harness.cancel_file_select();
-  EXPECT_EQ(start_project(), ProjectStart::given_up);
-  EXPECT_EQ(project.error_code, ERR_NONE);
+  EXPECT_EQ(start_project(), ProjectStart::kGivenUp);
+  EXPECT_EQ(project.error_code, kErrNone);
   EXPECT_TRUE(harness.area_is(0, 0, 320, 200, makecol(255, 255, 255)))
       << "the question is asked over a white screen";
   EXPECT_TRUE(harness.mode_sets.empty());
@@ -599,12 +599,12 @@ struct Unloadable {
 };
 
 const Unloadable kUnloadables[] = {
-    {"missing", ERR_OPEN, [](const std::string&) {}},
-    {"not a map", ERR_BAD_MAP,
+    {"missing", kErrOpen, [](const std::string&) {}},
+    {"not a map", kErrBadMap,
      [](const std::string& path) {
        map_test::write_file(path, {'h', 'e', 'l', 'l', 'o'});
      }},
-    {"too new", ERR_TOO_NEW,
+    {"too new", kErrTooNew,
      [](const std::string& path) {
        map_test::make_sample_project();
        map_test::MapFile file = map_test::MapFile::parse(map_test::save_to(path));
@@ -640,14 +640,14 @@ TEST_P(NewProjectUnloadable, IsToldAndTheQuestionAskedAgainWhereAnotherFileLoads
   answer_bad_load();
   harness.answer_alert(2);
   harness.answer_file_select(path);
-  ASSERT_EQ(start_project(), ProjectStart::made);
+  ASSERT_EQ(start_project(), ProjectStart::kMade);
   ASSERT_EQ(harness.alerts.size(), 3u);
   EXPECT_EQ(harness.alerts[0], kNewOrLoad);
   EXPECT_EQ(alert_text(harness.alerts[1]), error_messages[GetParam().code]);
   EXPECT_EQ(harness.alerts[1].b1, "&OK");
   EXPECT_EQ(harness.alerts[2], kNewOrLoad);
   EXPECT_EQ(project.map_width, 50);
-  EXPECT_EQ(project.error_code, ERR_NONE) << "the told failure is not reported at the end";
+  EXPECT_EQ(project.error_code, kErrNone) << "the told failure is not reported at the end";
   EXPECT_EQ(harness.mode_sets, (std::vector<ModeSet>{{GFX_AUTODETECT, 640, 480, 8, true}}));
 }
 
@@ -655,9 +655,9 @@ TEST_P(NewProjectUnloadable, ANewProjectCanFollowIt) {
   answer_bad_load();
   answer_new();
   harness.answer_dialog(close_with(kOk));
-  ASSERT_EQ(start_project(), ProjectStart::made);
+  ASSERT_EQ(start_project(), ProjectStart::kMade);
   EXPECT_EQ(project.map_width, 100);
-  EXPECT_EQ(project.error_code, ERR_NONE);
+  EXPECT_EQ(project.error_code, kErrNone);
 }
 
 // The reader reset the project it replaced: giving up afterwards leaves
@@ -667,8 +667,8 @@ TEST_P(NewProjectUnloadable, GivingUpAfterItLeavesNoProject) {
   answer_bad_load();
   harness.answer_alert(2);
   harness.cancel_file_select();
-  EXPECT_EQ(start_project(), ProjectStart::failed);
-  EXPECT_EQ(project.error_code, ERR_NONE);
+  EXPECT_EQ(start_project(), ProjectStart::kFailed);
+  EXPECT_EQ(project.error_code, kErrNone);
   EXPECT_EQ(project.current_cells(), nullptr);
   EXPECT_TRUE(harness.mode_sets.empty());
   EXPECT_TRUE(harness.area_is(0, 0, 320, 200, makecol(255, 255, 255)))

@@ -23,11 +23,11 @@ TEST_F(TellFailure, ShowsTheMessageOfTheCodeOnLinesThatFitTheSmallestScreen) {
     const char* message;
   };
   const Case cases[] = {
-      {ERR_BAD_MAP, "Couldn't load map file (missing, corrupt or not a map file?)"},
-      {ERR_TOO_NEW, "Map file too new, get a newer version of this editor"},
-      {ERR_NO_MEMORY, "Out of memory!"},
-      {ERR_OPEN, "Can't open file, invalid filename?"},
-      {ERR_SAVE, "Couldn't save map file (out of disk space, or empty map?)"},
+      {kErrBadMap, "Couldn't load map file (missing, corrupt or not a map file?)"},
+      {kErrTooNew, "Map file too new, get a newer version of this editor"},
+      {kErrNoMemory, "Out of memory!"},
+      {kErrOpen, "Can't open file, invalid filename?"},
+      {kErrSave, "Couldn't save map file (out of disk space, or empty map?)"},
       {9, "Unknown error"},
   };
   for (const Case& c : cases) {
@@ -53,7 +53,7 @@ TEST_F(TellFailure, ShowsTheMessageOfTheCodeOnLinesThatFitTheSmallestScreen) {
     EXPECT_EQ(joined, c.message);
     EXPECT_TRUE(shown.s1.has_value());
     EXPECT_FALSE(shown.s3.has_value() && !shown.s2.has_value()) << "no gap between the lines";
-    EXPECT_EQ(project.error_code, ERR_NONE) << "a failure once told is not reported again";
+    EXPECT_EQ(project.error_code, kErrNone) << "a failure once told is not reported again";
   }
 }
 
@@ -78,7 +78,7 @@ TEST_F(OpenMap, LeavesTheDialogColoursOfTheModeInForce) {
     gui_fg_color = gui_mg_color = gui_bg_color = -5;
     const auto load = [&] {
       project.layers[0] = std::make_unique<int16_t[]>(16 * 8);
-      project.error_code = c.loaded == 0 ? ERR_NONE : ERR_BAD_MAP;
+      project.error_code = c.loaded == 0 ? kErrNone : kErrBadMap;
       return c.loaded;
     };
     EXPECT_EQ(open_map(load), c.loaded);
@@ -87,5 +87,5 @@ TEST_F(OpenMap, LeavesTheDialogColoursOfTheModeInForce) {
     EXPECT_EQ(gui_bg_color, makecol(255, 255, 255));
     EXPECT_EQ(project.layers[0] != nullptr, c.loaded == 0) << "what a failed load read is released";
   }
-  project.error_code = ERR_NONE;
+  project.error_code = kErrNone;
 }

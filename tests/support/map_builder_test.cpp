@@ -44,10 +44,10 @@ class MapBuilder : public ::testing::Test {
 };
 
 const std::vector<Anim> kAnims = {
-    {ANIM_LOOPF, 2, 5, {1, 2, 3}},
-    {ANIM_NONE, 3, 7, {}},
-    {ANIM_PPREV, 0, 9, {4, 5}},
-    {ANIM_ONCE, 7, 1, {6}},
+    {kAnimLoopF, 2, 5, {1, 2, 3}},
+    {kAnimNone, 3, 7, {}},
+    {kAnimPpRev, 0, 9, {4, 5}},
+    {kAnimOnce, 7, 1, {6}},
 };
 
 TEST_F(MapBuilder, AnimsLieExactlyWhereTheEditorPutsThem) {
@@ -76,7 +76,7 @@ TEST_F(MapBuilder, AnimsReadBackAndNeverOverflowTheArea) {
 
   const std::vector<uint8_t> before = area_bytes();
   // Two records, the marker and both lists: one entry more than the area holds.
-  const Anim huge{ANIM_LOOPF, 0, 1, std::vector<int>((kAnimAreaSize - 48 - 16) / 4, 2)};
+  const Anim huge{kAnimLoopF, 0, 1, std::vector<int>((kAnimAreaSize - 48 - 16) / 4, 2)};
   EXPECT_THROW(map_builder::set_anims({kAnims[0], huge}), std::length_error);
   EXPECT_EQ(area_bytes(), before);
 }

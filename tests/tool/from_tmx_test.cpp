@@ -64,13 +64,13 @@ void make_rich_project(int depth, int bw, int bh) {
   map_builder::add_block({g[3], g[1], g[2], g[5], 7, 0, 0, 0xFFFF, 0, 0, 0, 0});
   map_builder::add_block({0, g[4], 0, 0, 0, 0, 0, 0, 0x80, 0, 0, 0xF0});
   map_builder::add_block({g[5], 0, 0, g[4], 0, 0, 0, 0, 0, 0, 0, 0});
-  map_builder::set_anims({{ANIM_LOOPF, 2, 1, {1, 2, 3}},
-                          {ANIM_LOOPR, 0, 4, {4, 2}},
-                          {ANIM_ONCE, 5, 2, {5}},
-                          {ANIM_ONCEH, 1, 3, {1, 1, 2}},
-                          {ANIM_PPFWD, 9, 5, {2, 3, 4, 5}},
-                          {ANIM_PPREV, 99, 0, {3, 4}},
-                          {ANIM_NONE, 3, 3, {}}});
+  map_builder::set_anims({{kAnimLoopF, 2, 1, {1, 2, 3}},
+                          {kAnimLoopR, 0, 4, {4, 2}},
+                          {kAnimOnce, 5, 2, {5}},
+                          {kAnimOnceH, 1, 3, {1, 1, 2}},
+                          {kAnimPpFwd, 9, 5, {2, 3, 4, 5}},
+                          {kAnimPpRev, 99, 0, {3, 4}},
+                          {kAnimNone, 3, 3, {}}});
   AnimRecord a = anim_record(4);
   a.user_byte = 0x5A;
   store_anim_record(4, a);
@@ -304,7 +304,7 @@ TEST_F(OrdinaryMap, TilesBecomeBlocksAndAnimatedTilesAnims) {
   // C: LOOPF; 6, 9 and 6 ticks of 1/60 s are 2, 3 and 2 steps of 3 ticks.
   ASSERT_EQ(project.anim_count, 1);
   const AnimRecord c = anim_record(0);
-  EXPECT_EQ(c.type, ANIM_LOOPF);
+  EXPECT_EQ(c.type, kAnimLoopF);
   EXPECT_EQ(c.delay, 2);
   std::vector<int> frames;
   for (int32_t pos = c.first_frame; pos < c.end_frame; pos += 4)

@@ -118,7 +118,7 @@ TEST_F(MapProblemsTest, ListsEveryFaultPastTheFirst) {
 TEST_F(MapProblemsTest, TheVerdictComesFromTheWholeFileInAnyChunkOrder) {
   // ANDT of a project with a single anim.
   map_test::make_sample_project();
-  map_builder::set_anims({{ANIM_LOOPF, 1, 1, {2}}});
+  map_builder::set_anims({{kAnimLoopF, 1, 1, {2}}});
   const Bytes one_anim = MapFile::parse(map_test::save_to(path("one.fmp"))).data("ANDT");
   reset_project();
 

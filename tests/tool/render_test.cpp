@@ -80,7 +80,7 @@ void make_project(int depth) {
   map_builder::add_block({g[1], g[3], 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   map_builder::add_block({g[2], g[4], 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   map_builder::add_block({g[2], g[3], g[4], 0, 0, 0, 0, 0, 0, 0, 0, 0});
-  map_builder::set_anims({{ANIM_LOOPF, 2, 4, {1, 2}}});
+  map_builder::set_anims({{kAnimLoopF, 2, 4, {1, 2}}});
   for (size_t i = 0; i < layer_cell_count(); ++i)
     project.layers[0][i] = i % 6 == 5 ? anim_cell(0) : block_cell(static_cast<int>(i % 5));
 }

@@ -30,12 +30,12 @@ class DialogTable : public harness::ScreenTest {
 // One object of each kind on a 200 x 100 frame.
 enum Buffer { kName, kNote };
 constexpr DialogObject kSample[] = {
-    {Kind::Box, 0, 0, 199, 99, 0, 0, nullptr},
-    {Kind::Text, 10, 8, 16, 8, 0, 0, "Name:"},
-    {Kind::Edit, 60, 8, 100, 8, 0, 0, nullptr, kName},
-    {Kind::Text, 10, 30, 16, 8, 0, 0, nullptr, kNote},
-    {Kind::Bitmap, 10, 50, 24, 24, 0, 0, nullptr},
-    {Kind::Button, 140, 80, 48, 16, 'o', D_EXIT, "&OK"},
+    {Kind::kBox, 0, 0, 199, 99, 0, 0, nullptr},
+    {Kind::kText, 10, 8, 16, 8, 0, 0, "Name:"},
+    {Kind::kEdit, 60, 8, 100, 8, 0, 0, nullptr, kName},
+    {Kind::kText, 10, 30, 16, 8, 0, 0, nullptr, kNote},
+    {Kind::kBitmap, 10, 50, 24, 24, 0, 0, nullptr},
+    {Kind::kButton, 140, 80, 48, 16, 'o', D_EXIT, "&OK"},
 };
 
 TEST_F(DialogTable, PlacesEachObjectOnTheCentredFrameBlackOnWhite) {

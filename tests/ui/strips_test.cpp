@@ -84,28 +84,28 @@ TEST(StripClick, ScrollsByCellsLessThreeAndPicksTheItemUnderTheCell) {
     int item, new_first;
   };
   const Case cases[] = {
-      {"cell 0 at the start picks item 0", 0, 100, 3, 20, R::Picked, 0, 0},
-      {"cell 0 scrolls back", 40, 100, 3, 20, R::ScrolledBack, -1, 13},
-      {"scrolling back stops at 0", 10, 100, 3, 20, R::ScrolledBack, -1, 0},
-      {"last cell scrolls forward", 0, 100, last_x, last_y, R::ScrolledForward, -1, 27},
-      {"forward from first > 0", 27, 100, last_x, last_y, R::ScrolledForward, -1, 54},
-      {"forward even when the last cell shows an item", 0, 28, last_x, last_y, R::ScrolledForward,
+      {"cell 0 at the start picks item 0", 0, 100, 3, 20, R::kPicked, 0, 0},
+      {"cell 0 scrolls back", 40, 100, 3, 20, R::kScrolledBack, -1, 13},
+      {"scrolling back stops at 0", 10, 100, 3, 20, R::kScrolledBack, -1, 0},
+      {"last cell scrolls forward", 0, 100, last_x, last_y, R::kScrolledForward, -1, 27},
+      {"forward from first > 0", 27, 100, last_x, last_y, R::kScrolledForward, -1, 54},
+      {"forward even when the last cell shows an item", 0, 28, last_x, last_y, R::kScrolledForward,
        -1, 27},
-      {"with cells - 3 left the last cell is an item", 0, 27, last_x, last_y, R::Nothing, -1, 0},
-      {"with first > 0 cell c is item first + c - 1", 27, 100, 3 * 32 + 1, 18 + 16, R::Picked, 39,
+      {"with cells - 3 left the last cell is an item", 0, 27, last_x, last_y, R::kNothing, -1, 0},
+      {"with first > 0 cell c is item first + c - 1", 27, 100, 3 * 32 + 1, 18 + 16, R::kPicked, 39,
        27},
-      {"a click after E picks nothing", 5, 5, 2 * 32 + 1, 20, R::Nothing, -1, 5},
-      {"the last item before E", 5, 7, 2 * 32 + 1, 20, R::Picked, 6, 5},
-      {"less than a cell above y0 is row 0", 0, 100, 40, 18 - 15, R::Picked, 1, 0},
-      {"a whole cell above y0 is nothing", 0, 100, 40, 18 - 16, R::Nothing, -1, 0},
-      {"the spare pixels right of the columns", 0, 100, 321, 20, R::Nothing, -1, 0},
-      {"below the last whole row", 0, 100, 40, 18 + 3 * 16, R::Nothing, -1, 0},
+      {"a click after E picks nothing", 5, 5, 2 * 32 + 1, 20, R::kNothing, -1, 5},
+      {"the last item before E", 5, 7, 2 * 32 + 1, 20, R::kPicked, 6, 5},
+      {"less than a cell above y0 is row 0", 0, 100, 40, 18 - 15, R::kPicked, 1, 0},
+      {"a whole cell above y0 is nothing", 0, 100, 40, 18 - 16, R::kNothing, -1, 0},
+      {"the spare pixels right of the columns", 0, 100, 321, 20, R::kNothing, -1, 0},
+      {"below the last whole row", 0, 100, 40, 18 + 3 * 16, R::kNothing, -1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const StripClick click = strip_click(g, c.first, c.count, c.x, c.y);
     EXPECT_EQ(click.result, c.result);
-    if (c.result == R::Picked) {
+    if (c.result == R::kPicked) {
       EXPECT_EQ(click.item, c.item);
     }
     EXPECT_EQ(click.first, c.new_first);
@@ -118,10 +118,10 @@ TEST(StripClick, ForwardScrollBringsTheNextToLastCellIntoCellOne) {
     const int c = g.cells - 2;
     const StripClick before =
         strip_click(g, first, 500, (c % g.columns) * 32 + 1, (c / g.columns) * 16 + 1);
-    ASSERT_EQ(before.result, StripHitResult::Picked);
+    ASSERT_EQ(before.result, StripHitResult::kPicked);
     const StripClick scrolled =
         strip_click(g, first, 500, (g.columns - 1) * 32 + 1, (g.rows - 1) * 16 + 1);
-    ASSERT_EQ(scrolled.result, StripHitResult::ScrolledForward);
+    ASSERT_EQ(scrolled.result, StripHitResult::kScrolledForward);
     const StripClick after = strip_click(g, scrolled.first, 500, 32 + 1, 1);
     EXPECT_EQ(after.item, before.item) << "from first " << first;
   }
@@ -140,7 +140,7 @@ TEST(StripClick, TinyStripsNeverMoveTheirPosition) {
     }
   }
   const StripGeometry empty = strip_geometry(320, 200, 16, 128, 128, 130);
-  EXPECT_EQ(strip_click(empty, 2, 10, 1, 131).result, StripHitResult::Nothing);
+  EXPECT_EQ(strip_click(empty, 2, 10, 1, 131).result, StripHitResult::kNothing);
 }
 
 // --- drawing on a headless screen --------------------------------------------
@@ -296,7 +296,7 @@ TEST_F(StripScreen, AnimStripShowsReferenceBlocksBelowTheTopBar) {
   use(320, 200, 16, 16, 40);
   // Anim i's reference entry names block 30 + i, its one frame block 0.
   map_builder::set_anims(
-      {{ANIM_NONE, 0, 30, {0}}, {ANIM_NONE, 0, 31, {0}}, {ANIM_NONE, 0, 32, {0}}});
+      {{kAnimNone, 0, 30, {0}}, {kAnimNone, 0, 31, {0}}, {kAnimNone, 0, 32, {0}}});
   draw_anim_strip();
   const int y0 = 16 + 2;
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(cell_is_item(i, y0, 30 + i)) << i;
@@ -344,26 +344,26 @@ TEST_F(StripScreen, StripHitMovesOnlyTheScrollPositionOfItsKind) {
     int16_t* field;
   };
   const Case cases[] = {
-      {StripKind::Blocks, &project.block_strip_first},
-      {StripKind::Graphics, &project.graphic_strip_first},
-      {StripKind::Anims, &project.anim_strip_first},
+      {StripKind::kBlocks, &project.block_strip_first},
+      {StripKind::kGraphics, &project.graphic_strip_first},
+      {StripKind::kAnims, &project.anim_strip_first},
   };
   for (const Case& c : cases) {
     project.block_strip_first = project.graphic_strip_first = project.anim_strip_first = 0;
     const StripHit pick = strip_hit(3 * 32 + 1, 32 + 1, 0, c.kind);
-    EXPECT_EQ(pick.result, StripHitResult::Picked);
+    EXPECT_EQ(pick.result, StripHitResult::kPicked);
     EXPECT_EQ(pick.item, 13);
     EXPECT_EQ(*c.field, 0);
 
     const StripHit forward = strip_hit(9 * 32 + 1, 4 * 32 + 1, 0, c.kind);
-    EXPECT_EQ(forward.result, StripHitResult::ScrolledForward);
+    EXPECT_EQ(forward.result, StripHitResult::kScrolledForward);
     EXPECT_EQ(*c.field, 47);
     EXPECT_EQ(project.block_strip_first + project.graphic_strip_first + project.anim_strip_first,
               47)
         << "another strip's position moved";
 
     const StripHit back = strip_hit(1, 1, 0, c.kind);
-    EXPECT_EQ(back.result, StripHitResult::ScrolledBack);
+    EXPECT_EQ(back.result, StripHitResult::kScrolledBack);
     EXPECT_EQ(*c.field, 0);
   }
 }
@@ -451,14 +451,14 @@ TEST(BlockButtons, ClickRangesLeaveOutTheGaps) {
     BlockButton button;
   };
   const Case cases[] = {
-      {0, BlockButton::Import},  {63, BlockButton::Import},    {64, BlockButton::None},
-      {65, BlockButton::Cut},    {105, BlockButton::Cut},      {106, BlockButton::None},
-      {107, BlockButton::Copy},  {155, BlockButton::Copy},     {156, BlockButton::None},
-      {157, BlockButton::Paste}, {213, BlockButton::Paste},    {214, BlockButton::None},
-      {215, BlockButton::Map},   {255, BlockButton::Map},      {256, BlockButton::None},
-      {257, BlockButton::New},   {297, BlockButton::New},      {298, BlockButton::None},
-      {300, BlockButton::None},  {301, BlockButton::Graphics}, {379, BlockButton::Graphics},
-      {380, BlockButton::None},  {-1, BlockButton::None},
+      {0, BlockButton::kImport},  {63, BlockButton::kImport},    {64, BlockButton::kNone},
+      {65, BlockButton::kCut},    {105, BlockButton::kCut},      {106, BlockButton::kNone},
+      {107, BlockButton::kCopy},  {155, BlockButton::kCopy},     {156, BlockButton::kNone},
+      {157, BlockButton::kPaste}, {213, BlockButton::kPaste},    {214, BlockButton::kNone},
+      {215, BlockButton::kMap},   {255, BlockButton::kMap},      {256, BlockButton::kNone},
+      {257, BlockButton::kNew},   {297, BlockButton::kNew},      {298, BlockButton::kNone},
+      {300, BlockButton::kNone},  {301, BlockButton::kGraphics}, {379, BlockButton::kGraphics},
+      {380, BlockButton::kNone},  {-1, BlockButton::kNone},
   };
   for (const Case& c : cases) EXPECT_EQ(block_button_at(c.x), c.button) << c.x;
 }

@@ -68,9 +68,9 @@ class UiScreen : public ::testing::Test {
 constexpr BarButton kBar[] = {
     {"ONE", 0, 39, 8},
     {"TWO", 41, 88, 49},
-    {nullptr, 100, 130, 0, BarEdge::Left, true},  // a field drawn over later
-    {"END", -48, -1, -40, BarEdge::Right},
-    {"INV", -100, -60, -96, BarEdge::Right, true},
+    {nullptr, 100, 130, 0, BarEdge::kLeft, true},  // a field drawn over later
+    {"END", -48, -1, -40, BarEdge::kRight},
+    {"INV", -100, -60, -96, BarEdge::kRight, true},
 };
 
 TEST_F(UiScreen, ButtonBarDrawsBoxesAndLabelsAndLeavesTheGaps) {
