@@ -813,3 +813,14 @@ def main(test):
     if failed:
         sys.exit(1)
     log("ok")
+
+
+def quit_map_editor(win, stdout=None):
+    """Quits from the map editor as a user does, ESC then o at the question,
+    and expects zorwick to end with status 0 (and, if given, exactly that on
+    its standard output)."""
+    before = win.snapshot()
+    win.key("Escape", seen=PRESS)
+    win.wait_for_change(before, "the quit question")
+    win.key("o", seen=NOTHING)
+    win.program.expect_exit(0, stdout)
