@@ -589,12 +589,18 @@ class Window:
 
     def stroke(self, points, button=1):
         """Holds a button from the first point through the others to the last:
-        the press seen at the first point, each move seen before the next."""
+        the press seen at the first point, each move seen before the next.
+        A program acts on a point after the poll that saw it (a stroke paints
+        it on its next pass, if the button is still down then), so a last move
+        of one pixel, seen too, shows that the last point has been acted on
+        before the release is sent."""
         self.focus()
         self.move(*points[0])
         self.press(button)
         for point in points[1:]:
             self.move(*point)
+        x, y = points[-1]
+        self.move(x + 1 if x == 0 else x - 1, y)
         self.release(button)
 
     def gui_click(self, x, y, button=1):
@@ -824,3 +830,40 @@ def quit_map_editor(win, stdout=None):
     win.wait_for_change(before, "the quit question")
     win.key("o", seen=NOTHING)
     win.program.expect_exit(0, stdout)
+
+
+# --- the test map of map_cells ----------------------------------------------------
+
+# map_cells makes a 40 x 30 map of 16 x 16 blocks at 16 bits for a 640 x 480
+# screen: every cell block 1 but a rectangle of block 2 over columns 10..14
+# and rows 8..11; block 3 is the current block.
+TEST_MAP_SIZE = (40, 30)
+BLOCK_CELL = 32  # a cell holds block number x 32
+
+
+def in_test_map_rectangle(x, y):
+    return 10 <= x <= 14 and 8 <= y <= 11
+
+
+def make_test_map(path):
+    if not os.access(MAP_CELLS, os.X_OK):
+        fail(f"no map_cells tool at {MAP_CELLS} (build it first)")
+    run_command([MAP_CELLS, "make", path], "making the test map")
+    return path
+
+
+def dump_cells(path):
+    """map_cells' text of a map file: its size, then layer 0 row by row. Fails
+    unless our own reader loads the file."""
+    return run_command([MAP_CELLS, "dump", path], f"loading {path}").stdout
+
+
+def cells_text(width, height, cell):
+    """The text dump_cells gives for a map whose cell (x, y) holds cell(x, y)."""
+    rows = [" ".join(str(cell(x, y)) for x in range(width)) for y in range(height)]
+    return f"{width} {height}\n" + "".join(row + "\n" for row in rows)
+
+
+def cell_centre(n, size=16):
+    """The screen position of the middle of cell n of a row or column."""
+    return n * size + size // 2
