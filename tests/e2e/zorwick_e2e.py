@@ -519,6 +519,18 @@ class Window:
             time.sleep(0.05)
         self.program.expect_running(what)
 
+    def expect_polling(self, x, y, what):
+        """Shows that the program's own loop goes on with nothing pending: a
+        step of the pointer aside from (x, y) and back, each seen by a poll.
+        A key left over (one the screen would act on, opening a question)
+        keeps the loop from polling again, and the steps are never seen."""
+        try:
+            self.move(x + 1 if x == 0 else x - 1, y)
+            self.move(x, y)
+        except Failure as e:
+            fail(f"{e}: the program is not back in its own loop {what}")
+        self.program.expect_running(what)
+
     # --- input
 
     def focus(self):
