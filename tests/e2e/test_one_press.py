@@ -68,7 +68,7 @@ def test(t):
             win.hold_key("Escape", hold)
             after = f"after {what}, ESC held {hold}s"
             win.wait_for_picture(editor, f"the editor's own picture {after} (no quit question)", 10)
-            win.expect_polling(x, y, after)
+            win.expect_polling(after)
             win.wait_for_picture(editor, f"the editor's own picture {after}, once it has polled")
 
     e2e.quit_map_editor(win)

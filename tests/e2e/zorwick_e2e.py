@@ -519,11 +519,13 @@ class Window:
             time.sleep(0.05)
         self.program.expect_running(what)
 
-    def expect_polling(self, x, y, what):
+    def expect_polling(self, what, at=None):
         """Shows that the program's own loop goes on with nothing pending: a
-        step of the pointer aside from (x, y) and back, each seen by a poll.
-        A key left over (one the screen would act on, opening a question)
-        keeps the loop from polling again, and the steps are never seen."""
+        step of the pointer aside from where it is (or `at`) and back, each
+        seen by a poll. A key left over (one the screen would act on, opening
+        a question) keeps the loop from polling again, and the steps are
+        never seen."""
+        x, y = at or self.program.pointer_at
         try:
             self.move(x + 1 if x == 0 else x - 1, y)
             self.move(x, y)
