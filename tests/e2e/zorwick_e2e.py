@@ -619,9 +619,11 @@ class Window:
 
     def gui_click(self, x, y, button=1):
         """A click in Allegro's GUI, which reads the mouse itself: the pointer
-        is moved and left to come to rest, and the button is held until the
+        comes in two moves (Allegro can miss the first motion into its
+        window) and is left to come to rest, and the button is held until the
         window shows the press."""
         self.focus()
+        self.pointer_to(x + 2, y + 2)
         self.pointer_to(x, y)
         before = self.wait_still(f"the window to come to rest with the pointer at ({x}, {y})",
                                  quiet=0.15)
