@@ -462,22 +462,36 @@ class Window:
             fail(f"could not read window {self.id}: {done.stderr.decode().strip()}")
         return Picture.from_xwd(done.stdout)
 
+    def _snapshot_in_wait(self, errors):
+        """A snapshot, or None while the window cannot be read (a mode change
+        resizes it under xwd); the waits go on until their deadline and then
+        tell the last error."""
+        try:
+            return self.snapshot()
+        except Failure as e:
+            errors[:] = [str(e)]
+            return None
+
     def wait_for(self, check, what, seconds=15):
         """Snapshots until `check(picture)` holds and returns that picture. The
         last picture seen is kept in the test's folder when it fails."""
-        last = []
+        last, errors = [], []
 
         def holds():
             if not self.program.running():
                 fail(f"zorwick ended while the test waited for {what}")
-            picture = self.snapshot()
+            picture = self._snapshot_in_wait(errors)
+            if picture is None:
+                return None
             last[:] = [picture]
             return picture if check(picture) else None
         try:
             return wait_until(holds, what, seconds)
-        except Failure:
+        except Failure as e:
             if last:
                 last[0].save_png(os.path.join(self.program.test.dir, "last_seen.png"))
+            if errors:
+                fail(f"{e} ({errors[0]})")
             raise
 
     def wait_for_change(self, before, what="the window to change", seconds=15):
@@ -498,15 +512,20 @@ class Window:
     def wait_still(self, what="the window to stop changing", quiet=0.3, seconds=15):
         """Waits until the picture has stayed the same for `quiet` seconds (the
         drawing is done) and returns it."""
-        state = {"picture": None, "since": 0.0}
+        state, errors = {"picture": None, "since": 0.0}, []
 
         def still():
-            picture, now = self.snapshot(), time.monotonic()
-            if picture != state["picture"]:
+            picture, now = self._snapshot_in_wait(errors), time.monotonic()
+            if picture is None or picture != state["picture"]:
                 state.update(picture=picture, since=now)
                 return None
             return picture if now - state["since"] >= quiet else None
-        return wait_until(still, what, seconds, interval=0.05)
+        try:
+            return wait_until(still, what, seconds, interval=0.05)
+        except Failure as e:
+            if errors:
+                fail(f"{e} ({errors[0]})")
+            raise
 
     def expect_stays(self, picture, what, seconds=0.5):
         """Fails unless the window shows `picture` throughout the next
@@ -621,7 +640,9 @@ class Window:
         """A click in Allegro's GUI, which reads the mouse itself: the pointer
         comes in two moves (Allegro can miss the first motion into its
         window) and is left to come to rest, and the button is held until the
-        window shows the press."""
+        window shows the press. The window is then left to come to rest
+        again before anything else is sent: a list follows the pointer until
+        it has read the release."""
         self.focus()
         self.pointer_to(x + 2, y + 2)
         self.pointer_to(x, y)
@@ -632,6 +653,8 @@ class Window:
             self.wait_for_change(before, f"the press of button {button} at ({x}, {y}) to show")
         finally:
             xdotool("mouseup", button)
+        if self.program.running():
+            self.wait_still(f"the window to come to rest after the click at ({x}, {y})", quiet=0.15)
 
     def key(self, *combos, seen=RELEASE):
         """Presses each key or combination ("Escape", "shift+d", ...) in turn:
