@@ -44,11 +44,6 @@ def files_in(folder):
     return sorted(found)
 
 
-def same_bytes(a, b):
-    with open(a, "rb") as fa, open(b, "rb") as fb:
-        return fa.read() == fb.read()
-
-
 def press_save_and_type(win, name):
     """SAVE (bottom half of the second panel box), the name typed into the real
     file selector in place of the one offered, Return. Gives the editor's
@@ -86,7 +81,8 @@ def failed_save(t, win, what, name, folder):
     if files_in(folder) != before:
         e2e.fail(f"a save to {what} changed {folder}: {files_in(folder)}")
     for old in files_in(folder):
-        if old.endswith(".fmp") and not same_bytes(os.path.join(folder, old), t.path("pristine.fmp")):
+        if old.endswith(".fmp") and not e2e.same_bytes(os.path.join(folder, old),
+                                                       t.path("pristine.fmp")):
             e2e.fail(f"a save to {what} changed {old}")
     e2e.log(f"a save to {what} was told and changed nothing")
     return alert
@@ -188,7 +184,7 @@ def test(t):
     saved = e2e.dump_cells(good)
     if saved != e2e.cells_text(*e2e.TEST_MAP_SIZE, expected_cell):
         e2e.fail("good.fmp does not hold the stroke:\n" + saved[:2000])
-    if not same_bytes(os.path.join(work, "opened.fmp"), pristine):
+    if not e2e.same_bytes(os.path.join(work, "opened.fmp"), pristine):
         e2e.fail("opened.fmp changed")
 
     e2e.quit_map_editor(win, stdout="")

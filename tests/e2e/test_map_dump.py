@@ -96,9 +96,8 @@ def test(t):
     win.key("shift+d", seen=e2e.PRESS)
     e2e.wait_until(lambda: dump_complete(dump), "scrndump.tga of layer 1", 30)
     expect_picture_of_layer(t, dump, 1)
-    with open(layer0, "rb") as a, open(dump, "rb") as b:
-        if a.read() == b.read():
-            e2e.fail("layer 1's dump is layer 0's")
+    if e2e.same_bytes(layer0, dump):
+        e2e.fail("layer 1's dump is layer 0's")
 
     win.wait_still(seconds=20)
     e2e.quit_map_editor(win)

@@ -6,7 +6,6 @@ file is untouched.
 
 With ZORWICK_SCREENS_DIR set, the editor's picture after the fill is saved
 there as map_editor.png."""
-import hashlib
 import os
 import shutil
 import sys
@@ -22,11 +21,6 @@ def expected_cell(x, y):
     if (y == 3 and 2 <= x <= 7) or e2e.in_test_map_rectangle(x, y):
         return 3 * e2e.BLOCK_CELL
     return 1 * e2e.BLOCK_CELL
-
-
-def sha256(path):
-    with open(path, "rb") as f:
-        return hashlib.sha256(f.read()).hexdigest()
 
 
 def save_as(t, win, name, written):
@@ -48,7 +42,7 @@ def save_as(t, win, name, written):
 
 def test(t):
     opened = e2e.make_test_map(t.path("opened.fmp"))
-    opened_sum = sha256(opened)
+    opened_sum = e2e.sha256(opened)
 
     t.start_x()
     z = t.start("opened.fmp")
@@ -81,10 +75,9 @@ def test(t):
     expected = e2e.cells_text(*e2e.TEST_MAP_SIZE, expected_cell)
     if saved != expected:
         e2e.fail("saved cells differ from the stroke and the fill:\n" + saved[:2000])
-    with open(t.path("first_save.fmp"), "rb") as a, open(t.path("saved.BAK"), "rb") as b:
-        if a.read() != b.read():
-            e2e.fail("saved.BAK is not the first save")
-    if sha256(opened) != opened_sum:
+    if not e2e.same_bytes(t.path("first_save.fmp"), t.path("saved.BAK")):
+        e2e.fail("saved.BAK is not the first save")
+    if e2e.sha256(opened) != opened_sum:
         e2e.fail("the opened file changed")
     if os.path.exists(t.path("opened.BAK")):
         e2e.fail("saving under a new name renamed the opened file")

@@ -4,7 +4,6 @@ the map editor, which would then ask "Sure you want to quit?". Each is tried
 with a short press and a long one; afterwards the editor shows exactly its
 own picture again and goes on polling, and a last ESC, answered with o,
 quits with status 0 and the map untouched."""
-import hashlib
 import os
 import sys
 
@@ -41,14 +40,9 @@ OPENERS = [
 HOLDS = [0.03, 0.6]  # seconds ESC is held: a short press and a long one
 
 
-def sha256(path):
-    with open(path, "rb") as f:
-        return hashlib.sha256(f.read()).hexdigest()
-
-
 def test(t):
     opened = e2e.make_test_map(t.path("opened.fmp"))
-    opened_sum = sha256(opened)
+    opened_sum = e2e.sha256(opened)
 
     t.start_x()
     z = t.start("opened.fmp")
@@ -72,7 +66,7 @@ def test(t):
             win.wait_for_picture(editor, f"the editor's own picture {after}, once it has polled")
 
     e2e.quit_map_editor(win)
-    if sha256(opened) != opened_sum:
+    if e2e.sha256(opened) != opened_sum:
         e2e.fail("the opened map changed")
     if os.path.exists(t.path("opened.BAK")):
         e2e.fail("something was saved")

@@ -5,29 +5,14 @@ want to quit?"); ESC in the block editor's IMPORT file selector leaves the
 user in the block editor; and letters and ESC typed in the anim editor, the
 frame editor and the animation preview do not act on the next export
 dialog, which stays open. Each with a short press and a long one."""
-import hashlib
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 import zorwick_e2e as e2e  # noqa: E402
-from zorwick_e2e import BLACK, WHITE  # noqa: E402
+from zorwick_e2e import WHITE  # noqa: E402
 
-# Which screen is up, told by a few pixels: the map editor's wide panel
-# starts with a white box at (10, 452), where the anim screens are black; the
-# anim editor's CUT box is white at (1, 466) where the frame editor has its
-# white Done box at (600, 470).
-SCREENS = {
-    "map": [((10, 452), WHITE)],
-    "anims": [((1, 466), WHITE), ((600, 470), BLACK), ((10, 452), BLACK)],
-    "frames": [((600, 470), WHITE), ((10, 452), BLACK)],
-}
 HOLDS = [0.03, 0.6]  # seconds ESC is held: a short press and a long one
-
-
-def sha256(path):
-    with open(path, "rb") as f:
-        return hashlib.sha256(f.read()).hexdigest()
 
 
 def changes_after(win, step, what):
@@ -81,7 +66,7 @@ OPENERS = [
 
 def test(t):
     work = t.copy(e2e.DEMO, "work.fmp")
-    work_sum = sha256(work)
+    work_sum = e2e.sha256(work)
 
     t.start_x()
     z = t.start("work.fmp")
@@ -92,7 +77,7 @@ def test(t):
     # The demo map has layers 0 and 1: the editor goes to layer 1, the top
     # one, before everything, so that layer up there offers to make layer 2.
     win.focus()
-    win.wait_for_screen(SCREENS, "map")
+    win.wait_for_screen("map")
     win.move(300, 200)
     changes_after(win, lambda: win.key("0"), "layer 1")
     win.move(330, 472)
@@ -128,12 +113,12 @@ def test(t):
         win.move(330, 472)
         editor = win.wait_still()
         win.key("3", seen=e2e.PRESS)
-        win.wait_for_screen(SCREENS, "anims")
+        win.wait_for_screen("anims")
         win.key("c", "e")
-        win.wait_for_screen(SCREENS, "frames")
+        win.wait_for_screen("frames")
         win.key("c", "e", "x")
         win.hold_key("Escape", hold, seen=e2e.RELEASE)
-        win.wait_for_screen(SCREENS, "anims")
+        win.wait_for_screen("anims")
         win.hold_key("Escape", hold, seen=e2e.RELEASE)
         back_to(win, editor, "the editor after the anim screens")
         changes_after(win, lambda: win.key("a"), "the animation preview")
@@ -146,7 +131,7 @@ def test(t):
         back_to(win, editor, "the editor after the export dialog")
 
     e2e.quit_map_editor(win)
-    if sha256(work) != work_sum:
+    if e2e.sha256(work) != work_sum:
         e2e.fail("the map changed")
     if os.path.exists(t.path("work.BAK")):
         e2e.fail("something was saved")

@@ -9,13 +9,6 @@ sys.path.insert(0, os.path.dirname(__file__))
 import zorwick_e2e as e2e  # noqa: E402
 from zorwick_e2e import BLACK, WHITE  # noqa: E402
 
-# The map editor's wide panel starts with a white box at (10, 452); the
-# preview leaves the panel's place black but for its help line.
-SCREENS = {
-    "map": [((10, 452), WHITE)],
-    "preview": [((10, 452), BLACK)],
-}
-
 
 def arrow_pixels_at(picture, x, y):
     """White and black pixels where the pointer drawn at (x, y) would be. The
@@ -35,15 +28,15 @@ def expect_pointer(win, what, at, other):
     """Moves the pointer to `at` and expects it drawn there, and nothing at
     the other sky place."""
     win.move(*at)
-    win.wait_for(lambda p: pointer_drawn_at(p, *at), "the pointer drawn at (%d, %d) %s" % (*at, what),
-                 10)
+    win.wait_for(lambda p: pointer_drawn_at(p, *at),
+                 "the pointer drawn at (%d, %d) %s" % (*at, what), 10)
     if arrow_pixels_at(win.snapshot(), *other) != (0, 0):
         e2e.fail("something else than the pointer is drawn at (%d, %d) %s" % (*other, what))
 
 
 def start_preview(win):
     win.key("a")
-    win.wait_for_screen(SCREENS, "preview")
+    win.wait_for_screen("preview")
     win.program.expect_running("in the preview")
 
 
@@ -54,25 +47,25 @@ def test(t):
     win = z.window()
     win.expect_size(640, 480)
 
-    win.wait_for_screen(SCREENS, "map")
+    win.wait_for_screen("map")
     expect_pointer(win, "before any preview", (40, 40), (100, 40))
     expect_pointer(win, "before any preview", (100, 40), (40, 40))
 
     # A: the preview plays until ESC; the pointer comes back where the mouse is.
     start_preview(win)
     win.key("Escape")
-    win.wait_for_screen(SCREENS, "map")
+    win.wait_for_screen("map")
     expect_pointer(win, "after a short ESC", (40, 40), (100, 40))
 
     start_preview(win)
     win.hold_key("Escape", 1, seen=e2e.RELEASE)
-    win.wait_for_screen(SCREENS, "map")
+    win.wait_for_screen("map")
     expect_pointer(win, "after a long ESC", (100, 40), (40, 40))
 
     start_preview(win)
     win.move(40, 40)  # moved while the preview plays
     win.key("Escape")
-    win.wait_for_screen(SCREENS, "map")
+    win.wait_for_screen("map")
     win.wait_for(lambda p: pointer_drawn_at(p, 40, 40),
                  "the pointer where it was moved during the preview", 10)
     expect_pointer(win, "after moving during the preview", (100, 40), (40, 40))

@@ -30,6 +30,7 @@ window shows the press.
 """
 
 import array
+import hashlib
 import os
 import select
 import shutil
@@ -52,6 +53,24 @@ SCREENS_DIR = os.environ.get("ZORWICK_SCREENS_DIR")  # pictures for the user gui
 
 WHITE = (255, 255, 255)
 BLACK = (0, 0, 0)
+
+# Which screen of the program is up on a 640 x 480 window, told by a few
+# pixels ((x, y), colour), white paper or black ink and cleared screen. The
+# map editor's wide panel starts with a white box at (10, 452), where the
+# other screens are black; the anim editor's CUT box is white at (1, 466) and
+# nothing is drawn at (600, 470), where the frame editor has its white Done
+# box; the block editor's top bar is white at (300, 5); the block properties
+# dialog (its 320 x 200 layout centred, corner at (160, 140)) is white at
+# (165, 250), left of the preview, where the graphic picker draws nothing.
+SCREENS = {
+    "map": [((10, 452), WHITE)],
+    "anims": [((1, 466), WHITE), ((600, 470), BLACK), ((10, 452), BLACK)],
+    "frames": [((600, 470), WHITE), ((10, 452), BLACK)],
+    "preview": [((10, 452), BLACK)],
+    "blocks": [((300, 5), WHITE), ((10, 452), BLACK), ((165, 250), BLACK)],
+    "block properties": [((165, 250), WHITE), ((10, 452), BLACK)],
+    "graphic picker": [((165, 250), BLACK), ((10, 470), BLACK)],
+}
 
 # How far the input calls wait for the program to see an event, and after
 # how long a move that was not seen is made again.
@@ -90,6 +109,16 @@ def require_file(path):
     if not os.path.isfile(path):
         fail(f"needs {path}, which does not exist")
     return path
+
+
+def sha256(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def same_bytes(a, b):
+    with open(a, "rb") as fa, open(b, "rb") as fb:
+        return fa.read() == fb.read()
 
 
 def run_command(args, what=None, cwd=None, env=None, timeout=120, check=True):
@@ -196,9 +225,9 @@ class Picture:
             return (struct.pack(">I", len(body)) + kind + body +
                     struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
 
+        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)  # 8-bit RGB
         with open(path, "wb") as f:
-            f.write(b"\x89PNG\r\n\x1a\n" +
-                    chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)) +
+            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
                     chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b""))
 
 
@@ -504,10 +533,9 @@ class Window:
         return self.wait_for(lambda p: p.count(rgb) >= at_least,
                              what or f"{at_least} pixels of colour {rgb} in the window", seconds)
 
-    def wait_for_screen(self, screens, name, seconds=15):
-        """Waits for the screen `name` of a table of screens, each told by
-        ((x, y), rgb) pixels."""
-        return self.wait_for(lambda p: p.matches(screens[name]), f"the {name} screen", seconds)
+    def wait_for_screen(self, name, seconds=15):
+        """Waits for one of the SCREENS to be up and returns its picture."""
+        return self.wait_for(lambda p: p.matches(SCREENS[name]), f"the {name} screen", seconds)
 
     def wait_still(self, what="the window to stop changing", quiet=0.3, seconds=15):
         """Waits until the picture has stayed the same for `quiet` seconds (the
@@ -764,7 +792,8 @@ class Test:
                     fail("waited 20s for the virtual display to start")
                 part = os.read(read_end, 16)
                 if not part:
-                    fail("the virtual display ended at start: " + open(self.path("xvfb.log")).read())
+                    with open(self.path("xvfb.log")) as xlog:
+                        fail("the virtual display ended at start: " + xlog.read())
                 number += part
         finally:
             os.close(read_end)
