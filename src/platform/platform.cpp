@@ -1,10 +1,58 @@
 #include "platform/platform.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 
+#include "files/file_ptr.h"
+
 namespace platform {
 namespace {
+
+// The input trace, for the end-to-end tests. A test drives the real program
+// from outside and cannot tell when a poll has read what it sent; a press
+// and a move sent together can reach one poll as a press at the new place.
+// With ZORWICK_INPUT_TRACE=<file> in the environment, every poll appends a
+// line to that file for each change of the input it sees, written out at
+// once, so that the test sends its next event only after the line of the
+// last one:
+//   key <scancode> down        key[<scancode>] went down (up: went up)
+//   mouse <x> <y> <buttons>    the pointer moved or mouse_b changed
+// Only the program's own polls write: Allegro's GUI calls (alerts, dialogs,
+// the file and mode selectors) read the input themselves and leave no line.
+// Without the variable the file is never opened and a poll costs one test.
+class InputTrace {
+ public:
+  InputTrace() {
+    const char* path = std::getenv("ZORWICK_INPUT_TRACE");
+    if (path && *path) file_ = files::open_file(path, "a");
+  }
+  void note_changes() {
+    if (!file_) return;
+    bool changed = false;
+    for (int k = 1; k < KEY_MAX; ++k) {
+      const bool down = key[k] != 0;
+      if (down == keys_[k]) continue;
+      keys_[k] = down;
+      changed = true;
+      std::fprintf(file_.get(), "key %d %s\n", k, down ? "down" : "up");
+    }
+    const int x = mouse_x, y = mouse_y, b = mouse_b;
+    if (x != x_ || y != y_ || b != b_) {
+      x_ = x;
+      y_ = y;
+      b_ = b;
+      changed = true;
+      std::fprintf(file_.get(), "mouse %d %d %d\n", x, y, b);
+    }
+    if (changed) std::fflush(file_.get());
+  }
+
+ private:
+  files::FilePtr file_;
+  std::array<bool, KEY_MAX> keys_{};
+  int x_ = -1, y_ = -1, b_ = -1;
+};
 
 // The program's backend: Allegro itself.
 class AllegroBackend final : public Backend {
@@ -23,6 +71,8 @@ class AllegroBackend final : public Backend {
     // Allegro updates key[] and mouse_* from its own thread; a short rest
     // keeps an idle polling loop from burning a whole core.
     rest(1);
+    // Last, so that the trace tells the state the caller goes on with.
+    trace_.note_changes();
   }
   int alert(const char* s1, const char* s2, const char* s3, const char* b1, const char* b2, int c1,
             int c2) override {
@@ -50,6 +100,9 @@ class AllegroBackend final : public Backend {
     ::remove_display_switch_callback(cb);
   }
   [[noreturn]] void fatal_exit(int status) override { std::exit(status); }
+
+ private:
+  InputTrace trace_;
 };
 
 AllegroBackend allegro_backend;

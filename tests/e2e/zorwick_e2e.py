@@ -1,0 +1,937 @@
+"""The driver of the end-to-end tests: the real zorwick binary on a private
+virtual X display, driven from outside and read back from the screen and
+from the files it writes. Python's standard library only, and the real X
+tools (Xvfb, xdotool, xwd, xwininfo).
+
+A test is a function of a `Test`, run by `main`:
+
+    def test(t):
+        t.start_x()
+        z = t.start(t.copy(e2e.DEMO, "work.fmp"))
+        win = z.window()
+        win.key("Escape", seen=e2e.PRESS)
+        ...
+    e2e.main(test)
+
+Nothing here sleeps where it can wait: every wait has a deadline and says
+what it waited for when it runs out, the whole test has a watchdog, and
+everything started is ended and removed on the way out, whatever happens.
+A check that cannot run (a missing tool or file) fails; nothing is skipped.
+
+Input and what the program has seen of it: zorwick started here appends a
+line to its input trace (ZORWICK_INPUT_TRACE) for every change of key[],
+mouse_b or the pointer that one of its own polls sees. The input calls send
+one event at a time and wait for its line before they send the next, so a
+press and the moves after it reach the program in order, each at its place.
+Allegro's GUI (alerts, dialogs, the file and mode selectors) reads the input
+itself and leaves no line: keys sent there are buffered by Allegro and need
+no confirmation (`seen=NOTHING`), and `gui_click` holds the button until the
+window shows the press.
+"""
+
+import array
+import hashlib
+import os
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+SOURCE_DIR = os.environ.get("ZORWICK_SOURCE_DIR") or os.path.abspath(
+    os.path.join(os.path.dirname(__file__), "..", ".."))
+BINARY_DIR = os.environ.get("ZORWICK_BINARY_DIR") or os.path.join(SOURCE_DIR, "build")
+ZORWICK = os.environ.get("ZORWICK") or os.path.join(BINARY_DIR, "zorwick")
+ZORWICK_TOOL = os.environ.get("ZORWICK_TOOL") or os.path.join(BINARY_DIR, "zorwick-tool")
+MAP_CELLS = os.path.join(BINARY_DIR, "map_cells")
+DEMO = os.path.join(SOURCE_DIR, "examples", "demo.fmp")
+SCREENS_DIR = os.environ.get("ZORWICK_SCREENS_DIR")  # pictures for the user guide
+
+WHITE = (255, 255, 255)
+BLACK = (0, 0, 0)
+
+# Which screen of the program is up on a 640 x 480 window, told by a few
+# pixels ((x, y), colour), white paper or black ink and cleared screen. The
+# map editor's wide panel starts with a white box at (10, 452), where the
+# other screens are black; the anim editor's CUT box is white at (1, 466) and
+# nothing is drawn at (600, 470), where the frame editor has its white Done
+# box; the block editor's top bar is white at (300, 5); the block properties
+# dialog (its 320 x 200 layout centred, corner at (160, 140)) is white at
+# (165, 250), left of the preview, where the graphic picker draws nothing.
+SCREENS = {
+    "map": [((10, 452), WHITE)],
+    "anims": [((1, 466), WHITE), ((600, 470), BLACK), ((10, 452), BLACK)],
+    "frames": [((600, 470), WHITE), ((10, 452), BLACK)],
+    "preview": [((10, 452), BLACK)],
+    "blocks": [((300, 5), WHITE), ((10, 452), BLACK), ((165, 250), BLACK)],
+    "block properties": [((165, 250), WHITE), ((10, 452), BLACK)],
+    "graphic picker": [((165, 250), BLACK), ((10, 470), BLACK)],
+}
+
+# How far the input calls wait for the program to see an event, and after
+# how long a move that was not seen is made again.
+SEEN_SECONDS = 10
+MOVE_AGAIN_SECONDS = 1
+
+
+class Failure(Exception):
+    """A check that failed; `main` reports it and the test fails."""
+
+
+def fail(text):
+    raise Failure(text)
+
+
+def wait_until(check, what, seconds=15, interval=0.05):
+    """Calls `check` until it returns something true, and returns that; fails
+    with `what` after `seconds`."""
+    deadline = time.monotonic() + seconds
+    while True:
+        result = check()
+        if result:
+            return result
+        if time.monotonic() >= deadline:
+            fail(f"waited {seconds}s for {what}")
+        time.sleep(interval)
+
+
+def require_tools(*names):
+    for name in names:
+        if not shutil.which(name):
+            fail(f"needs {name}, which is not installed")
+
+
+def require_file(path):
+    if not os.path.isfile(path):
+        fail(f"needs {path}, which does not exist")
+    return path
+
+
+def sha256(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def same_bytes(a, b):
+    with open(a, "rb") as fa, open(b, "rb") as fb:
+        return fa.read() == fb.read()
+
+
+def run_command(args, what=None, cwd=None, env=None, timeout=120, check=True):
+    """Runs a command to its end, its output captured as text; fails with its
+    standard error unless it ends with status 0 (or `check` is false)."""
+    what = what or " ".join(os.path.basename(str(a)) if i == 0 else str(a)
+                            for i, a in enumerate(args))
+    try:
+        done = subprocess.run([str(a) for a in args], cwd=cwd, env=env, capture_output=True,
+                              text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        fail(f"{what} did not end within {timeout}s")
+    if check and done.returncode != 0:
+        fail(f"{what} ended with status {done.returncode}: {done.stderr.strip()}")
+    return done
+
+
+def log(text):
+    print(f"[{_test_name()}] {text}", file=sys.stderr, flush=True)
+
+
+def _test_name():
+    return os.path.splitext(os.path.basename(sys.argv[0]))[0]
+
+
+# --- pictures -----------------------------------------------------------------
+
+
+class Picture:
+    """An RGB picture, one 0xRRGGBB number a pixel, top row first."""
+
+    def __init__(self, width, height, pixels):
+        self.width, self.height, self.pixels = width, height, pixels
+
+    @staticmethod
+    def from_xwd(data):
+        """Reads xwd's output of a TrueColor window of 8 bits a channel."""
+        if len(data) < 100:
+            fail(f"xwd wrote {len(data)} bytes, not a picture")
+        (header_size, _version, pixmap_format, _depth, width, height, _xoffset, byte_order,
+         _unit, _bit_order, _pad, bits_per_pixel, bytes_per_line, _visual_class, red_mask,
+         green_mask, blue_mask, _bits_per_rgb, _entries, ncolours) = struct.unpack(
+            ">20I", data[:80])
+        if (pixmap_format, bits_per_pixel, red_mask, green_mask, blue_mask) != (
+                2, 32, 0xFF0000, 0xFF00, 0xFF):
+            fail("the window is not 32-bit TrueColor: format %d, %d bits, masks %x %x %x" % (
+                pixmap_format, bits_per_pixel, red_mask, green_mask, blue_mask))
+        at = header_size + 12 * ncolours
+        if len(data) < at + height * bytes_per_line:
+            fail(f"xwd wrote a cut picture ({len(data)} bytes)")
+        if bytes_per_line == 4 * width:
+            raw = bytearray(data[at:at + height * bytes_per_line])
+        else:
+            raw = bytearray().join(data[at + y * bytes_per_line:at + y * bytes_per_line + 4 * width]
+                                   for y in range(height))
+        raw[3 if byte_order == 0 else 0::4] = bytes(width * height)  # the unused top byte
+        pixels = array.array("I")
+        if pixels.itemsize != 4:
+            fail("no 32-bit unsigned array type")
+        pixels.frombytes(raw)
+        if (byte_order == 1) != (sys.byteorder == "big"):
+            pixels.byteswap()
+        return Picture(width, height, pixels)
+
+    def __eq__(self, other):
+        return (isinstance(other, Picture) and (self.width, self.height) ==
+                (other.width, other.height) and self.pixels == other.pixels)
+
+    def __hash__(self):
+        return hash((self.width, self.height, self.pixels.tobytes()))
+
+    def pixel(self, x, y):
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            fail(f"({x}, {y}) is outside the {self.width} x {self.height} picture")
+        p = self.pixels[y * self.width + x]
+        return (p >> 16, p >> 8 & 255, p & 255)
+
+    def count(self, rgb):
+        """How many pixels have the colour."""
+        r, g, b = rgb
+        return self.pixels.count(r << 16 | g << 8 | b)
+
+    def crop(self, left, top, width, height):
+        if left < 0 or top < 0 or left + width > self.width or top + height > self.height:
+            fail(f"the area {width} x {height} at ({left}, {top}) is outside the picture")
+        pixels = array.array("I")
+        for y in range(top, top + height):
+            start = y * self.width + left
+            pixels.extend(self.pixels[start:start + width])
+        return Picture(width, height, pixels)
+
+    def matches(self, pixels):
+        """True when every ((x, y), rgb) of the table holds."""
+        return all(self.pixel(x, y) == rgb for (x, y), rgb in pixels)
+
+    def save_png(self, path):
+        rows = bytearray()
+        for y in range(self.height):
+            rows.append(0)  # no filter
+            for p in self.pixels[y * self.width:(y + 1) * self.width]:
+                rows += bytes((p >> 16, p >> 8 & 255, p & 255))
+
+        def chunk(kind, body):
+            return (struct.pack(">I", len(body)) + kind + body +
+                    struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)  # 8-bit RGB
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+                    chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b""))
+
+
+# --- map files ------------------------------------------------------------------
+
+
+class MapFile:
+    """A map file as written: FORM, its length, FMAP, then named chunks, each
+    with a big-endian length; the fields inside the chunks are little-endian."""
+
+    def __init__(self, path):
+        self.path = path
+        with open(path, "rb") as f:
+            self.data = f.read()
+        if self.data[:4] != b"FORM" or self.data[8:12] != b"FMAP":
+            fail(f"{path} is not a map file")
+        self.chunks = {}  # name -> (offset of the data in the file, size)
+        at = 12
+        while at + 8 <= len(self.data):
+            name = self.data[at:at + 4].decode("latin-1")
+            size = struct.unpack(">I", self.data[at + 4:at + 8])[0]
+            self.chunks.setdefault(name, (at + 8, size))
+            at += 8 + size
+
+    @staticmethod
+    def complete(path):
+        """True once a map file is written out whole: its big-endian length at
+        offset 4 counts every byte after it."""
+        try:
+            with open(path, "rb") as f:
+                head = f.read(12)
+                size = os.fstat(f.fileno()).st_size
+        except OSError:
+            return False
+        return len(head) == 12 and struct.unpack(">I", head[4:8])[0] == size - 8
+
+    def has(self, name):
+        return name in self.chunks
+
+    def offset(self, name):
+        if name not in self.chunks:
+            fail(f"no {name} chunk in {self.path}")
+        return self.chunks[name][0]
+
+    def chunk(self, name):
+        at = self.offset(name)
+        return self.data[at:at + self.chunks[name][1]]
+
+    def _field(self, form, name, at):
+        body = self.chunk(name)
+        size = struct.calcsize(form)
+        if at < 0 or at + size > len(body):
+            fail(f"{name} of {self.path} has no field at {at}")
+        return struct.unpack(form, body[at:at + size])[0]
+
+    def u16(self, name, at):
+        return self._field("<H", name, at)
+
+    def i16(self, name, at):
+        return self._field("<h", name, at)
+
+    def i32(self, name, at):
+        return self._field("<i", name, at)
+
+    # The map header's fields.
+    width = property(lambda self: self.i16("MPHD", 4))
+    height = property(lambda self: self.i16("MPHD", 6))
+    block_width = property(lambda self: self.i16("MPHD", 12))
+    block_height = property(lambda self: self.i16("MPHD", 14))
+    depth = property(lambda self: self.i16("MPHD", 16))
+    block_count = property(lambda self: self.u16("MPHD", 20))
+    graphic_count = property(lambda self: self.u16("MPHD", 22))
+
+    def cells(self, layer=0):
+        """The cells of a layer (BODY, LYR1, ...), row by row."""
+        body = self.chunk("BODY" if layer == 0 else f"LYR{layer}")
+        return struct.unpack(f"<{len(body) // 2}h", body)
+
+
+def map_with(path, out, name, at, form, value):
+    """Copies a map file to `out` with one field of a chunk changed."""
+    m = MapFile(path)
+    data = bytearray(m.data)
+    struct.pack_into(form, data, m.offset(name) + at, value)
+    with open(out, "wb") as f:
+        f.write(data)
+    return out
+
+
+# --- the display and the programs -------------------------------------------------
+
+
+def xdotool(*args, what=None, timeout=10):
+    return run_command(["xdotool", *args], what=what or "xdotool " + " ".join(map(str, args)),
+                       timeout=timeout).stdout
+
+
+# Allegro's scancodes of the keys the tests press, by their X names.
+SCANCODES = {
+    **{chr(ord("a") + i): 1 + i for i in range(26)},
+    **{str(i): 27 + i for i in range(10)},
+    **{f"F{i}": 46 + i for i in range(1, 13)},
+    "Escape": 59, "minus": 61, "BackSpace": 63, "Tab": 64, "Return": 67, "comma": 72,
+    "period": 73, "slash": 74, "space": 75, "Delete": 77, "Home": 78, "End": 79, "Left": 82,
+    "Right": 83, "Up": 84, "Down": 85, "shift": 115, "ctrl": 117, "alt": 119,
+}
+
+# How far the program must have seen a key or a button before the next event
+# is sent: its release (the program's own screens, which act on the press and
+# wait for the release), its press only (a press that opens Allegro's GUI,
+# which reads the release itself), or nothing (Allegro's GUI).
+RELEASE, PRESS, NOTHING = "release", "press", "nothing"
+
+BUTTON_BITS = {1: 1, 3: 2, 2: 4}  # xdotool's button numbers, Allegro's mouse_b bits
+
+
+class Trace:
+    """The program's input trace, read as it grows."""
+
+    def __init__(self, path):
+        self.path = path
+        self.lines = []
+        self._pos = 0
+        self._partial = b""
+
+    def _read(self):
+        try:
+            with open(self.path, "rb") as f:
+                f.seek(self._pos)
+                data = f.read()
+        except FileNotFoundError:
+            return
+        self._pos += len(data)
+        *whole, self._partial = (self._partial + data).split(b"\n")
+        self.lines.extend(line.decode().split() for line in whole)
+
+    def mark(self):
+        """Where the lines of the events sent from now on will start."""
+        self._read()
+        return len(self.lines)
+
+    def pointer(self):
+        """The last pointer position and buttons a poll saw, or None."""
+        self._read()
+        for line in reversed(self.lines):
+            if line[0] == "mouse":
+                return tuple(int(v) for v in line[1:])
+        return None
+
+    def wait(self, since, match, what, program, seconds=SEEN_SECONDS):
+        """Waits for a line from `since` on for which `match` is true, and
+        returns it."""
+        def found():
+            self._read()
+            for line in self.lines[since:]:
+                if match(line):
+                    return line
+            if not program.running():
+                fail(f"zorwick ended while the test waited for it to see {what}")
+            return None
+        return wait_until(found, f"zorwick to see {what}", seconds, interval=0.005)
+
+
+class Program:
+    """A run of the real program, its output in files of the test's folder."""
+
+    def __init__(self, test, args, cwd, env, number):
+        self.test = test
+        self.args = [str(a) for a in args]
+        stem = os.path.join(test.dir, f"run{number}")
+        self.stdout_path, self.stderr_path = stem + ".stdout", stem + ".stderr"
+        self.trace = Trace(stem + ".trace")
+        env = dict(env, ZORWICK_INPUT_TRACE=self.trace.path)
+        with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
+            self.process = subprocess.Popen([ZORWICK, *self.args], cwd=cwd, env=env,
+                                            stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+        self.status = None
+        self.pointer_at = None  # where the last move sent put the X pointer
+
+    def running(self):
+        return self.process.poll() is None
+
+    @property
+    def stdout(self):
+        with open(self.stdout_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    @property
+    def stderr(self):
+        with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def wait_exit(self, seconds=20):
+        """Waits for the program to end and returns its exit status."""
+        try:
+            self.status = self.process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            fail(f"zorwick did not end within {seconds}s")
+        return self.status
+
+    def expect_exit(self, status=0, stdout=None, seconds=20):
+        """Waits for the end; fails unless the status (and, if given, the
+        whole standard output) is the one expected."""
+        got = self.wait_exit(seconds)
+        if got != status:
+            fail(f"exit status was {got}, expected {status}")
+        if stdout is not None and self.stdout != stdout:
+            fail(f"standard output was {self.stdout!r}, expected {stdout!r}")
+
+    def expect_running(self, after):
+        if not self.running():
+            fail(f"zorwick ended {after}")
+
+    def window(self, size=None, seconds=20):
+        """The window the program draws in, once it is shown (and, if given,
+        of that size). Allegro's X driver sets no pid on it, so it is found by
+        its class: each test has its own display, with one program at a time."""
+        def shown():
+            if not self.running():
+                fail("zorwick ended before showing a window")
+            # xdotool search ends with status 1 when it finds nothing.
+            found = run_command(["xdotool", "search", "--onlyvisible", "--class", "^Allegro$"],
+                                timeout=5, check=False).stdout.split()
+            if not found:
+                return None
+            win = Window(self, found[0])
+            return win if size is None or win.size() == size else None
+        what = "a zorwick window" + (" of %d x %d" % size if size else "")
+        return wait_until(shown, what, seconds, interval=0.05)
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+
+
+class Window:
+    """The program's window: its pictures, and input sent to it."""
+
+    def __init__(self, program, wid):
+        self.program, self.id, self.trace = program, wid, program.trace
+
+    def size(self):
+        info = run_command(["xwininfo", "-id", self.id], timeout=5).stdout
+        fields = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
+        return int(fields["Width"]), int(fields["Height"])
+
+    def expect_size(self, width, height):
+        if self.size() != (width, height):
+            fail("the window is %d x %d, expected %d x %d" % (*self.size(), width, height))
+
+    # --- pictures
+
+    def snapshot(self):
+        try:
+            done = subprocess.run(["xwd", "-silent", "-id", self.id], capture_output=True,
+                                  timeout=10)
+        except subprocess.TimeoutExpired:
+            fail(f"xwd did not read window {self.id}")
+        if done.returncode != 0:
+            fail(f"could not read window {self.id}: {done.stderr.decode().strip()}")
+        return Picture.from_xwd(done.stdout)
+
+    def _snapshot_in_wait(self, errors):
+        """A snapshot, or None while the window cannot be read (a mode change
+        resizes it under xwd); the waits go on until their deadline and then
+        tell the last error."""
+        try:
+            return self.snapshot()
+        except Failure as e:
+            errors[:] = [str(e)]
+            return None
+
+    def wait_for(self, check, what, seconds=15):
+        """Snapshots until `check(picture)` holds and returns that picture. The
+        last picture seen is kept in the test's folder when it fails."""
+        last, errors = [], []
+
+        def holds():
+            if not self.program.running():
+                fail(f"zorwick ended while the test waited for {what}")
+            picture = self._snapshot_in_wait(errors)
+            if picture is None:
+                return None
+            last[:] = [picture]
+            return picture if check(picture) else None
+        try:
+            return wait_until(holds, what, seconds)
+        except Failure as e:
+            if last:
+                last[0].save_png(os.path.join(self.program.test.dir, "last_seen.png"))
+            if errors:
+                fail(f"{e} ({errors[0]})")
+            raise
+
+    def wait_for_change(self, before, what="the window to change", seconds=15):
+        return self.wait_for(lambda p: p != before, what, seconds)
+
+    def wait_for_picture(self, picture, what, seconds=15):
+        return self.wait_for(lambda p: p == picture, what, seconds)
+
+    def wait_for_colour(self, at_least, rgb, what=None, seconds=15):
+        return self.wait_for(lambda p: p.count(rgb) >= at_least,
+                             what or f"{at_least} pixels of colour {rgb} in the window", seconds)
+
+    def wait_for_screen(self, name, seconds=15):
+        """Waits for one of the SCREENS to be up and returns its picture."""
+        return self.wait_for(lambda p: p.matches(SCREENS[name]), f"the {name} screen", seconds)
+
+    def wait_still(self, what="the window to stop changing", quiet=0.3, seconds=15):
+        """Waits until the picture has stayed the same for `quiet` seconds (the
+        drawing is done) and returns it."""
+        state, errors = {"picture": None, "since": 0.0}, []
+
+        def still():
+            picture, now = self._snapshot_in_wait(errors), time.monotonic()
+            if picture is None or picture != state["picture"]:
+                state.update(picture=picture, since=now)
+                return None
+            return picture if now - state["since"] >= quiet else None
+        try:
+            return wait_until(still, what, seconds, interval=0.05)
+        except Failure as e:
+            if errors:
+                fail(f"{e} ({errors[0]})")
+            raise
+
+    def expect_stays(self, picture, what, seconds=0.5):
+        """Fails unless the window shows `picture` throughout the next
+        `seconds`: for Allegro's GUI, whose reading of the input leaves no
+        trace, the only sign that a stale key did nothing."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if self.snapshot() != picture:
+                fail(f"the picture changed again {what}")
+            time.sleep(0.05)
+        self.program.expect_running(what)
+
+    def expect_polling(self, what, at=None):
+        """Shows that the program's own loop goes on with nothing pending: a
+        step of the pointer aside from where it is (or `at`) and back, each
+        seen by a poll. A key left over (one the screen would act on, opening
+        a question) keeps the loop from polling again, and the steps are
+        never seen."""
+        x, y = at or self.program.pointer_at
+        try:
+            self.move(x + 1 if x == 0 else x - 1, y)
+            self.move(x, y)
+        except Failure as e:
+            fail(f"{e}: the program is not back in its own loop {what}")
+        self.program.expect_running(what)
+
+    # --- input
+
+    def focus(self):
+        """Without a window manager nothing gives the window the keyboard."""
+        xdotool("windowfocus", self.id, what=f"focusing window {self.id}")
+
+    def pointer_to(self, x, y):
+        """Moves the X pointer, not waiting for the program: for Allegro's GUI,
+        and for moving it out of a picture."""
+        xdotool("mousemove", "--window", self.id, x, y)
+        self.program.pointer_at = (x, y)
+
+    def move(self, x, y):
+        """Moves the pointer and waits until a poll of the program has seen it
+        there. A move the program has not seen after a moment (Allegro can
+        miss the first motion into its window) is made again."""
+        seen = self.trace.pointer()
+        if seen and seen[:2] == (x, y):
+            if self.program.pointer_at == (x, y):
+                return
+            # The program's last look was here, and the pointer went elsewhere
+            # unseen: a step aside first, or the move back would show nothing.
+            self.move(x + 1 if x == 0 else x - 1, y)
+        since = self.trace.mark()
+        deadline = time.monotonic() + SEEN_SECONDS
+        while True:
+            self.pointer_to(x, y)
+            try:
+                self.trace.wait(since, lambda l: l[0] == "mouse" and l[1:3] == [str(x), str(y)],
+                                f"the pointer at ({x}, {y})", self.program,
+                                min(MOVE_AGAIN_SECONDS, deadline - time.monotonic()))
+                return
+            except Failure:
+                if time.monotonic() >= deadline:
+                    raise
+            self.pointer_to(x + 1 if x == 0 else x - 1, y)
+
+    def _buttons_seen(self, since, button, down, what):
+        bit = BUTTON_BITS[button]
+        line = self.trace.wait(since, lambda l: l[0] == "mouse" and
+                               bool(int(l[3]) & bit) == down, what, self.program)
+        return int(line[1]), int(line[2])
+
+    def press(self, button=1):
+        """Presses a mouse button and waits until the program has seen it
+        down, at the place the pointer was moved to."""
+        since = self.trace.mark()
+        xdotool("mousedown", button)
+        at = self._buttons_seen(since, button, True, f"button {button} down")
+        if self.program.pointer_at and at != self.program.pointer_at:
+            fail("zorwick saw button %d go down at (%d, %d), not at (%d, %d)" %
+                 (button, *at, *self.program.pointer_at))
+
+    def release(self, button=1, seen=RELEASE):
+        since = self.trace.mark()
+        xdotool("mouseup", button)
+        if seen == RELEASE:
+            self._buttons_seen(since, button, False, f"button {button} up")
+
+    def click(self, x, y, button=1, seen=RELEASE):
+        """A click in the program's own screens: the pointer seen at (x, y),
+        then the press seen there; with `seen=PRESS` the release is not waited
+        for (the press opens Allegro's GUI, which takes the release)."""
+        self.focus()
+        self.move(x, y)
+        self.press(button)
+        self.release(button, seen)
+
+    def stroke(self, points, button=1):
+        """Holds a button from the first point through the others to the last:
+        the press seen at the first point, each move seen before the next.
+        A program acts on a point after the poll that saw it (a stroke paints
+        it on its next pass, if the button is still down then), so a last move
+        of one pixel, seen too, shows that the last point has been acted on
+        before the release is sent."""
+        self.focus()
+        self.move(*points[0])
+        self.press(button)
+        for point in points[1:]:
+            self.move(*point)
+        x, y = points[-1]
+        self.move(x + 1 if x == 0 else x - 1, y)
+        self.release(button)
+
+    def gui_click(self, x, y, button=1):
+        """A click in Allegro's GUI, which reads the mouse itself: the pointer
+        comes in two moves (Allegro can miss the first motion into its
+        window) and is left to come to rest, and the button is held until the
+        window shows the press. The window is then left to come to rest
+        again before anything else is sent: a list follows the pointer until
+        it has read the release."""
+        self.focus()
+        self.pointer_to(x + 2, y + 2)
+        self.pointer_to(x, y)
+        before = self.wait_still(f"the window to come to rest with the pointer at ({x}, {y})",
+                                 quiet=0.15)
+        xdotool("mousedown", button)
+        try:
+            self.wait_for_change(before, f"the press of button {button} at ({x}, {y}) to show")
+        finally:
+            xdotool("mouseup", button)
+        if self.program.running():
+            self.wait_still(f"the window to come to rest after the click at ({x}, {y})", quiet=0.15)
+
+    def key(self, *combos, seen=RELEASE):
+        """Presses each key or combination ("Escape", "shift+d", ...) in turn:
+        down in the order given, up in the opposite one, each waited for as
+        `seen` says."""
+        self.focus()
+        if seen == NOTHING:
+            xdotool("key", "--delay", 40, *combos)
+            return
+        for combo in combos:
+            names = combo.split("+")
+            for name in names:
+                self._key_event(name, "down")
+            for name in reversed(names):
+                self._key_event(name, "up", wait=seen == RELEASE)
+
+    def _key_event(self, name, direction, wait=True):
+        if name not in SCANCODES:
+            fail(f"the driver knows no scancode for the key {name}")
+        since = self.trace.mark()
+        xdotool("key" + direction, name)
+        if wait:
+            code = str(SCANCODES[name])
+            self.trace.wait(since, lambda l: l == ["key", code, direction],
+                            f"the key {name} {direction}", self.program)
+
+    def hold_key(self, name, seconds, seen=NOTHING):
+        """Holds a key down for a while (a short press or a long one), for
+        Allegro's GUI unless `seen` says otherwise."""
+        self.focus()
+        if seen == NOTHING:
+            xdotool("keydown", name)
+        else:
+            self._key_event(name, "down")
+        time.sleep(seconds)
+        if seen == NOTHING:
+            xdotool("keyup", name)
+        else:
+            self._key_event(name, "up", wait=seen == RELEASE)
+
+    def type_text(self, text, delay=40):
+        """Types into Allegro's GUI, `delay` milliseconds a key: its key buffer
+        is short, and keys typed faster than the GUI reads them are lost."""
+        self.focus()
+        xdotool("type", "--delay", delay, text, timeout=30 + len(text) * delay // 1000)
+
+    def erase(self, count, delay=2):
+        """BackSpace `count` times into Allegro's GUI."""
+        self.focus()
+        xdotool("key", "--delay", delay, "--repeat", count, "BackSpace",
+                timeout=30 + count * delay // 1000)
+
+
+class Test:
+    """One test's folder, its display and the programs it started, all gone
+    again at the end."""
+
+    def __init__(self, name):
+        self.name = name
+        self.dir = tempfile.mkdtemp(prefix=f"zorwick-e2e-{name}.")
+        self.env = dict(os.environ)
+        self.programs = []
+        self._xvfb = None
+        self._cleanups = []
+
+    # --- setting up
+
+    def path(self, *parts):
+        return os.path.join(self.dir, *parts)
+
+    def copy(self, source, name):
+        require_file(source)
+        return shutil.copyfile(source, self.path(name))
+
+    def write(self, name, data):
+        with open(self.path(name), "wb" if isinstance(data, bytes) else "w") as f:
+            f.write(data)
+        return self.path(name)
+
+    def at_end(self, action):
+        """Runs `action` on the way out, before the folder is removed (last
+        added, first run)."""
+        self._cleanups.append(action)
+
+    def start_x(self, width=1280, height=1024):
+        """Starts a 24-bit virtual display on a free display number. Allegro
+        reads its configuration from the test's folder, which asks for the
+        windowed X driver: the program's modes become windows of exactly the
+        mode's size, whatever the display's size."""
+        require_tools("Xvfb", "xdotool", "xwd", "xwininfo")
+        if not os.access(ZORWICK, os.X_OK):
+            fail(f"no zorwick binary at {ZORWICK} (build it first)")
+        read_end, write_end = os.pipe()
+        with open(self.path("xvfb.log"), "wb") as xlog:
+            self._xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+                 "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+                stdout=xlog, stderr=xlog)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        try:
+            # Xvfb writes the display's number once it accepts clients.
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or not select.select([read_end], [], [], left)[0]:
+                    fail("waited 20s for the virtual display to start")
+                part = os.read(read_end, 16)
+                if not part:
+                    with open(self.path("xvfb.log")) as xlog:
+                        fail("the virtual display ended at start: " + xlog.read())
+                number += part
+        finally:
+            os.close(read_end)
+        self.write("allegro.cfg", "[graphics]\ngfx_card = XWIN\n")
+        # The X tools run here read DISPLAY from this process's environment.
+        os.environ["DISPLAY"] = ":" + number.decode().strip()
+        self.env.update(DISPLAY=os.environ["DISPLAY"], ALLEGRO=self.dir, HOME=self.dir)
+
+    # --- running the program
+
+    def start(self, *args, cwd=None):
+        """Starts zorwick with these arguments, in the test's folder unless
+        told otherwise (it writes scrndump.tga where it runs)."""
+        if "DISPLAY" not in self.env:
+            fail("start_x must come first")
+        for p in self.programs:
+            if p.running():
+                fail("zorwick is already running")
+        program = Program(self, args, cwd or self.dir, self.env, len(self.programs))
+        self.programs.append(program)
+        return program
+
+    def run(self, *args, cwd=None, seconds=20):
+        """Runs zorwick to its end (a run that opens no screen)."""
+        program = self.start(*args, cwd=cwd)
+        program.wait_exit(seconds)
+        return program
+
+    def keep_picture(self, picture, name, box=None):
+        """For the user guide: with ZORWICK_SCREENS_DIR set, saves the picture,
+        or its area (left, top, width, height), there as <name>.png."""
+        if not SCREENS_DIR:
+            return
+        (picture.crop(*box) if box else picture).save_png(os.path.join(SCREENS_DIR, name + ".png"))
+
+    # --- the end
+
+    def close(self, failed):
+        for program in self.programs:
+            program.kill()
+        for action in reversed(self._cleanups):
+            try:
+                action()
+            except Exception as e:  # every step of the cleanup runs
+                log(f"cleaning up: {e}")
+        if self._xvfb:
+            self._xvfb.terminate()
+            try:
+                self._xvfb.wait(timeout=3)
+            except subprocess.TimeoutExpired:
+                self._xvfb.kill()
+                self._xvfb.wait()
+        if failed and os.environ.get("E2E_KEEP"):
+            log(f"kept {self.dir}")
+        else:
+            shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def main(test):
+    """Runs test(t) under a watchdog of E2E_TIMEOUT seconds (120 unless set),
+    reports the failure with the program's output, and cleans up on every
+    way out, a signal included."""
+    name = _test_name()
+    timeout = int(os.environ.get("E2E_TIMEOUT", "120"))
+
+    def overrun(_signum, _frame):
+        raise Failure(f"the whole test took longer than {timeout}s")
+
+    def interrupted(signum, _frame):
+        raise Failure(f"interrupted by signal {signum}")
+
+    signal.signal(signal.SIGALRM, overrun)
+    signal.signal(signal.SIGTERM, interrupted)
+    signal.signal(signal.SIGINT, interrupted)
+    signal.alarm(timeout)
+    t = Test(name)
+    failed = True
+    try:
+        test(t)
+        failed = False
+    except Failure as e:
+        log(f"FAIL: {e}")
+        for program in t.programs[-1:]:
+            log(f"zorwick {' '.join(program.args)}: stdout {program.stdout!r}, "
+                f"stderr {program.stderr!r}")
+    finally:
+        signal.alarm(0)
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
+        signal.signal(signal.SIGINT, signal.SIG_IGN)
+        t.close(failed)
+    if failed:
+        sys.exit(1)
+    log("ok")
+
+
+def quit_map_editor(win, stdout=None):
+    """Quits from the map editor as a user does, ESC then o at the question,
+    and expects zorwick to end with status 0 (and, if given, exactly that on
+    its standard output)."""
+    before = win.snapshot()
+    win.key("Escape", seen=PRESS)
+    win.wait_for_change(before, "the quit question")
+    win.key("o", seen=NOTHING)
+    win.program.expect_exit(0, stdout)
+
+
+# --- the test map of map_cells ----------------------------------------------------
+
+# map_cells makes a 40 x 30 map of 16 x 16 blocks at 16 bits for a 640 x 480
+# screen: every cell block 1 but a rectangle of block 2 over columns 10..14
+# and rows 8..11; block 3 is the current block.
+TEST_MAP_SIZE = (40, 30)
+BLOCK_CELL = 32  # a cell holds block number x 32
+
+
+def in_test_map_rectangle(x, y):
+    return 10 <= x <= 14 and 8 <= y <= 11
+
+
+def make_test_map(path):
+    if not os.access(MAP_CELLS, os.X_OK):
+        fail(f"no map_cells tool at {MAP_CELLS} (build it first)")
+    run_command([MAP_CELLS, "make", path], "making the test map")
+    return path
+
+
+def dump_cells(path):
+    """map_cells' text of a map file: its size, then layer 0 row by row. Fails
+    unless our own reader loads the file."""
+    return run_command([MAP_CELLS, "dump", path], f"loading {path}").stdout
+
+
+def cells_text(width, height, cell):
+    """The text dump_cells gives for a map whose cell (x, y) holds cell(x, y)."""
+    rows = [" ".join(str(cell(x, y)) for x in range(width)) for y in range(height)]
+    return f"{width} {height}\n" + "".join(row + "\n" for row in rows)
+
+
+def cell_centre(n, size=16):
+    """The screen position of the middle of cell n of a row or column."""
+    return n * size + size // 2
