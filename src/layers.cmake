@@ -10,7 +10,7 @@
 # refuses an include that the table does not allow, upwards or sideways.
 
 zorwick_layer(files LIBS PNG::PNG)
-zorwick_layer(platform)
+zorwick_layer(platform USES files)
 zorwick_layer(model USES files)
 zorwick_layer(draw USES model platform files)
 zorwick_layer(ui USES draw model platform)
