@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "ui/keys.h"
 #include "ui/ui_draw.h"
 #include "draw/tile_draw.h"
 #include "gfxedit/colour_editor.h"
@@ -256,17 +257,17 @@ bool GraphicEditor::use_tool(Tool tool) {
 }
 
 void GraphicEditor::handle_keys() {
-  if (key[KEY_G]) {
+  if (plain_key(KEY_G)) {
     project.grid_on = project.grid_on == 0 ? -1 : 0;
     HiddenMouse hide;
     draw_magnified();
     platform::wait_key_release(KEY_G);
   }
-  if (key[KEY_F1]) {
+  if (plain_key(KEY_F1)) {
     show_help_page({kHelpLines, false});
     draw_page();
   }
-  if (key[KEY_ESC]) {
+  if (plain_key(KEY_ESC)) {
     platform::wait_key_release(KEY_ESC);
     closing_ = true;
   }
@@ -281,7 +282,7 @@ void GraphicEditor::handle_keys() {
       {KEY_DOWN, shift_down},
   };
   for (const Shift& s : kShifts) {
-    if (!key[s.scancode]) continue;
+    if (!plain_key(s.scancode)) continue;
     if (s.apply(pixels_)) redraw_graphic();
     platform::wait_key_release(s.scancode);
   }
