@@ -359,17 +359,21 @@ void right_button() {
 }
 
 // A press over the map starts a stroke, which is one undo step; a press on
-// the panel is a button click.
+// the panel is a button click. Each pass of a stroke paints the line from
+// the pointer's previous sample to the new one.
 void left_button() {
   show_mouse(nullptr);
   int x = mouse_x, y = mouse_y;
   if (current_view().above_panel(y)) {
     project.last_paint_cell = -1;
     make_undo_copy();
+    int from_x = x, from_y = y;
     while (mouse_b & kLeftButton) {
       show_mouse(nullptr);
-      paint_at(x, y);
+      paint_line(from_x, from_y, x, y);
       show_mouse(screen);
+      from_x = x;
+      from_y = y;
       platform::poll_input();
       x = mouse_x;
       y = mouse_y;

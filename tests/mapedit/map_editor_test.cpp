@@ -336,7 +336,9 @@ TEST_F(Strokes, AStrokeIsOneUndoStepAndASecondUndoRedoes) {
   run_then_quit();
 
   EXPECT_EQ(painted[0], "1441111111111111");
-  EXPECT_EQ(painted[1], "1141111114111111");
+  // The jump from (2, 1) to (9, 1) between two samples paints every cell
+  // between them.
+  EXPECT_EQ(painted[1], "1144444444111111");
   EXPECT_EQ(undone, before);
   EXPECT_EQ(layer_rows(), painted);
   EXPECT_TRUE(cell_is(2, 1, block_colour(4)));
