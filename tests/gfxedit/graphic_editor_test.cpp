@@ -12,6 +12,7 @@
 #include "model/project.h"
 #include "platform/bitmap.h"
 #include "support/harness.h"
+#include "support/ctrl_keys.h"
 
 namespace {
 
@@ -330,5 +331,28 @@ TEST_F(GraphicEditorTest, GraphicZeroOrOutsideTheStoreOpensNothing) {
   for (int n : {0, 3, -1}) run_graphic_editor(n);
   EXPECT_EQ(harness.polls(), 0);
 }
+
+// Every key of the page pressed with Ctrl does nothing of what it does alone:
+// no shift of the pixels, no grid, no help, and only the plain ESC after it
+// ends the page.
+class GraphicEditorCtrlKeys : public GraphicEditorTest,
+                              public ::testing::WithParamInterface<harness::CtrlCase> {};
+
+TEST_P(GraphicEditorCtrlKeys, DoNothingOfWhatTheKeyDoesAlone) {
+  open(8);
+  const auto before = harness::press_with_ctrl(harness, GetParam().scancode, GetParam().shift);
+  leave();
+  run_graphic_editor(1);
+  EXPECT_EQ(harness.steps_left(), 0u) << "it left on the plain ESC";
+  harness::expect_unchanged_since(*before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKey, GraphicEditorCtrlKeys,
+    ::testing::Values(harness::CtrlCase{"g", KEY_G}, harness::CtrlCase{"f1", KEY_F1},
+                      harness::CtrlCase{"esc", KEY_ESC}, harness::CtrlCase{"left", KEY_LEFT},
+                      harness::CtrlCase{"right", KEY_RIGHT}, harness::CtrlCase{"up", KEY_UP},
+                      harness::CtrlCase{"down", KEY_DOWN}),
+    harness::case_name);
 
 }  // namespace

@@ -28,17 +28,21 @@ inline bool same_picture(BITMAP* a, BITMAP* b) {
 // What a key may change beside the document.
 struct WorkingSeen {
   int grid_on, current_layer, current_brush, reveal_anims, frame_insert_pos;
-  bool anim_clipboard;
-  std::string block_clipboard;
+  std::string anim_clipboard, block_clipboard;
   bool operator==(const WorkingSeen&) const = default;
 };
 
 inline WorkingSeen working_seen() {
-  std::string clipboard(sizeof project.block_clipboard, '\0');
-  std::memcpy(clipboard.data(), &project.block_clipboard, clipboard.size());
-  return {project.grid_on,      project.current_layer,         project.current_brush,
-          project.reveal_anims, project.frame_insert_pos,      project.anim_clipboard != nullptr,
-          clipboard};
+  std::string blocks(sizeof project.block_clipboard, '\0');
+  std::memcpy(blocks.data(), &project.block_clipboard, blocks.size());
+  const uint8_t* anims = project.anim_clipboard.get();
+  return {project.grid_on,
+          project.current_layer,
+          project.current_brush,
+          project.reveal_anims,
+          project.frame_insert_pos,
+          anims ? std::string(anims, anims + kAnimClipboardSize) : std::string(),
+          blocks};
 }
 
 // What the screen, the document and the working state were at a poll just
@@ -54,9 +58,10 @@ struct BeforeCtrlPress {
 // and checks at a poll while it is held and at one after it is up that the
 // screen shows exactly what it showed just before. The document and working
 // state then are kept in the result, for the test to compare with once the
-// screen has returned.
+// screen has returned. A screen that moves of its own (the animation preview)
+// is not compared: check_screen false.
 inline std::shared_ptr<BeforeCtrlPress> press_with_ctrl(ScriptedBackend& h, int scancode,
-                                                        bool shift) {
+                                                        bool shift, bool check_screen = true) {
   auto before = std::make_shared<BeforeCtrlPress>();
   h.idle(2).at_poll([before] {
     before->picture.reset(create_bitmap_ex(bitmap_color_depth(screen), screen->w, screen->h));
@@ -65,12 +70,16 @@ inline std::shared_ptr<BeforeCtrlPress> press_with_ctrl(ScriptedBackend& h, int 
     before->working = working_seen();
   });
   h.set_shifts(KB_CTRL_FLAG | (shift ? KB_SHIFT_FLAG : 0)).key_down(scancode).idle(3);
-  h.at_poll([before] {
-    EXPECT_TRUE(same_picture(screen, before->picture.get())) << "the screen changed while held";
+  h.at_poll([before, check_screen] {
+    if (check_screen) {
+      EXPECT_TRUE(same_picture(screen, before->picture.get())) << "the screen changed while held";
+    }
   });
   h.key_up(scancode).set_shifts(0).idle(2);
-  h.at_poll([before] {
-    EXPECT_TRUE(same_picture(screen, before->picture.get())) << "the screen changed after it";
+  h.at_poll([before, check_screen] {
+    if (check_screen) {
+      EXPECT_TRUE(same_picture(screen, before->picture.get())) << "the screen changed after it";
+    }
   });
   return before;
 }
