@@ -408,6 +408,8 @@ constexpr HelpLine kHelpLines[] = {
     {16, 140, "ESC = Quit Zorwick"},
     {16, 150, "Arrow keys = Move 1 block"},
     {16, 160, "SHIFT + Arrow keys = Move 1 screen"},
+    // The last row the box has room for.
+    {16, 170, "Ctrl + Z = Undo, Y = Redo, S = Save"},
 };
 
 // --- one pass of the loop ------------------------------------------------------------

@@ -475,7 +475,8 @@ TEST_F(MapEditor, HelpPageShowsWhileF1IsHeldAndTheScreenComesBack) {
   harness.key_down(KEY_F1)
       .at_poll([&] {
         shown = text_at(10 + 34, 10 + 10, "Hotkeys for Map Editor screen") &&
-                text_at(10 + 16, 10 + 160, "SHIFT + Arrow keys = Move 1 screen");
+                text_at(10 + 16, 10 + 160, "SHIFT + Arrow keys = Move 1 screen") &&
+                text_at(10 + 16, 10 + 170, "Ctrl + Z = Undo, Y = Redo, S = Save");
       })
       .key_up(KEY_F1);
   run_then_quit();
