@@ -423,7 +423,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Over three cells, in the current colour 0.
         StepCase{"stroke",
-                 [](harness::ScriptedBackend& h) { h.drag({{15, 15}, {25, 15}, {35, 25}}); }},
+                 [](harness::ScriptedBackend& h) {
+                   h.drag({{15, 15}, {25, 15}, {35, 25}});
+                 }},
         StepCase{"clear", bar_press(kClrX)}, StepCase{"flip_h", bar_press(kFlhX)},
         StepCase{"flip_v", bar_press(kFlvX)}, StepCase{"rotate", bar_press(kRotX)},
         StepCase{"shift", [](harness::ScriptedBackend& h) { h.press(KEY_RIGHT); }}),
@@ -486,9 +488,8 @@ TEST_F(GraphicSteps, RevertIsAStepThatCtrlZUndoes) {
 TEST_F(GraphicSteps, TheHelpPageNamesTheKeys) {
   open(8);
   bool shown = false;
-  harness.key_down(KEY_F1).at_poll([&] {
-    shown = harness::text_at(10 + 16, 10 + 160, "Ctrl+Z = undo, Ctrl+Y = redo", 0, 255);
-  });
+  harness.key_down(KEY_F1).at_poll(
+      [&] { shown = harness::text_at(10 + 16, 10 + 160, "Ctrl+Z = undo, Ctrl+Y = redo", 0, 255); });
   harness.key_up(KEY_F1);
   leave();
   run_graphic_editor(1);

@@ -141,13 +141,12 @@ TEST_P(PixelHistoryBudget, KeepsTheNewestStepsThatFit) {
   EXPECT_EQ(now(), states[5 - kept]) << "the oldest steps are the ones gone";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Budgets, PixelHistoryBudget,
-    ::testing::Values(BudgetCase{"room_for_all", 5 * kSize, 5},
-                      BudgetCase{"room_for_three", 3 * kSize + 1, 3},
-                      BudgetCase{"room_for_one", kSize, 1},
-                      BudgetCase{"smaller_than_a_step", kSize - 1, 0}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Budgets, PixelHistoryBudget,
+                         ::testing::Values(BudgetCase{"room_for_all", 5 * kSize, 5},
+                                           BudgetCase{"room_for_three", 3 * kSize + 1, 3},
+                                           BudgetCase{"room_for_one", kSize, 1},
+                                           BudgetCase{"smaller_than_a_step", kSize - 1, 0}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(PixelHistoryTest, AnEndWithoutABeginKeepsNothing) {
   PixelHistory history;

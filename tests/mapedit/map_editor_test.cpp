@@ -560,24 +560,21 @@ TEST_P(CtrlKeys, DoNothingOfWhatTheKeyDoesAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryRow, CtrlKeys,
-    ::testing::Values(harness::CtrlCase{"comma", KEY_COMMA}, harness::CtrlCase{"stop", KEY_STOP},
-                      harness::CtrlCase{"slash", KEY_SLASH}, harness::CtrlCase{"f1", KEY_F1},
-                      harness::CtrlCase{"2", KEY_2}, harness::CtrlCase{"i", KEY_I},
-                      harness::CtrlCase{"3", KEY_3}, harness::CtrlCase{"8", KEY_8},
-                      harness::CtrlCase{"9", KEY_9}, harness::CtrlCase{"0", KEY_0},
-                      harness::CtrlCase{"g", KEY_G}, harness::CtrlCase{"r", KEY_R},
-                      harness::CtrlCase{"p", KEY_P}, harness::CtrlCase{"a", KEY_A},
-                      harness::CtrlCase{"esc", KEY_ESC}, harness::CtrlCase{"left", KEY_LEFT},
-                      harness::CtrlCase{"right", KEY_RIGHT}, harness::CtrlCase{"up", KEY_UP},
-                      harness::CtrlCase{"down", KEY_DOWN}, harness::CtrlCase{"d", KEY_D},
-                      harness::CtrlCase{"f", KEY_F},
-                      harness::CtrlCase{"shift_left", KEY_LEFT, true},
-                      harness::CtrlCase{"shift_right", KEY_RIGHT, true},
-                      harness::CtrlCase{"shift_up", KEY_UP, true},
-                      harness::CtrlCase{"shift_down", KEY_DOWN, true},
-                      harness::CtrlCase{"shift_d", KEY_D, true},
-                      harness::CtrlCase{"shift_f", KEY_F, true},
-                      harness::CtrlCase{"shift_z", KEY_Z, true}),
+    ::testing::Values(
+        harness::CtrlCase{"comma", KEY_COMMA}, harness::CtrlCase{"stop", KEY_STOP},
+        harness::CtrlCase{"slash", KEY_SLASH}, harness::CtrlCase{"f1", KEY_F1},
+        harness::CtrlCase{"2", KEY_2}, harness::CtrlCase{"i", KEY_I}, harness::CtrlCase{"3", KEY_3},
+        harness::CtrlCase{"8", KEY_8}, harness::CtrlCase{"9", KEY_9}, harness::CtrlCase{"0", KEY_0},
+        harness::CtrlCase{"g", KEY_G}, harness::CtrlCase{"r", KEY_R}, harness::CtrlCase{"p", KEY_P},
+        harness::CtrlCase{"a", KEY_A}, harness::CtrlCase{"esc", KEY_ESC},
+        harness::CtrlCase{"left", KEY_LEFT}, harness::CtrlCase{"right", KEY_RIGHT},
+        harness::CtrlCase{"up", KEY_UP}, harness::CtrlCase{"down", KEY_DOWN},
+        harness::CtrlCase{"d", KEY_D}, harness::CtrlCase{"f", KEY_F},
+        harness::CtrlCase{"shift_left", KEY_LEFT, true},
+        harness::CtrlCase{"shift_right", KEY_RIGHT, true},
+        harness::CtrlCase{"shift_up", KEY_UP, true},
+        harness::CtrlCase{"shift_down", KEY_DOWN, true}, harness::CtrlCase{"shift_d", KEY_D, true},
+        harness::CtrlCase{"shift_f", KEY_F, true}, harness::CtrlCase{"shift_z", KEY_Z, true}),
     harness::case_name);
 
 // --- load and save ------------------------------------------------------------------
@@ -768,7 +765,8 @@ struct FailedCtrlSaveCase {
 
 void PrintTo(const FailedCtrlSaveCase& c, std::ostream* os) { *os << c.name; }
 
-class FailedCtrlSave : public MapEditor, public ::testing::WithParamInterface<FailedCtrlSaveCase> {};
+class FailedCtrlSave : public MapEditor,
+                       public ::testing::WithParamInterface<FailedCtrlSaveCase> {};
 
 TEST_P(FailedCtrlSave, IsToldAndEditingGoesOn) {
   InScratchDir dir;
@@ -804,19 +802,20 @@ TEST_P(FailedCtrlSave, IsToldAndEditingGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     MapEditor, FailedCtrlSave,
-    ::testing::Values(
-        FailedCtrlSaveCase{
-            "a_folder_at_the_backup_name",
-            [](const std::string& dir) { std::filesystem::create_directory(dir + "old.BAK"); },
-            [](const std::string& dir) { std::filesystem::remove(dir + "old.BAK"); },
-            [] { return error_alert(kErrBackup); }},
-        FailedCtrlSaveCase{
-            "too_little_to_save",
-            [](const std::string&) { project.colour_map.reset(); },
-            [](const std::string&) {
-              project.colour_map = std::make_unique<uint8_t[]>(kColourMapSize);
-            },
-            nothing_to_save_alert}),
+    ::testing::Values(FailedCtrlSaveCase{
+                          "a_folder_at_the_backup_name",
+                          [](const std::string& dir) {
+                            std::filesystem::create_directory(dir + "old.BAK");
+                          },
+                          [](const std::string& dir) { std::filesystem::remove(dir + "old.BAK"); },
+                          [] { return error_alert(kErrBackup); }},
+                      FailedCtrlSaveCase{"too_little_to_save",
+                                         [](const std::string&) { project.colour_map.reset(); },
+                                         [](const std::string&) {
+                                           project.colour_map =
+                                               std::make_unique<uint8_t[]>(kColourMapSize);
+                                         },
+                                         nothing_to_save_alert}),
     harness::case_name);
 
 // A new project has no file of its own, even where the name of the one

@@ -43,8 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
         // y = 2x / 5: 0, 0.4, 0.8, 1.2, 1.6, 2 rounded.
         LineCase{"shallow", {0, 0}, {5, 2}, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}},
         LineCase{"steep", {0, 0}, {2, 5}, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {2, 4}, {2, 5}}},
-        LineCase{"shallow_backwards", {5, 2}, {0, 0},
-                 {{5, 2}, {4, 2}, {3, 1}, {2, 1}, {1, 0}, {0, 0}}},
+        LineCase{
+            "shallow_backwards", {5, 2}, {0, 0}, {{5, 2}, {4, 2}, {3, 1}, {2, 1}, {1, 0}, {0, 0}}},
         LineCase{"one_step_aside", {3, 3}, {4, 3}, {{3, 3}, {4, 3}}},
         LineCase{"one_step_diagonal", {3, 3}, {2, 4}, {{3, 3}, {2, 4}}},
         LineCase{"negative_cells", {-2, -1}, {1, 0}, {{-2, -1}, {-1, -1}, {0, 0}, {1, 0}}}),
@@ -62,8 +62,8 @@ TEST(LineShape, EveryLineIsUnbrokenAndClosestToTheTrueLine) {
         for (int y1 = -kReach; y1 <= kReach; ++y1) {
           const Cells cells = cells_on_line({x0, y0}, {x1, y1});
           const int dx = x1 - x0, dy = y1 - y0;
-          SCOPED_TRACE(testing::Message() << "(" << x0 << ", " << y0 << ") to (" << x1 << ", "
-                                          << y1 << ")");
+          SCOPED_TRACE(testing::Message()
+                       << "(" << x0 << ", " << y0 << ") to (" << x1 << ", " << y1 << ")");
           ASSERT_EQ(cells.size(), static_cast<size_t>(std::max(std::abs(dx), std::abs(dy)) + 1));
           EXPECT_EQ(cells.front(), (GridCell{x0, y0}));
           EXPECT_EQ(cells.back(), (GridCell{x1, y1}));
