@@ -111,7 +111,7 @@ class GraphicEditor {
     draw_magnified();
   }
 
-  // Runs one pixel edit as one step of the visit's history, and redraws.
+  // Runs one pixel edit as one step of the visit's history; the caller redraws.
   template <typename Edit>
   void edit(Edit&& change) {
     history_.begin_step(pixels_);
