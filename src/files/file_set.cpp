@@ -12,39 +12,43 @@ ReplaceFile* FileSet::open(const std::string& target) { return add(target, true)
 ReplaceFile* FileSet::reserve(const std::string& target) { return add(target, false); }
 
 ReplaceFile* FileSet::add(const std::string& target, bool keep_open) {
-  auto member = std::make_unique<ReplaceFile>(target);
-  const bool made = keep_open ? member->open() : member->reserve();
+  auto file = std::make_unique<ReplaceFile>(target);
+  const bool made = keep_open ? file->open() : file->reserve();
   if (!made) {
-    note_failure(member->target(), member->error());
+    note_failure(target, file->error());
     return nullptr;
   }
-  members_.push_back(std::move(member));
-  return members_.back().get();
+  members_.push_back({std::move(file), 0});
+  return members_.back().file.get();
 }
 
 void FileSet::note_failure(const std::string& target, int err) {
-  if (failed()) return;  // the first failure is the one to tell
+  failed_ = true;
+  if (!failed_target_.empty()) return;  // the first failure is the one to tell
   failed_target_ = target;
   error_ = err ? err : EIO;
 }
 
 void FileSet::fail(ReplaceFile* member, int err) {
-  member->fail();
-  note_failure(member->target(), err);
+  for (Member& m : members_) {
+    if (m.file.get() != member) continue;
+    m.file->fail();
+    m.writer_error = err ? err : EIO;
+    failed_ = true;
+  }
 }
 
 bool FileSet::commit() {
-  for (const auto& member : members_) {
-    if (failed()) break;
-    if (!member->finish()) note_failure(member->target(), member->error());
-  }
-  if (failed()) {
+  for (Member& m : members_)
+    if (!m.file->finish())
+      note_failure(m.file->target(), m.writer_error ? m.writer_error : m.file->error());
+  if (failed_) {
     discard();
     return false;
   }
-  for (const auto& member : members_) {
-    if (!member->place()) {
-      note_failure(member->target(), member->error());
+  for (Member& m : members_) {
+    if (!m.file->place()) {
+      note_failure(m.file->target(), m.file->error());
       discard();
       return false;
     }
@@ -54,7 +58,7 @@ bool FileSet::commit() {
 }
 
 void FileSet::discard() {
-  for (const auto& member : members_) member->discard();
+  for (Member& m : members_) m.file->discard();
   members_.clear();
 }
 

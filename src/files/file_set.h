@@ -40,9 +40,10 @@ class FileSet {
 
   // Finishes every member (closing it and checking that every byte reached
   // the file); when all are complete, places them at their names in the
-  // order they were added. False on the first failure, which
-  // failed_target() and error() describe; every name not yet placed keeps
-  // what it held, and no temporary is left.
+  // order they were added. False when anything failed, and failed_target()
+  // and error() then name the first member, in the order of the set, that
+  // did; every name not yet placed keeps what it held, and no temporary is
+  // left.
   bool commit();
 
   // Marks a member as failed by its writer (one that wrote temp_path() by
@@ -52,17 +53,24 @@ class FileSet {
   // Removes every temporary; no name changes.
   void discard();
 
-  bool failed() const { return !failed_target_.empty(); }
+  // True once a member has failed (a writer can stop early).
+  bool failed() const { return failed_; }
   // The name of the member that failed, and the errno of its failing step
-  // (empty and 0 while none has).
+  // (empty and 0 while none is known: a member that could not be made is
+  // known at once, the others at commit()).
   const std::string& failed_target() const { return failed_target_; }
   int error() const { return error_; }
 
  private:
+  struct Member {
+    std::unique_ptr<ReplaceFile> file;
+    int writer_error = 0;  // what fail() was told
+  };
   ReplaceFile* add(const std::string& target, bool keep_open);
   void note_failure(const std::string& target, int err);
 
-  std::vector<std::unique_ptr<ReplaceFile>> members_;
+  std::vector<Member> members_;
+  bool failed_ = false;
   std::string failed_target_;
   int error_ = 0;
 };
