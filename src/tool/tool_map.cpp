@@ -59,9 +59,23 @@ OutputFile OutputFile::open(const std::string& path) {
     out.standard_ = true;
   } else {
     auto file = std::make_unique<files::ReplaceFile>(path);
-    if (file->open()) out.file_ = std::move(file);
+    if (file->open()) out.owned_ = std::move(file);
   }
   return out;
+}
+
+OutputFile OutputFile::open_in(files::FileSet& set, const std::string& path) {
+  OutputFile out;
+  if (names_standard_output(path))
+    out.standard_ = true;
+  else
+    out.member_ = set.open(path);
+  return out;
+}
+
+bool OutputFile::write(const void* data, size_t n) {
+  if (standard_) return n == 0 || std::fwrite(data, 1, n, stdout) == n;
+  return file() && file()->write(data, n);
 }
 
 bool OutputFile::close() {
@@ -69,8 +83,13 @@ bool OutputFile::close() {
     standard_ = false;
     return std::fflush(stdout) == 0 && !std::ferror(stdout);
   }
-  if (!file_) return false;
-  const bool ok = file_->commit();
-  file_.reset();
+  if (member_) {
+    files::ReplaceFile* member = member_;
+    member_ = nullptr;
+    return member->finish();
+  }
+  if (!owned_) return false;
+  const bool ok = owned_->commit();
+  owned_.reset();
   return ok;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "files/file_set.h"
 #include "files/replace_file.h"
 
 inline constexpr int kExitOk = 0;
@@ -44,18 +45,26 @@ inline bool names_standard_output(const std::string& path) { return path == "-";
 // only when close() finds every byte written. An output dropped or failed
 // before that leaves whatever had the name untouched and no temporary; a
 // device or pipe at the name is written directly and never removed. Null
-// when the file cannot be created.
+// when the file cannot be created. A file opened in a set (open_in) is only
+// made complete by close(): it takes its name with the rest of the set, at
+// the set's commit().
 class OutputFile {
  public:
   static OutputFile open(const std::string& path);
-  FILE* get() const { return standard_ ? stdout : file_ ? file_->stream() : nullptr; }
+  static OutputFile open_in(files::FileSet& set, const std::string& path);
+  FILE* get() const { return standard_ ? stdout : file() ? file()->stream() : nullptr; }
   explicit operator bool() const { return get() != nullptr; }
   bool is_standard_output() const { return standard_; }
-  // Flushes, and puts a named file at its name; false when something was not
-  // written (the name then keeps what it held).
+  // Writes all n bytes; false on a short write (which also fails close()).
+  bool write(const void* data, size_t n);
+  // Flushes, and puts a named file at its name (or leaves it to its set);
+  // false when something was not written (the name then keeps what it held).
   bool close();
 
  private:
+  files::ReplaceFile* file() const { return owned_ ? owned_.get() : member_; }
+
   bool standard_ = false;
-  std::unique_ptr<files::ReplaceFile> file_;
+  std::unique_ptr<files::ReplaceFile> owned_;
+  files::ReplaceFile* member_ = nullptr;  // the set's
 };
