@@ -280,6 +280,13 @@ nlohmann::json json_properties(const std::vector<TiledProperty>& props) {
   return list;
 }
 
+// The name the tileset pictures are named after: the map file's, or, for a
+// map on standard output, which has no place, the input's file name in the
+// current folder.
+std::string pictures_beside(const std::string& path, const std::string& out) {
+  return out == "-" ? file_name_of(path) : out;
+}
+
 // The conversion's files, each as messages name it.
 struct Output {
   std::string file;
@@ -290,9 +297,7 @@ int convert(const std::string& path, const std::string& out, bool block0_empty,
             bool (*write)(const TiledMap&, const std::string&, files::FileSet&)) {
   if (!open_map(path)) return kExitBadInput;
   use_colour_depth(32);
-  // The pictures go beside the map file; a map on standard output has no
-  // place, so they go into the current folder under the input's name.
-  const std::string beside = out == "-" ? file_name_of(path) : out;
+  const std::string beside = pictures_beside(path, out);
   const TiledMap map = make_tiled_map(beside, block0_empty);
   // The pictures, then the map that names them, all into one set: the files
   // take their names together, so that a map written before never loses the
@@ -362,6 +367,11 @@ std::string beside_path(const std::string& out, const char* suffix) {
 std::string tileset_image_path(const std::string& out) { return beside_path(out, "-tiles.png"); }
 std::string graphics_image_path(const std::string& out) {
   return beside_path(out, "-graphics.png");
+}
+
+std::vector<std::string> tiled_outputs(const std::string& path, const std::string& out) {
+  const std::string beside = pictures_beside(path, out);
+  return {out, tileset_image_path(beside), graphics_image_path(beside)};
 }
 
 TiledMap make_tiled_map(const std::string& beside, bool block0_empty) {

@@ -97,6 +97,11 @@ TiledMap make_tiled_map(const std::string& beside, bool block0_empty = false);
 std::string tileset_image_path(const std::string& out);
 std::string graphics_image_path(const std::string& out);
 
+// Every file `to-tmx PATH OUT` (or to-json) writes: OUT and the two tileset
+// pictures beside it, or with OUT "-" standard output and the pictures in
+// the current folder, named after PATH.
+std::vector<std::string> tiled_outputs(const std::string& path, const std::string& out);
+
 // Writes the map file as a member of `set` (it takes its name at the set's
 // commit), or standard output when `out` is "-", the cells of each layer
 // straight from the project. True when it was wholly written.

@@ -20,7 +20,15 @@ int input_problem(const std::string& path, const std::string& what) {
   return kExitBadInput;
 }
 
+namespace {
+std::string in_hand;
+}  // namespace
+
+void set_file_in_hand(const std::string& path) { in_hand = path; }
+const std::string& file_in_hand() { return in_hand; }
+
 bool open_map(const std::string& path) {
+  set_file_in_hand(path);
   if (path.size() >= sizeof project.map_file_name) {
     input_problem(path, "file name too long");
     return false;

@@ -25,6 +25,11 @@ bool open_map(const std::string& path);
 // error_code's message; a damaged file points to `check`.
 void tell_unreadable_map(const std::string& path);
 
+// The input file the tool is working on, named by the one message that has
+// no other way to know it ("out of memory"); open_map sets it.
+void set_file_in_hand(const std::string& path);
+const std::string& file_in_hand();
+
 // Makes layer `layer` the current one (the layer the side files and pictures
 // are made of). Prints "PATH: layer N does not exist" and returns false when
 // the map has no such layer.
