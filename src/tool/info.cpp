@@ -33,6 +33,7 @@ struct MapFacts {
 // and returns false.
 bool read_facts(const std::string& path, MapFacts* facts) {
   set_file_in_hand(path);
+  if (!map_file_opens(path)) return false;
   if (read_map_outline(path.c_str(), &facts->outline) != 0) {
     tell_unreadable_map(path);
     return false;

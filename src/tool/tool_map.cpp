@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/input_file.h"
 #include "model/map_file.h"
 #include "model/project.h"
 
@@ -27,12 +28,20 @@ std::string in_hand;
 void set_file_in_hand(const std::string& path) { in_hand = path; }
 const std::string& file_in_hand() { return in_hand; }
 
+bool map_file_opens(const std::string& path) {
+  std::string why;
+  if (files::open_regular_file(path, &why)) return true;
+  input_problem(path, "Can't open file: " + why);
+  return false;
+}
+
 bool open_map(const std::string& path) {
   set_file_in_hand(path);
   if (path.size() >= sizeof project.map_file_name) {
     input_problem(path, "file name too long");
     return false;
   }
+  if (!map_file_opens(path)) return false;
   std::strcpy(project.map_file_name, path.c_str());
   if (load_map() == 0) return true;
   tell_unreadable_map(path);

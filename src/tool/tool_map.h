@@ -17,6 +17,11 @@ inline constexpr int kExitUsage = 2;     // arguments the tool cannot act on
 // bitmaps, makecol and picture files work with no display.
 bool start_headless_allegro();
 
+// Whether the map file at `path` can be read: a regular file that opens.
+// Otherwise prints "PATH: Can't open file: reason" on stderr (the system's
+// reason, or "is a folder", "is a pipe", "is a device").
+bool map_file_opens(const std::string& path);
+
 // Loads `path` with the editor's reader. On failure prints "PATH: reason" on
 // stderr and returns false.
 bool open_map(const std::string& path);
