@@ -57,24 +57,23 @@ TEST_F(ExportFailure, AFullDiskAtAnyFileWritesNoneAndKeepsTheEarlierExport) {
   ASSERT_GT(tga, 10000u);
   struct Case {
     long limit;
+    bool cma;     // chosen; without it ABD comes first
     int failing;  // index in exts; -1 when everything is written
   };
-  const Case cases[] = {{0, 0},
-                        {767, 0},
-                        {768, 2},
-                        {5119, 2},
-                        {5120, 3},
-                        {9999, 3},
-                        {10000, 4},
-                        {static_cast<long>(tga) - 1, 4},
-                        {static_cast<long>(tga), -1}};
+  const long whole = static_cast<long>(tga);
+  const Case cases[] = {{0, true, 0},     {767, true, 0},       {0, false, 1},    {63, false, 1},
+                        {768, true, 2},   {5119, true, 2},      {5120, true, 3},  {9999, true, 3},
+                        {10000, true, 4}, {whole - 1, true, 4}, {whole, true, -1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.limit);
+    SCOPED_TRACE(std::to_string(c.limit) + (c.cma ? "" : " without CMA"));
     for (const char* ext : exts) map_test::write_file(generic_ + "." + ext, Bytes(ext, ext + 3));
+    ExportChoice choice = all;
+    choice.cma = c.cma;
+    const size_t chosen = c.cma ? 5 : 4;
     const int result = harness::run_in_child({c.limit, false}, [&] {
-      const ExportResult r = export_chosen_files(all, generic_.c_str());
-      if (r.all_written()) return r.written.size() == 5 ? 10 : 20;
-      if (!r.failed || !r.written.empty() || r.held_back.size() != 4) return 30;
+      const ExportResult r = export_chosen_files(choice, generic_.c_str());
+      if (r.all_written()) return r.written.size() == chosen ? 10 : 20;
+      if (!r.failed || !r.written.empty() || r.held_back.size() != chosen - 1) return 30;
       if (r.failed->reason != "file too large") return 40;
       for (int i = 0; i < 5; ++i)
         if (r.failed->file == generic_ + "." + exts[i]) return i;
@@ -87,7 +86,7 @@ TEST_F(ExportFailure, AFullDiskAtAnyFileWritesNoneAndKeepsTheEarlierExport) {
     EXPECT_EQ(listing(dir_.path()), names) << "no temporary left";
     for (const char* ext : exts) {
       const Bytes file = map_test::read_file(generic_ + "." + ext);
-      if (c.failing < 0)
+      if (c.failing < 0 && (c.cma || std::string(ext) != "CMA"))
         EXPECT_NE(file.size(), 3u) << ext;
       else
         EXPECT_EQ(file, Bytes(ext, ext + 3)) << ext << " keeps the earlier export's bytes";
