@@ -38,11 +38,15 @@ void FileSet::fail(ReplaceFile* member, int err) {
   }
 }
 
-bool FileSet::commit() {
+bool FileSet::finish() {
   for (Member& m : members_)
     if (!m.file->finish())
       note_failure(m.file->target(), m.writer_error ? m.writer_error : m.file->error());
-  if (failed_) {
+  return !failed_;
+}
+
+bool FileSet::commit() {
+  if (!finish()) {
     discard();
     return false;
   }

@@ -38,6 +38,11 @@ class FileSet {
   ReplaceFile* open(const std::string& target);
   ReplaceFile* reserve(const std::string& target);
 
+  // Closes every member and checks that every byte reached its file, placing
+  // none: false when one has failed (failed_target() and error() then say
+  // which). For a caller that gives up and wants to tell why.
+  bool finish();
+
   // Finishes every member (closing it and checking that every byte reached
   // the file); when all are complete, places them at their names in the
   // order they were added. False when anything failed, and failed_target()

@@ -314,7 +314,9 @@ int convert(const std::string& path, const std::string& out, bool block0_empty,
   while (step < std::size(writers) && writers[step]()) ++step;
   const int err = errno;
   if (step == std::size(writers) && set.commit()) return kExitOk;
-  set.commit();  // when a writer gave up: its member, if it had failed, is now known
+  // When a writer gave up: its member, if one failed, is now known. Nothing
+  // is placed, and the temporaries go with the set.
+  set.finish();
   // The member that failed, or else the step that gave up, with the
   // system's reason where one is known.
   const Output* failed = &outputs[std::min(step, std::size(outputs) - 1)];

@@ -142,6 +142,25 @@ TEST_F(FileSetTest, AMemberThatCannotBeMadeFailsTheSetAndOneDroppedLeavesNothing
   EXPECT_EQ(map_test::read_file(dir_ / "a.tmx"), Bytes({'a', '.', 't', 'm', 'x'}));
 }
 
+// finish() checks the members and places none, for a caller that gives up
+// for a fault outside the set (its standard output failed, say).
+TEST_F(FileSetTest, FinishPlacesNothing) {
+  earlier_set();
+  {
+    FileSet set;
+    for (const Member& m : members_) {
+      ReplaceFile* member = set.open(dir_ / m.name);
+      ASSERT_NE(member, nullptr);
+      member->write("new", 3);
+    }
+    EXPECT_TRUE(set.finish());
+    EXPECT_FALSE(set.failed());
+  }
+  EXPECT_EQ(listing(dir_.path()), names());
+  for (const Member& m : members_)
+    EXPECT_EQ(map_test::read_file(dir_ / m.name), Bytes(m.name.begin(), m.name.end())) << m.name;
+}
+
 // A writer's own fault, marked on its member, stops the whole set.
 TEST_F(FileSetTest, AMemberMarkedFailedStopsTheSet) {
   FileSet set;

@@ -175,11 +175,16 @@ TEST_F(OutputSets, EveryFailureNamesTheFileAndTheSystemsReason) {
   };
   if (!fs::exists("/dev/full")) cases.resize(3);
   for (const Case& c : cases) {
-    // Grouped, so that only the tool's standard output goes where it says.
-    const tool_test::Run r = tool_test::run_command("{ " + std::string(ZORWICK_BINARY_DIR) +
-                                                    "/zorwick-tool " + c.args + "; }");
+    // In the scratch folder, where to-json on standard output would put its
+    // pictures; grouped, so that only the tool's standard output goes where
+    // the case says.
+    const tool_test::Run r =
+        tool_test::run_command("cd " + shell_word(dir_.path()) + " && { " +
+                               std::string(ZORWICK_BINARY_DIR) + "/zorwick-tool " + c.args + "; }");
     EXPECT_EQ(r.status, 1) << c.args << "\n" << r.out;
     EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.args << "\n" << r.out;
+    EXPECT_EQ(listing(dir_.path()), std::vector<std::string>{"small.fmp"})
+        << c.args << ": nothing is left";
   }
 }
 
