@@ -161,8 +161,9 @@ int main(int argc, char** argv) {
     if (maps.size() == 1) {
       generics.push_back(export_args.back());
     } else if (!std::filesystem::is_directory(export_args.back())) {
-      std::fprintf(stderr, "%s: not a folder, for the side files of several maps\n",
-                   export_args.back().c_str());
+      std::fprintf(stderr, "%s: %s, for the side files of several maps\n",
+                   export_args.back().c_str(),
+                   std::filesystem::exists(export_args.back()) ? "not a folder" : "no such folder");
       status = kExitUsage;
       return;
     } else if (!generic_names_in(export_args.back(), maps, &generics)) {

@@ -188,6 +188,21 @@ TEST_F(OutputSets, EveryFailureNamesTheFileAndTheSystemsReason) {
   }
 }
 
+// Several maps need a folder for their side files: a missing one is said
+// to be missing, a file to be no folder (both usage errors).
+TEST_F(OutputSets, SeveralMapsNameTheirMissingFolder) {
+  const std::string map = small_map();
+  const std::pair<std::string, std::string> cases[] = {{dir_ / "nowhere", "no such folder"},
+                                                       {map, "not a folder"}};
+  for (const auto& [target, said] : cases) {
+    const tool_test::Run r = run_tool("export " + map + " " + map + " " + target);
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find(target + ": " + said + ", for the side files of several maps"),
+              std::string::npos)
+        << r.out;
+  }
+}
+
 TEST_F(OutputSets, AFolderThatMayNotBeWrittenSaysPermissionDenied) {
   if (!harness::can_run_unprivileged()) GTEST_SKIP() << "no ordinary user to run the tool as";
   const std::string map = small_map();
