@@ -20,6 +20,7 @@
 #include "model/project.h"
 #include "model/records.h"
 #include "model/screen_size.h"
+#include "tool/output_check.h"
 #include "tool/stored_pixels.h"
 #include "tool/text_encoding.h"
 #include "tool/tiled_document.h"
@@ -797,6 +798,7 @@ int run_from_tmx(const std::string& in, const std::string& out, int depth) {
   std::string problem;
   std::unique_ptr<TiledSource> source = TiledSource::open(in, problem);
   if (!source) return input_problem(in, problem);
+  if (!from_tmx_outputs_apart(in, source->document(), out)) return kExitBadInput;
   Converter converter(*source, depth);
   try {
     converter.build();

@@ -476,6 +476,7 @@ bool read_tileset_file(const std::string& path, TiledTilesetInfo& set, std::stri
     read_xml_tileset(xml.child("tileset"), path, set);
   }
   set.where = "tileset " + quoted_name(set.name) + " (" + path + ")";
+  set.source = path;
   return true;
 }
 
