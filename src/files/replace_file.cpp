@@ -124,8 +124,6 @@ void close_and_count(int fd) {
   removals_done.notify_all();
 }
 
-}  // namespace
-
 // Closes `fd`, whose name is gone: on a thread of its own when the file is
 // large, since the last close is what frees the storage.
 void close_in_background(int fd) {
@@ -146,6 +144,8 @@ void close_in_background(int fd) {
     close_and_count(fd);
   }
 }
+
+}  // namespace
 
 void remove_file_in_background(const std::string& path) {
   // While a descriptor is open the unlink only removes the name; the last
