@@ -172,8 +172,8 @@ void remove_stale_beside(const std::string& beside, const char* tag) {
     struct stat held, named;
     // A writer holds its temporary locked until the end; a lock that can be
     // taken is one whose writer is gone. The name must still be that file.
-    const bool stale = fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-                       held.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+    const bool stale = fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == geteuid() &&
+                       flock(fd, LOCK_EX | LOCK_NB) == 0 &&
                        fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                        named.st_dev == held.st_dev && named.st_ino == held.st_ino;
     if (stale && unlinkat(at, entry->d_name, 0) == 0) {
@@ -295,8 +295,7 @@ bool ReplaceFile::make_temporary(mode_t mode) {
   int fd = -1;
 #ifdef O_TMPFILE
   fd = ::open(folder_to_open(target_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
-  if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-    return fail_with(errno);
+  if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fail_with(errno);
   if (fd >= 0) {
     (void)flock(fd, LOCK_EX | LOCK_NB);  // a new file: nobody else holds it
     const std::string self = "/proc/self/fd/" + std::to_string(fd);

@@ -404,8 +404,8 @@ void pass() {
 // what they had changed (the fill, the import, a load, a save), so that what
 // the user has made is there as before: the user is told, and the editor
 // goes on with it, as after a failed save.
-constexpr const char* kOutOfMemoryAlert[] = {"Out of memory!", "What you asked for was not done:",
-                                             "your work is kept as it was."};
+constexpr const char* kOutOfMemoryAlert[] = {
+    "Out of memory!", "What you asked for was not done:", "your work is kept as it was."};
 
 void go_on_after_running_out_of_memory() {
   try {

@@ -67,8 +67,8 @@ void write_large_bmp(const std::string& path, uint32_t side) {
   header[28] = 8;  // bits per pixel
   put32(34, pixels);
   put32(46, 256);
-  for (int i = 0; i < 256; ++i) header[54 + 4 * i] = header[55 + 4 * i] = header[56 + 4 * i] =
-                                    static_cast<uint8_t>(i);
+  for (int i = 0; i < 256; ++i)
+    header[54 + 4 * i] = header[55 + 4 * i] = header[56 + 4 * i] = static_cast<uint8_t>(i);
   map_test::write_file(path, map_test::Bytes(header, header + sizeof header));
   ASSERT_EQ(truncate(path.c_str(), offset + static_cast<off_t>(pixels)), 0);
 }
@@ -98,9 +98,9 @@ class MapEditorOutOfMemory : public editor_test::EditorTest {
             project.graphic_count, project.block_count};
   }
 
-  const harness::AlertCall out_of_memory =
-      alert_call("Out of memory!", "What you asked for was not done:",
-                 "your work is kept as it was.", "&OK", nullptr, 'o', 0);
+  const harness::AlertCall out_of_memory = alert_call(
+      "Out of memory!", "What you asked for was not done:", "your work is kept as it was.", "&OK",
+      nullptr, 'o', 0);
   const harness::AlertCall quit_question = alert_call(
       "Sure you want to quit?", "Unsaved data will be lost!", nullptr, "&OK", "&Cancel", 'o', 'c');
   map_test::ScratchDir dir_;

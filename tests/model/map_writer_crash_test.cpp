@@ -69,9 +69,8 @@ class MapWriterCrash : public ::testing::Test {
   }
 
   harness::FileCallTrace save_stopped_at(int call) {
-    return harness::trace_file_calls(call, [] {
-      return save_map() == SaveResult::kSaved ? 0 : 10 + project.error_code;
-    });
+    return harness::trace_file_calls(
+        call, [] { return save_map() == SaveResult::kSaved ? 0 : 10 + project.error_code; });
   }
 
   map_test::ScratchDir dir_;
@@ -133,9 +132,8 @@ TEST_F(MapWriterCrash, TheNewFileIsFlushedBeforeTheRenameAndTheFolderAfter) {
   const auto find = [&](auto&& is) {
     return static_cast<size_t>(std::find_if(calls.begin(), calls.end(), is) - calls.begin());
   };
-  const size_t placing = find([&](const FileCall& c) {
-    return c.kind == FileCall::kRename && c.paths[1] == map_;
-  });
+  const size_t placing =
+      find([&](const FileCall& c) { return c.kind == FileCall::kRename && c.paths[1] == map_; });
   ASSERT_LT(placing, calls.size()) << "the new file is renamed onto the map";
   const std::string temporary = calls[placing].paths[0];
   EXPECT_TRUE(leftover_of_a_save(fs::path(temporary).filename().string())) << temporary;
@@ -149,9 +147,8 @@ TEST_F(MapWriterCrash, TheNewFileIsFlushedBeforeTheRenameAndTheFolderAfter) {
     return c.kind == FileCall::kLink && c.paths[0] == map_ && c.paths[1] == backup_;
   });
   EXPECT_LT(linked, placing);
-  const size_t folder_flushed = find([&](const FileCall& c) {
-    return c.kind == FileCall::kFlush && c.paths[0] == folder_;
-  });
+  const size_t folder_flushed =
+      find([&](const FileCall& c) { return c.kind == FileCall::kFlush && c.paths[0] == folder_; });
   EXPECT_LT(placing, folder_flushed);
   EXPECT_LT(folder_flushed, calls.size());
   for (const FileCall& c : calls) {

@@ -320,11 +320,11 @@ TEST_F(MapWriterFailure, ANameWhoseBackupNameWouldBeTooLongIsRefusedAtTheFirstSa
     bool saved;
   };
   const Case cases[] = {
-      {std::string(255, 'n'), false},                // backup: 259 characters
-      {std::string(252, 'n'), false},                // 256
-      {std::string(251, 'n'), true},                 // 255
-      {std::string(253, 'n') + ".f", false},         // 253 + ".BAK"
-      {std::string(250, 'n') + ".fmp", true},        // 250 + ".BAK"
+      {std::string(255, 'n'), false},          // backup: 259 characters
+      {std::string(252, 'n'), false},          // 256
+      {std::string(251, 'n'), true},           // 255
+      {std::string(253, 'n') + ".f", false},   // 253 + ".BAK"
+      {std::string(250, 'n') + ".fmp", true},  // 250 + ".BAK"
       {std::string(200, 'n') + "." + std::string(54, 'e'), true},
   };
   // Names of a whole 255 characters fit map_file_name only without a folder.
@@ -426,7 +426,8 @@ TEST(MapFileFailureAlert, TheMessageIsLaidOutInLinesThatFitTheSmallestScreen) {
       {kErrBackup, {"Can't make the backup (.BAK) of the", "old map, nothing saved"}},
       {kErrFolderReadOnly,
        {"Can't write in the map's folder, so", "no backup (.BAK) can be made:", "nothing saved"}},
-      {kErrBackupNameTooLong, {"File name too long for its backup", "(.BAK) name: use a shorter one"}},
+      {kErrBackupNameTooLong,
+       {"File name too long for its backup", "(.BAK) name: use a shorter one"}},
       {kErrNoMemory, {"Out of memory!"}},
       {kErrBadMap, {"Couldn't load map file (missing,", "corrupt or not a map file?)"}},
       {kErrorCodes, {"Unknown error"}},

@@ -25,9 +25,9 @@ struct FileCall {
 };
 
 struct FileCallTrace {
-  bool traced = false;   // false: this system does not let a test trace a child
-  bool stopped = false;  // killed as it entered call number stop_at
-  int result = -1;       // the body's result (0..253) when it ran to its end
+  bool traced = false;          // false: this system does not let a test trace a child
+  bool stopped = false;         // killed as it entered call number stop_at
+  int result = -1;              // the body's result (0..253) when it ran to its end
   std::vector<FileCall> calls;  // the calls entered, the one it was stopped at last
 };
 
