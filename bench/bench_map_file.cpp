@@ -293,11 +293,13 @@ int main(int argc, char** argv) {
   std::printf("map file: %.1f MB\n", map_bytes / 1048576.0);
 
   benchmark::RunSpecifiedBenchmarks();
-  std::printf(
-      "save_map / plain write:                 %.2f\n"
-      "save_map / plain write keeping a backup: %.2f\n"
-      "load_map / plain read:                  %.2f\n",
-      save_ratio, save_backup_ratio, load_ratio);
+  // Only the benchmarks that ran (--benchmark_filter may leave some out).
+  if (save_ratio > 0)
+    std::printf(
+        "save_map / plain write:                 %.2f\n"
+        "save_map / plain write keeping a backup: %.2f\n",
+        save_ratio, save_backup_ratio);
+  if (load_ratio > 0) std::printf("load_map / plain read:                  %.2f\n", load_ratio);
   for (const bool settled : {false, true}) {
     const SecondSave& times = second_save[settled];
     if (times.ours.empty()) continue;
