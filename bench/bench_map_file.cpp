@@ -3,11 +3,17 @@
 // structures and a few anims. Each iteration times a plain read or write of
 // the same bytes next to ours, so that both see the same machine, and the
 // ratio is what counts (target: within 1.5 of plain I/O; a save over a
-// backup of the same size within 1.2 of a plain write). The files go to
-// $TMPDIR (default /tmp); TMPDIR=/dev/shm leaves the disk out. Pin it
-// (taskset -c 9); BENCH_VERBOSE=1 prints every round of the second save.
+// backup of the same size within 1.2 of a plain write). A save makes its
+// file reach the disk before it takes the map's name (fsync of the file,
+// then of the folder after the rename); the plain writes it is measured
+// against flush the same way, and what the flushes cost the save is
+// measured on its own (the save with them against the save without). The
+// files go to $TMPDIR (default /tmp); TMPDIR=/dev/shm leaves the disk out.
+// Pin it (taskset -c 8-11); BENCH_VERBOSE=1 prints every round of the
+// second save.
 #include <allegro.h>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -77,10 +83,16 @@ void plain_read(const std::string& path) {
   std::fclose(f);
 }
 
+// The bytes of the saved map written to `path`, made to reach the disk as a
+// save's are: the file flushed before it is closed, then its folder.
 void plain_write(const std::string& path) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (std::fwrite(file_bytes.get(), 1, map_bytes, f) != map_bytes) std::abort();
+  if (std::fflush(f) != 0 || fsync(fileno(f)) != 0) std::abort();
   std::fclose(f);
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir < 0 || fsync(dir) != 0) std::abort();
+  close(dir);
 }
 
 void use_name(const std::string& path) {
@@ -88,7 +100,7 @@ void use_name(const std::string& path) {
 }
 
 // Saving keeps the previous file under its backup name. The writer is timed
-// against a plain write, and against a plain write that keeps a backup by
+// against a plain write (flushed as a save is), and against one that keeps a backup by
 // renaming onto the one before, which on a disk can wait for the old file's
 // pages to be written back (the save itself no longer does). The order
 // alternates so that neither write always follows the other's burst of dirty
@@ -137,8 +149,9 @@ SecondSave second_save[2];  // back to back, settled
 
 // A save over a map and a backup of its own size, as every save after the
 // first is: the previous map becomes the backup and the backup before it is
-// deleted. The baseline writes the same bytes once into a new file, which is
-// all a save has to do at the least; afterwards, untimed, its files go
+// deleted. The baseline writes the same bytes once into a new file, flushed
+// to the disk with its folder as the save's is, which is all a save has to do
+// at the least; afterwards, untimed, its files go
 // through the same renames and removal as the save's, so that both write
 // with as much of the disk and memory taken. The order alternates.
 //
@@ -191,6 +204,37 @@ void BM_SecondSave(benchmark::State& state) {
   state.counters["ratio_median"] = median_of(times.ours) / median_of(times.plain);
 }
 
+// What the flushes cost a save: the second save timed with them and without
+// them (files::set_disk_flushes), settled as above, the order alternating.
+struct FlushCost {
+  std::vector<double> with, without;
+};
+FlushCost flush_cost;
+
+void BM_FlushCost(benchmark::State& state) {
+  int round = 0;
+  for (auto _ : state) {
+    double t = 0;
+    for (const bool flushes : {round % 2 == 0, round % 2 != 0}) {
+      files::wait_for_background_removals();
+      sync();
+      files::set_disk_flushes(flushes);
+      use_name(map_path);
+      const double s = seconds([] {
+        if (save_map() != SaveResult::kSaved) std::abort();
+      });
+      (flushes ? flush_cost.with : flush_cost.without).push_back(s);
+      if (flushes) t = s;
+    }
+    files::set_disk_flushes(true);
+    ++round;
+    state.SetIterationTime(t);
+  }
+  files::wait_for_background_removals();
+  state.counters["ratio_min"] = min_of(flush_cost.with) / min_of(flush_cost.without);
+  state.counters["ratio_median"] = median_of(flush_cost.with) / median_of(flush_cost.without);
+}
+
 void BM_LoadMap(benchmark::State& state) {
   double plain = 0, ours = 0;
   int round = 0;
@@ -221,6 +265,7 @@ BENCHMARK(BM_SecondSave)
     ->UseManualTime()
     ->Iterations(15)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlushCost)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadMap)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -248,11 +293,13 @@ int main(int argc, char** argv) {
   std::printf("map file: %.1f MB\n", map_bytes / 1048576.0);
 
   benchmark::RunSpecifiedBenchmarks();
-  std::printf(
-      "save_map / plain write:                 %.2f\n"
-      "save_map / plain write keeping a backup: %.2f\n"
-      "load_map / plain read:                  %.2f\n",
-      save_ratio, save_backup_ratio, load_ratio);
+  // Only the benchmarks that ran (--benchmark_filter may leave some out).
+  if (save_ratio > 0)
+    std::printf(
+        "save_map / plain write:                 %.2f\n"
+        "save_map / plain write keeping a backup: %.2f\n",
+        save_ratio, save_backup_ratio);
+  if (load_ratio > 0) std::printf("load_map / plain read:                  %.2f\n", load_ratio);
   for (const bool settled : {false, true}) {
     const SecondSave& times = second_save[settled];
     if (times.ours.empty()) continue;
@@ -262,7 +309,7 @@ int main(int argc, char** argv) {
     std::vector<double> pairs;
     for (size_t i = 0; i < times.ours.size(); ++i) pairs.push_back(times.ours[i] / times.plain[i]);
     std::printf(
-        "second save over a backup of the same size, %s, %zu runs (target <= 1.2):\n"
+        "second save over a backup of the same size, both flushed, %s, %zu runs (target <= 1.2):\n"
         "  save_map    min %8.1f ms  median %8.1f ms\n"
         "  plain write min %8.1f ms  median %8.1f ms\n"
         "  ratio       min %8.2f     median %8.2f\n"
@@ -270,6 +317,21 @@ int main(int argc, char** argv) {
         settled ? "settled" : "back to back", times.ours.size(), 1000 * ours_min,
         1000 * ours_median, 1000 * plain_min, 1000 * plain_median, ours_min / plain_min,
         ours_median / plain_median, min_of(pairs), median_of(pairs));
+  }
+  if (!flush_cost.with.empty()) {
+    const double with_min = min_of(flush_cost.with), with_median = median_of(flush_cost.with);
+    const double without_min = min_of(flush_cost.without);
+    const double without_median = median_of(flush_cost.without);
+    std::printf(
+        "what the flushes cost the second save, settled, %zu runs:\n"
+        "  with flushes    min %8.1f ms  median %8.1f ms\n"
+        "  without flushes min %8.1f ms  median %8.1f ms\n"
+        "  the flushes     min %8.1f ms  median %8.1f ms\n"
+        "  ratio           min %8.2f     median %8.2f\n",
+        flush_cost.with.size(), 1000 * with_min, 1000 * with_median, 1000 * without_min,
+        1000 * without_median, 1000 * (with_min - without_min),
+        1000 * (with_median - without_median), with_min / without_min,
+        with_median / without_median);
   }
   benchmark::Shutdown();
   reset_project();

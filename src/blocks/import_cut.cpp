@@ -243,10 +243,11 @@ ImportResult cut_picture(BITMAP* picture, const RGB* palette, ImportMode mode,
     result.stop = ImportStop::kNoProject;
     return result;
   }
+  // Taken before anything changes: memory running out here costs nothing.
+  std::vector<uint8_t> block(static_cast<size_t>(size));
   blocks_or_graphics_changed();  // graphics, and with new blocks the table, are written below
   if (mode == ImportMode::kReplace) project.graphic_count = 1;
   const int capacity = graphic_store_capacity();
-  std::vector<uint8_t> block(static_cast<size_t>(size));
 
   for (int top = 0; top < picture->h; top += project.block_height) {
     for (int left = 0; left < picture->w; left += project.block_width) {

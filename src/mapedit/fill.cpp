@@ -549,10 +549,15 @@ constexpr uint64_t kScatterMarksPerThread = 1 << 15;
 // thousand.
 constexpr uint64_t kScatterMarksPerStretch = 1 << 18;
 
+// Marked cells whose numbers are drawn at a time, into a buffer on the stack:
+// the rewrite takes no memory once it has begun writing.
+constexpr size_t kScatterMarksPerDraw = 2048;
+
 // The marked cells of rows first..end - 1, before[r - first] of them in the
 // rows above row r (before[] runs to end - first), each given the brush cell
 // at the next two numbers that draw(out, n) puts out: its column, then its
-// row. Each row's numbers are drawn at once.
+// row. A row's numbers are drawn at once, or in runs of
+// kScatterMarksPerDraw marks in a long row.
 template <typename Draw>
 void scatter_rows(const FillJob& job, const int16_t* pattern, int w, int h, int first, int end,
                   const uint64_t* before, Draw&& draw) {
@@ -560,22 +565,27 @@ void scatter_rows(const FillJob& job, const int16_t* pattern, int w, int h, int 
   const RandModulus rows(h);
   const size_t row_end = static_cast<size_t>(job.max_col) + 1;
   const int16_t mark = job.mark;
-  std::vector<uint32_t> numbers(2 * (row_end - static_cast<size_t>(job.min_col)));
+  uint32_t numbers[2 * kScatterMarksPerDraw];
   for (int cy = first; cy < end; ++cy) {
-    const size_t marks = before[cy - first + 1] - before[cy - first];
-    if (marks == 0) continue;
-    draw(numbers.data(), 2 * marks);
-    const uint32_t* number = numbers.data();
     int16_t* row = job.row(cy);
-    for (size_t i = job.min_col; i < row_end; ++i) {
-      if (row[i] != mark) {
-        i = next_of(row, i, row_end, mark);
-        if (i >= row_end) break;
+    size_t i = static_cast<size_t>(job.min_col);
+    for (uint64_t left = before[cy - first + 1] - before[cy - first]; left > 0;) {
+      const size_t marks = static_cast<size_t>(std::min<uint64_t>(left, kScatterMarksPerDraw));
+      left -= marks;
+      draw(numbers, 2 * marks);
+      const uint32_t* number = numbers;
+      for (size_t k = 0; k < marks; ++k, ++i, number += 2) {
+        if (row[i] != mark) {
+          i = next_of(row, i, row_end, mark);
+          if (i >= row_end) {  // the row holds the marks counted: never
+            left = 0;
+            break;
+          }
+        }
+        const uint32_t column = columns.of(number[0]);
+        const uint32_t brush_row = rows.of(number[1]);
+        row[i] = pattern[brush_row * static_cast<uint32_t>(w) + column];
       }
-      const uint32_t column = columns.of(number[0]);
-      const uint32_t brush_row = rows.of(number[1]);
-      number += 2;
-      row[i] = pattern[brush_row * static_cast<uint32_t>(w) + column];
     }
   }
 }
@@ -586,6 +596,9 @@ void scatter_rows(const FillJob& job, const int16_t* pattern, int w, int h, int 
 // The numbers are rand()'s, drawn from its state taken over (rand_sequence.h)
 // where that can be done, and then, on a large region, the rows are shared
 // between threads, each starting where the numbers of the rows above it end.
+// All the memory it needs is taken before the first cell is written (the
+// threads' too, in run_pieces), so that running out of it leaves every mark
+// in place for the caller to undo.
 void rewrite_marks_scattered(FillJob& job, const int16_t* pattern, int w, int h) {
   const int first = job.min_row, rows = job.max_row - job.min_row + 1;
   // before[r]: marked cells in the rows above first + r.
@@ -710,7 +723,14 @@ FillResult fill_area(int x, int y, bool scatter, size_t span_limit) {
     rewrite_marks(job, job.target);
     return result;
   }
-  replace_marks(job, x, y, scatter);
+  try {
+    replace_marks(job, x, y, scatter);
+  } catch (const std::bad_alloc&) {
+    // Out of memory before the first marked cell took its new value: the
+    // layer is put back as it was, and the caller is told.
+    rewrite_marks(job, job.target);
+    throw;
+  }
   result.filled = true;
   return result;
 }

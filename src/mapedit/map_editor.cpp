@@ -3,6 +3,7 @@
 #include <allegro.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
 
 #include "animedit/anim_editor.h"
@@ -442,6 +443,28 @@ void pass() {
   update_map_cursor();
 }
 
+// --- memory running out ---------------------------------------------------------------
+
+// An action that ran out of memory stopped where it was. The actions that
+// change the project take their memory before they change it, or put back
+// what they had changed (the fill, the import, a load, a save), so that what
+// the user has made is there as before: the user is told, and the editor
+// goes on with it, as after a failed save.
+constexpr const char* kOutOfMemoryAlert[] = {
+    "Out of memory!", "What you asked for was not done:", "your work is kept as it was."};
+
+void go_on_after_running_out_of_memory() {
+  try {
+    platform::alert(kOutOfMemoryAlert[0], kOutOfMemoryAlert[1], kOutOfMemoryAlert[2], "&OK",
+                    nullptr, 'o', 0);
+    redraw_hidden();
+  } catch (const std::bad_alloc&) {
+    // Not even the message could be shown: the editor goes on all the same.
+  }
+  show_mouse(screen);
+  platform::settle_input();
+}
+
 }  // namespace
 
 void show_map_editor_help() { show_help_page(HelpPage{kHelpLines}); }
@@ -456,7 +479,11 @@ void run_map_editor() {
 
   while (!visit.quit) {
     platform::poll_input();
-    pass();
+    try {
+      pass();
+    } catch (const std::bad_alloc&) {
+      go_on_after_running_out_of_memory();
+    }
     if (visit.ended) return;
   }
 }

@@ -38,21 +38,30 @@ enum class SaveResult {
 };
 
 // Writes the open project to project.map_file_name. The previous file is
-// kept under its backup name and the name never holds a partial file: the
-// new file is written beside it under a temporary name, then the previous
-// file moves to the backup name (the backup before it is deleted once the
-// new file is in place), then the new file takes the name.
+// kept under its backup name and the name never holds a partial file, nor
+// nothing: the new file is written beside it under a temporary name and
+// flushed to the disk, then the previous file is linked (or copied) to the
+// backup name, the new file renamed onto the name and the folder flushed;
+// the backup before is removed once the new file is in place. A save that
+// stops at any point (a crash, a kill, a power cut) leaves the old map or the
+// new one at the name; what it left beside it is removed by the next save.
 //
 // nothing_to_save, touching no file, without a colour map, a current layer,
 // layer 0, the block array or the graphics store, or with no block structure
 // or graphic: the caller tells the user (nothing_to_save_alert). failed with
 // error_code set, and the map and its backup on disk as they were, with no
 // temporary file left:
+//   4  memory ran out on the way;
 //   5  the file cannot be created (a missing or read-only folder, a folder at
 //      the map's name, a name that does not fit map_file_name);
 //   6  a write failed (a full disk; a failed flush or close counts);
 //   8  the backup name cannot take the previous file (a folder stands there,
-//      no right to replace the old backup): nothing is saved.
+//      no right to replace the old backup): nothing is saved;
+//   9  the folder cannot be written while the map there can: no backup could
+//      be kept, so nothing is saved;
+//  10  the backup name would be longer than a name in its folder may be (a
+//      name of 255 characters without a "."): refused at the first save as
+//      at every later one.
 SaveResult save_map();
 
 // save_map to `chosen`, the name picked in the file selector, given whole.

@@ -545,7 +545,14 @@ int load_map() {
     project.error_code = kErrOpen;
     return -1;
   }
-  return MapReader(file.get()).read_file();
+  // Memory running out anywhere on the way is a load that failed for want
+  // of memory, as when a chunk's buffer cannot be had.
+  try {
+    return MapReader(file.get()).read_file();
+  } catch (const std::bad_alloc&) {
+    project.error_code = kErrNoMemory;
+    return -1;
+  }
 }
 
 int read_map_outline(const char* path, MapOutline* outline) {

@@ -1,12 +1,15 @@
 // save_map: writes the open project as a map file beside the previous one,
-// then moves the previous file to its backup name and the new one into its
-// place, so that a failed save never costs the old map.
+// flushed to the disk, then keeps the previous file under its backup name and
+// renames the new one into its place, so that neither a failed save nor a
+// crash at any point costs the old map.
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -230,8 +233,6 @@ bool fits_file_name(const char* name) {
 // A disk that is already full refuses even the new, empty file.
 bool out_of_space(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
 
-bool exists(const std::string& path, struct stat* st) { return lstat(path.c_str(), st) == 0; }
-
 // A previous map to keep: a file, or a link to one. A device or a pipe at
 // the name is written in place and nothing is moved.
 bool holds_a_map(const std::string& path) {
@@ -244,75 +245,66 @@ int fail(int code) {
   return -1;
 }
 
-// Moves the previous map to its backup name and back again if the save
-// cannot complete. The backup before it is first moved aside under a name of
-// its own, and deleted only once the new map is in place: renaming onto an
-// existing file would make the file system settle the old one (for a large
-// map, wait for its pages to be written) on the save's path.
-class BackupMove {
- public:
-  explicit BackupMove(const char* map) : map_(map), backup_(backup_file_name(map)) {}
-  ~BackupMove() { undo(); }
+// The backup name is fit to take the previous map (checked before the
+// writing starts, so that a known refusal costs no time): no folder stands
+// there, and it is not the map's own name.
+bool backup_usable(const std::string& map, const std::string& backup) {
+  if (!holds_a_map(map)) return true;
+  if (backup == map) return false;
+  struct stat st;
+  return !(lstat(backup.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
 
-  // False when the backup name cannot be used: a folder stands there, the
-  // map's own name is its backup name, or either file cannot be moved.
-  bool keep_previous() {
-    if (!holds_a_map(map_)) return true;
-    if (backup_ == map_) return false;
-    struct stat st;
-    if (exists(backup_, &st)) {
-      if (S_ISDIR(st.st_mode)) return false;
-      aside_ = files::unused_name_beside(backup_, ".old");
-      if (aside_.empty() || std::rename(backup_.c_str(), aside_.c_str()) != 0) {
-        aside_.clear();
-        return false;
-      }
-    }
-    if (std::rename(map_.c_str(), backup_.c_str()) != 0) return false;
-    moved_ = true;
-    return true;
-  }
+// The backup's own name (after its folder) is no longer than its folder
+// allows, so that every save after the first can keep the previous map: a
+// name of 255 characters without a "." would save once and never again.
+bool backup_name_fits(const std::string& backup) {
+  const size_t slash = backup.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : backup.substr(0, slash + 1);
+  const size_t length = backup.size() - (slash == std::string::npos ? 0 : slash + 1);
+  const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+  return length <= static_cast<size_t>(longest > 0 ? longest : NAME_MAX);
+}
 
-  // The backup name is fit to take the previous map (checked before the
-  // writing starts, so that a known refusal costs no time).
-  bool usable() const {
-    if (!holds_a_map(map_)) return true;
-    if (backup_ == map_) return false;
-    struct stat st;
-    return !(exists(backup_, &st) && S_ISDIR(st.st_mode));
-  }
-
-  // The new map is in place: the old backup goes.
-  void done() {
-    if (!aside_.empty()) files::remove_file_in_background(aside_);
-    aside_.clear();
-    moved_ = false;
-  }
-
- private:
-  void undo() {
-    if (moved_) std::rename(backup_.c_str(), map_.c_str());
-    if (!aside_.empty()) std::rename(aside_.c_str(), backup_.c_str());
-    moved_ = false;
-    aside_.clear();
-  }
-
-  std::string map_, backup_, aside_;
-  bool moved_ = false;
-};
+// Why the new file could not be created beside the map. A folder the user
+// may not write, with a map there the user may write, is told as such: the
+// map itself could be written over, but then no backup could be kept.
+int open_failure(const std::string& map, int err) {
+  if (out_of_space(err)) return kErrSave;
+  if ((err == EACCES || err == EPERM) && holds_a_map(map) && access(map.c_str(), W_OK) == 0)
+    return kErrFolderReadOnly;
+  return kErrOpen;
+}
 
 int save_map_to(const char* name) {
   if (!fits_file_name(name)) return fail(kErrOpen);
-  BackupMove backup(name);
-  if (!backup.usable()) return fail(kErrBackup);
+  const std::string map(name);
+  const std::string backup = backup_file_name(name);
+  if (!backup_name_fits(backup)) return fail(kErrBackupNameTooLong);
+  if (!backup_usable(map, backup)) return fail(kErrBackup);
 
-  files::ReplaceFile out(name, files::ReadOnlyTarget::kReplace);
-  if (!out.open()) return fail(out_of_space(out.error()) ? kErrSave : kErrOpen);
+  files::ReplaceFile out(map, files::ReadOnlyTarget::kReplace, files::Flush::kToDisk);
+  if (!out.open()) return fail(open_failure(map, out.error()));
   if (!MapWriter(out.stream()).write_all() || !out.finish()) return fail(kErrSave);
-  if (!backup.keep_previous()) return fail(kErrBackup);
-  if (!out.place()) return fail(kErrSave);
-  backup.done();
-  return 0;
+  switch (out.place_keeping(backup)) {
+    case files::PlaceResult::kPlaced:
+      return 0;
+    case files::PlaceResult::kNoBackup:
+      return fail(kErrBackup);
+    case files::PlaceResult::kNotPlaced:
+      break;
+  }
+  return fail(kErrSave);
+}
+
+// save_map_to, with memory running out on the way taken as a failed save:
+// the temporary is gone and the map and its backup are as they were.
+int save_map_or_fail(const char* name) {
+  try {
+    return save_map_to(name);
+  } catch (const std::bad_alloc&) {
+    return fail(kErrNoMemory);
+  }
 }
 
 }  // namespace
@@ -320,7 +312,7 @@ int save_map_to(const char* name) {
 SaveResult save_map() {
   project.error_code = kErrNone;
   if (nothing_to_save()) return SaveResult::kNothingToSave;
-  return save_map_to(project.map_file_name) == 0 ? SaveResult::kSaved : SaveResult::kFailed;
+  return save_map_or_fail(project.map_file_name) == 0 ? SaveResult::kSaved : SaveResult::kFailed;
 }
 
 SaveResult save_map_as(const char* chosen) {
@@ -331,9 +323,10 @@ SaveResult save_map_as(const char* chosen) {
   }
   if (nothing_to_save()) return SaveResult::kNothingToSave;
   // Copied first: `chosen` may be map_file_name itself.
-  const std::string name(chosen);
-  if (save_map_to(name.c_str()) != 0) return SaveResult::kFailed;
-  std::memcpy(project.map_file_name, name.c_str(), name.size() + 1);
+  char name[kMapFileNameLen + 1];
+  std::memcpy(name, chosen, std::strlen(chosen) + 1);
+  if (save_map_or_fail(name) != 0) return SaveResult::kFailed;
+  std::memcpy(project.map_file_name, name, std::strlen(name) + 1);
   return SaveResult::kSaved;
 }
 

@@ -20,6 +20,8 @@ const char* const error_messages[kErrorCodes] = {
     "Couldn't save map file (out of disk space, or empty map?)",
     "File name too long (255 characters at most)",
     "Can't make the backup (.BAK) of the old map, nothing saved",
+    "Can't write in the map's folder, so no backup (.BAK) can be made: nothing saved",
+    "File name too long for its backup (.BAK) name: use a shorter one",
 };
 
 AlertLines alert_lines(const char* message) {

@@ -232,8 +232,10 @@ enum ErrorCode : int16_t {
   kErrSave = 6,
   kErrNameTooLong = 7,
   kErrBackup = 8,
+  kErrFolderReadOnly = 9,
+  kErrBackupNameTooLong = 10,
 };
-inline constexpr int kErrorCodes = 9;
+inline constexpr int kErrorCodes = 11;
 extern const char* const error_messages[kErrorCodes];
 // The message of `code` (of error_code); "Unknown error" for a code without
 // one, so that any number can be looked up.

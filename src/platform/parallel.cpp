@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <future>
+#include <new>
 #include <system_error>
 #include <vector>
 
@@ -17,10 +18,16 @@ int usable_processors(int at_most) {
 
 void run_pieces(int count, const std::function<void(int piece)>& piece) {
   std::vector<std::future<void>> others;
+  // Room for every thread first: once one runs, nothing here may fail
+  // halfway. A thread that cannot be had, for want of threads or of memory,
+  // is the caller's own work.
+  others.reserve(static_cast<size_t>(std::max(count - 1, 0)));
   for (int k = 1; k < count; ++k) {
     try {
       others.push_back(std::async(std::launch::async, piece, k));
     } catch (const std::system_error&) {
+      piece(k);
+    } catch (const std::bad_alloc&) {
       piece(k);
     }
   }

@@ -200,6 +200,156 @@ TEST_F(ReplaceFileTest, ADeviceIsWrittenInPlaceAndItsFailureCounts) {
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
+// A writer that dies before the end leaves its temporary; the next write of
+// the same name removes it, and only what is such a leftover: a temporary a
+// live writer holds, names of another pattern or of another target, and
+// what is not a plain file stay.
+TEST_F(ReplaceFileTest, TheTemporariesOfWritersThatDiedAreRemovedByTheNextWrite) {
+  map_test::write_file(target_, old_);
+  // Two writers killed halfway, one of them with a name too long to copy whole.
+  for (const std::string& target : {target_, dir_ / (std::string(60, 'L') + ".bin")}) {
+    const int result = harness::run_in_child({-1, false}, [&] {
+      ReplaceFile out(target);
+      if (!out.open() || !out.write(new_.data(), new_.size()) || std::fflush(out.stream()) != 0)
+        return 1;
+      _exit(0);  // no destructor, no clean-up: as a kill would leave it
+    });
+    ASSERT_EQ(result, 0);
+  }
+  ASSERT_EQ(listing(dir_.path()).size(), 3u) << "both temporaries are left";
+  const std::string long_target = dir_ / (std::string(60, 'L') + ".bin");
+
+  struct Case {
+    std::string name;
+    bool removed;
+  };
+  const Case cases[] = {
+      {".out.bin.abc123~", true},
+      {".out.bin.0z9y8x~", true},
+      {".out.bin.ABC123~", false},   // not a suffix we make
+      {".out.bin.abc12~", false},    // one letter short
+      {".out.bin.abc1234~", false},  // one too many
+      {".out.bin.abc123", false},    // no tag
+      {".out.bin.abc123.old", false},
+      {".other.bin.abc123~", false},  // another target's
+      {"out.bin.abc123~", false},
+  };
+  for (const Case& c : cases) map_test::write_file(dir_ / c.name, {1});
+  fs::create_directory(dir_ / ".out.bin.dir123~");
+  ASSERT_EQ(symlink("out.bin", (dir_ / ".out.bin.lnk123~").c_str()), 0);
+
+  ReplaceFile alive(target_);  // a writer still at work on the same name
+  ASSERT_TRUE(alive.open() && alive.write(new_.data(), new_.size()));
+  ReplaceFile next(target_);
+  ASSERT_TRUE(next.open() && next.write(old_.data(), old_.size()) && next.commit());
+  EXPECT_TRUE(fs::exists(alive.temp_path())) << "a live writer's temporary stays";
+
+  std::vector<std::string> want = {"out.bin", ".out.bin.dir123~", ".out.bin.lnk123~",
+                                   fs::path(alive.temp_path()).filename()};
+  for (const Case& c : cases)
+    if (!c.removed) want.push_back(c.name);
+  // The long name's leftover is its own target's to remove.
+  for (const std::string& name : listing(dir_.path()))
+    if (name.starts_with("." + std::string(48, 'L') + ".")) want.push_back(name);
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(listing(dir_.path()), want);
+
+  ASSERT_TRUE(alive.commit()) << "and it still takes the name";
+  EXPECT_EQ(map_test::read_file(target_), new_);
+  ReplaceFile long_one(long_target);
+  ASSERT_TRUE(long_one.open() && long_one.commit());
+  for (const std::string& name : listing(dir_.path())) {
+    EXPECT_FALSE(name.starts_with("." + std::string(48, 'L') + ".")) << name;
+  }
+}
+
+// Someone else's leftover is theirs to remove.
+TEST_F(ReplaceFileTest, AnotherUsersLeftoverIsLeftAlone) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+  const std::string theirs = dir_ / ".out.bin.abc123~";
+  map_test::write_file(theirs, {1});
+  ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+  ReplaceFile out(target_);
+  ASSERT_TRUE(out.open() && out.commit());
+  EXPECT_TRUE(fs::exists(theirs));
+}
+
+ino_t inode_of(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// place_keeping: the file at the name becomes the backup (the very file, by
+// a link), the backup before it goes, and the new file takes the name.
+TEST_F(ReplaceFileTest, PlaceKeepingLinksTheOldFileToTheBackupName) {
+  const std::string backup = dir_ / "out.BAK";
+  map_test::write_file(target_, old_);
+  map_test::write_file(backup, {'o', 'l', 'd', 'e', 'r'});
+  const ino_t old_inode = inode_of(target_);
+  ReplaceFile out(target_, files::ReadOnlyTarget::kRefuse, files::Flush::kToDisk);
+  ASSERT_TRUE(out.open() && out.write(new_.data(), new_.size()));
+  EXPECT_EQ(out.place_keeping(backup), files::PlaceResult::kPlaced);
+  EXPECT_EQ(map_test::read_file(target_), new_);
+  EXPECT_EQ(map_test::read_file(backup), old_);
+  EXPECT_EQ(inode_of(backup), old_inode);
+  files::wait_for_background_removals();
+  EXPECT_EQ(listing(dir_.path()), (std::vector<std::string>{"out.BAK", "out.bin"}));
+
+  // Nothing at the name: nothing to keep, and no backup is made.
+  const std::string fresh = dir_ / "fresh.bin";
+  ReplaceFile first(fresh);
+  ASSERT_TRUE(first.open() && first.write(new_.data(), new_.size()));
+  EXPECT_EQ(first.place_keeping(dir_ / "fresh.BAK"), files::PlaceResult::kPlaced);
+  EXPECT_EQ(listing(dir_.path()), (std::vector<std::string>{"fresh.bin", "out.BAK", "out.bin"}));
+}
+
+// A backup name that cannot be used changes nothing and leaves no temporary.
+TEST_F(ReplaceFileTest, PlaceKeepingRefusesABackupNameItCannotUse) {
+  map_test::write_file(target_, old_);
+  fs::create_directory(dir_ / "out.BAK");
+  for (const std::string& backup : {dir_ / "out.BAK", target_, std::string()}) {
+    SCOPED_TRACE(backup);
+    ReplaceFile out(target_);
+    ASSERT_TRUE(out.open() && out.write(new_.data(), new_.size()));
+    EXPECT_EQ(out.place_keeping(backup), files::PlaceResult::kNoBackup);
+    EXPECT_EQ(map_test::read_file(target_), old_);
+    EXPECT_EQ(listing(dir_.path()), (std::vector<std::string>{"out.BAK", "out.bin"}));
+    EXPECT_TRUE(fs::is_empty(dir_ / "out.BAK"));
+  }
+}
+
+// Where the system refuses the link (here: the file is root's and not the
+// user's to write, and the system lets only its owner link to it), the old
+// file is copied to the backup name, bytes and permissions.
+TEST_F(ReplaceFileTest, PlaceKeepingCopiesWhereTheLinkIsRefused) {
+  if (geteuid() != 0 || !harness::can_run_unprivileged())
+    GTEST_SKIP() << "needs root to own the file and an ordinary user to write";
+  std::string protection;
+  if (std::FILE* f = std::fopen("/proc/sys/fs/protected_hardlinks", "r")) {
+    protection.resize(1);
+    protection[0] = static_cast<char>(std::fgetc(f));
+    std::fclose(f);
+  }
+  if (protection != "1") GTEST_SKIP() << "the system does not refuse such links";
+  fs::permissions(dir_.path(), fs::perms(0777));
+  const std::string backup = dir_ / "out.BAK";
+  map_test::write_file(target_, old_);
+  fs::permissions(target_, fs::perms(0604));
+  const ino_t old_inode = inode_of(target_);
+  const int result = harness::run_in_child({-1, true}, [&] {
+    ReplaceFile out(target_, files::ReadOnlyTarget::kReplace, files::Flush::kToDisk);
+    if (!out.open() || !out.write(new_.data(), new_.size())) return 1;
+    return out.place_keeping(backup) == files::PlaceResult::kPlaced ? 0 : 2;
+  });
+  fs::permissions(dir_.path(), fs::perms(0755));
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(map_test::read_file(target_), new_);
+  EXPECT_EQ(map_test::read_file(backup), old_);
+  EXPECT_NE(inode_of(backup), old_inode) << "a copy, not a link";
+  EXPECT_EQ(mode_of(backup), 0604u);
+  EXPECT_EQ(listing(dir_.path()), (std::vector<std::string>{"out.BAK", "out.bin"}));
+}
+
 // A 16-bit picture of 320 x 200: 18 header bytes and 128,000 of pixels.
 class SaveTga : public ReplaceFileTest {
  protected:

@@ -480,6 +480,31 @@ TEST_F(FillTest, ALargeScatterFillDrawsRandsNumbersInRowOrder) {
   }
 }
 
+// Rows of more marked cells than the numbers drawn at a time: a row's numbers
+// come in several draws, and still in the order of one pass.
+TEST_F(FillTest, AScatterFillOfRowsLongerThanOneDrawKeepsRandsOrder) {
+  constexpr int kW = 9000, kH = 7;
+  std::mt19937 gen(77);
+  for (const std::vector<int16_t>& before :
+       {std::vector<int16_t>(static_cast<size_t>(kW) * kH, 0),
+        random_layer(gen, kW, kH, {0, 0, 0, 0, 0, 0, 0, 32}, 0)}) {
+    project.map_width = kW;
+    project.map_height = kH;
+    set_brush(3, 3, 7, "012345678901234567890");
+    project.current_brush = 3;
+    std::srand(4242);
+    const std::vector<int16_t> expected = reference_fill(before, kW, kH, 0, 0, true);
+    const int rand_after_reference = std::rand();
+    project.layers[0] = CellBuffer(new int16_t[before.size()]);
+    std::copy(before.begin(), before.end(), project.layers[0].get());
+    project.current_layer = 0;
+    std::srand(4242);
+    EXPECT_TRUE(fill_area(0, 0, true).filled);
+    EXPECT_EQ(std::rand(), rand_after_reference) << "rand() called a different number of times";
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), project.current_cells()));
+  }
+}
+
 // The scans for a run's ends look at several cells at once; a wall cell at
 // every column of one row and the next, filled from either row, finds each
 // end wherever it lies in such a group of cells.

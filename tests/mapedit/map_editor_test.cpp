@@ -697,7 +697,13 @@ INSTANTIATE_TEST_SUITE_P(
                                      [](const std::string& dir) {
                                        return dir + std::string(kMapFileNameLen, 'n') + ".fmp";
                                      },
-                                     kErrNameTooLong}),
+                                     kErrNameTooLong},
+                      FailedSaveCase{"a name whose backup name would be too long",
+                                     [](const std::string&) {
+                                       // In the working folder: the scratch folder.
+                                       return std::string(kMapFileNameLen, 'n');
+                                     },
+                                     kErrBackupNameTooLong}),
     [](const ::testing::TestParamInfo<FailedSaveCase>& info) {
       std::string name = info.param.name;
       for (char& c : name)

@@ -179,6 +179,26 @@ TEST_F(MapWriterFailure, AReadOnlyFolderIsError5) {
   expect_untouched();
 }
 
+// A map the user may write in a folder the user may not: the map could be
+// written over, but no backup could be kept beside it, and the message says
+// that rather than calling the name invalid. A new map in such a folder, or a
+// map the user may not write either, cannot be opened at all (error 5).
+TEST_F(MapWriterFailure, AReadOnlyFolderWithAWritableMapSaysTheFolderCannotBeWritten) {
+  if (!harness::can_run_unprivileged()) GTEST_SKIP() << "no ordinary user to run the save as";
+  std::filesystem::permissions(map_, std::filesystem::perms(0666));
+  std::filesystem::permissions(folder_, std::filesystem::perms(0555));
+  EXPECT_EQ(save_in_child({-1, true}), 10 + kErrFolderReadOnly);
+  expect_untouched();
+
+  const std::string fresh = folder_ + "/fresh.fmp";
+  const int result = harness::run_in_child({-1, true}, [&] {
+    map_test::set_map_file_name(fresh);
+    return save_map() == SaveResult::kSaved ? 0 : 10 + project.error_code;
+  });
+  EXPECT_EQ(result, 10 + kErrOpen);
+  expect_untouched();
+}
+
 // The map's own name taken by a folder cannot be written; a folder at the
 // backup name, or a map whose name is its own backup name, cannot keep the
 // previous map: nothing is saved rather than saving without a backup.
@@ -291,6 +311,51 @@ TEST_F(MapWriterFailure, ANameThatDoesNotFitIsRefusedAndTheOldNameKept) {
   EXPECT_EQ(project.error_code, kErrOpen);
 }
 
+// A name whose backup name would be longer than a name may be in its folder
+// (255 characters) would save once and be refused at every later save: it is
+// refused at the first, and one character less saves and keeps its backup.
+TEST_F(MapWriterFailure, ANameWhoseBackupNameWouldBeTooLongIsRefusedAtTheFirstSave) {
+  struct Case {
+    std::string name;
+    bool saved;
+  };
+  const Case cases[] = {
+      {std::string(255, 'n'), false},          // backup: 259 characters
+      {std::string(252, 'n'), false},          // 256
+      {std::string(251, 'n'), true},           // 255
+      {std::string(253, 'n') + ".f", false},   // 253 + ".BAK"
+      {std::string(250, 'n') + ".fmp", true},  // 250 + ".BAK"
+      {std::string(200, 'n') + "." + std::string(54, 'e'), true},
+  };
+  // Names of a whole 255 characters fit map_file_name only without a folder.
+  struct InFolder {
+    explicit InFolder(const std::string& folder) { std::filesystem::current_path(folder); }
+    ~InFolder() { std::filesystem::current_path(was); }
+    const std::filesystem::path was = std::filesystem::current_path();
+  } in_folder(folder_);
+  const auto exists = [](const std::string& name) {
+    std::error_code error;  // a name too long to exist is not an exception here
+    return std::filesystem::exists(name, error);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.size());
+    ASSERT_LE(c.name.size(), static_cast<size_t>(kMapFileNameLen));
+    map_test::set_map_file_name(map_);
+    for (int save = 0; save < 2; ++save) {
+      EXPECT_EQ(save_map_as(c.name.c_str()), c.saved ? SaveResult::kSaved : SaveResult::kFailed);
+      EXPECT_EQ(project.error_code, c.saved ? kErrNone : kErrBackupNameTooLong);
+    }
+    EXPECT_EQ(exists(c.name), c.saved);
+    EXPECT_EQ(exists(backup_file_name(c.name.c_str())), c.saved);
+    EXPECT_STREQ(project.map_file_name, c.saved ? c.name.c_str() : map_.c_str());
+    if (c.saved) {
+      std::filesystem::remove(c.name);
+      std::filesystem::remove(backup_file_name(c.name.c_str()));
+    }
+  }
+  expect_untouched();
+}
+
 TEST_F(MapWriterFailure, AFailedSaveAsKeepsTheNameASuccessfulOneTakesTheNew) {
   map_test::set_map_file_name(map_);
   EXPECT_EQ(save_map_as((folder_ + "/missing/x.fmp").c_str()), SaveResult::kFailed);
@@ -359,6 +424,11 @@ TEST(MapFileFailureAlert, TheMessageIsLaidOutInLinesThatFitTheSmallestScreen) {
       {kErrSave, {"Couldn't save map file (out of disk", "space, or empty map?)"}},
       {kErrNameTooLong, {"File name too long (255 characters", "at most)"}},
       {kErrBackup, {"Can't make the backup (.BAK) of the", "old map, nothing saved"}},
+      {kErrFolderReadOnly,
+       {"Can't write in the map's folder, so", "no backup (.BAK) can be made:", "nothing saved"}},
+      {kErrBackupNameTooLong,
+       {"File name too long for its backup", "(.BAK) name: use a shorter one"}},
+      {kErrNoMemory, {"Out of memory!"}},
       {kErrBadMap, {"Couldn't load map file (missing,", "corrupt or not a map file?)"}},
       {kErrorCodes, {"Unknown error"}},
   };

@@ -28,7 +28,7 @@ TEST_F(TellFailure, ShowsTheMessageOfTheCodeOnLinesThatFitTheSmallestScreen) {
       {kErrNoMemory, "Out of memory!"},
       {kErrOpen, "Can't open file, invalid filename?"},
       {kErrSave, "Couldn't save map file (out of disk space, or empty map?)"},
-      {9, "Unknown error"},
+      {kErrorCodes, "Unknown error"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
