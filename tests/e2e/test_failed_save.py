@@ -109,6 +109,9 @@ def test(t):
         mount(t, ["--bind", readonly, readonly], "a bind mount")
         e2e.run_command(["mount", "-o", "remount,ro,bind", readonly], "a read-only bind mount")
     else:
+        # As on the read-only mount, the map itself cannot be written either
+        # (a writable map in a read-only folder is told apart: no backup).
+        os.chmod(os.path.join(readonly, "old.fmp"), 0o444)
         os.chmod(readonly, 0o555)
     try:
         open(os.path.join(readonly, "probe"), "w").close()
