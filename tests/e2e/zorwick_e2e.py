@@ -321,6 +321,8 @@ def map_with(path, out, name, at, form, value):
 
 
 def xdotool(*args, what=None, timeout=10):
+    if os.environ.get("E2E_DEBUG"):
+        log(f"{time.monotonic():.3f} xdotool {args}")
     return run_command(["xdotool", *args], what=what or "xdotool " + " ".join(map(str, args)),
                        timeout=timeout).stdout
 
@@ -470,10 +472,15 @@ class Window:
     def __init__(self, program, wid):
         self.program, self.id, self.trace = program, wid, program.trace
 
-    def size(self):
+    def geometry(self):
+        """The window's place on the display and its size: x, y, width, height."""
         info = run_command(["xwininfo", "-id", self.id], timeout=5).stdout
         fields = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
-        return int(fields["Width"]), int(fields["Height"])
+        return tuple(int(fields[f]) for f in ("Absolute upper-left X", "Absolute upper-left Y",
+                                              "Width", "Height"))
+
+    def size(self):
+        return self.geometry()[2:]
 
     def expect_size(self, width, height):
         if self.size() != (width, height):
@@ -592,6 +599,14 @@ class Window:
         xdotool("mousemove", "--window", self.id, x, y)
         self.program.pointer_at = (x, y)
 
+    def pointer_location(self):
+        """Where the X pointer is, in the window's coordinates. Allegro follows
+        the pointer by its motion, and can miss the first motion into its
+        window; it then puts the X pointer back where it thinks it is."""
+        at = dict(field.split(":") for field in xdotool("getmouselocation").split())
+        x0, y0, _w, _h = self.geometry()
+        return int(at["x"]) - x0, int(at["y"]) - y0
+
     def move(self, x, y):
         """Moves the pointer and waits until a poll of the program has seen it
         there. A move the program has not seen after a moment (Allegro can
@@ -666,16 +681,20 @@ class Window:
 
     def gui_click(self, x, y, button=1):
         """A click in Allegro's GUI, which reads the mouse itself: the pointer
-        comes in two moves (Allegro can miss the first motion into its
-        window) and is left to come to rest, and the button is held until the
-        window shows the press. The window is then left to come to rest
+        is moved there until the window has come to rest with the X pointer
+        still there (not put back by Allegro), and the button is held until
+        the window shows the press. The window is then left to come to rest
         again before anything else is sent: a list follows the pointer until
         it has read the release."""
         self.focus()
-        self.pointer_to(x + 2, y + 2)
-        self.pointer_to(x, y)
-        before = self.wait_still(f"the window to come to rest with the pointer at ({x}, {y})",
-                                 quiet=0.15)
+
+        def pointer_there():
+            self.pointer_to(x + 2, y + 2)
+            self.pointer_to(x, y)
+            picture = self.wait_still(f"the window to come to rest with the pointer at ({x}, {y})",
+                                      quiet=0.15)
+            return picture if self.pointer_location() == (x, y) else None
+        before = wait_until(pointer_there, f"Allegro to take the pointer to ({x}, {y})", SEEN_SECONDS)
         xdotool("mousedown", button)
         try:
             self.wait_for_change(before, f"the press of button {button} at ({x}, {y}) to show")
