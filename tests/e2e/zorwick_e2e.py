@@ -562,6 +562,15 @@ class Window:
                 fail(f"{e} ({errors[0]})")
             raise
 
+    def step(self, what, action, seconds=20):
+        """Runs one step of a test once the window is at rest, and waits until
+        the window has changed and come to rest again; gives that picture."""
+        before = self.wait_still(f"the window to come to rest before {what}", seconds=seconds)
+        action()
+        self.program.expect_running(f"at {what}")
+        self.wait_for_change(before, f"the window to change at {what}", seconds)
+        return self.wait_still(f"the window to come to rest after {what}", seconds=seconds)
+
     def expect_stays(self, picture, what, seconds=0.5):
         """Fails unless the window shows `picture` throughout the next
         `seconds`: for Allegro's GUI, whose reading of the input leaves no
