@@ -121,18 +121,21 @@ def same_bytes(a, b):
         return fa.read() == fb.read()
 
 
-def run_command(args, what=None, cwd=None, env=None, timeout=120, check=True):
-    """Runs a command to its end, its output captured as text; fails with its
-    standard error unless it ends with status 0 (or `check` is false)."""
+def run_command(args, what=None, cwd=None, env=None, timeout=120, check=True, binary=False):
+    """Runs a command to its end, its output captured as text (as bytes with
+    `binary`); fails with its standard error unless it ends with status 0 (or
+    `check` is false)."""
     what = what or " ".join(os.path.basename(str(a)) if i == 0 else str(a)
                             for i, a in enumerate(args))
     try:
+        text = {} if binary else {"text": True, "errors": "replace"}
         done = subprocess.run([str(a) for a in args], cwd=cwd, env=env, capture_output=True,
-                              text=True, timeout=timeout)
+                              timeout=timeout, **text)
     except subprocess.TimeoutExpired:
         fail(f"{what} did not end within {timeout}s")
     if check and done.returncode != 0:
-        fail(f"{what} ended with status {done.returncode}: {done.stderr.strip()}")
+        stderr = done.stderr.decode(errors="replace") if binary else done.stderr
+        fail(f"{what} ended with status {done.returncode}: {stderr.strip()}")
     return done
 
 
