@@ -966,3 +966,21 @@ def cells_text(width, height, cell):
 def cell_centre(n, size=16):
     """The screen position of the middle of cell n of a row or column."""
     return n * size + size // 2
+
+
+# --- Tiled's programs ---------------------------------------------------------------
+
+
+def offscreen_qt(test):
+    """The environment for Tiled's programs without a display: Qt draws
+    offscreen, with a runtime folder of the test's own."""
+    runtime = test.path("runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    return dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=runtime)
+
+
+def pixels_differing(a, b):
+    """How many pixels of two pictures differ, as ImageMagick's compare tells
+    it (it ends with status 1 when any do, and says so on standard error)."""
+    done = run_command(["compare", "-metric", "AE", a, b, "null:"], check=False)
+    return (done.stdout + done.stderr).strip()
