@@ -33,7 +33,7 @@ def save_as(t, win, name, written):
     win.wait_for_change(before, "the save file selector")
     if name:
         win.erase(255)
-        win.type_text(name, delay=60)
+        win.type_text(name)
     win.key("Return", seen=e2e.NOTHING)
     e2e.wait_until(lambda: os.path.getsize(t.path(written)) > 0 if os.path.exists(t.path(written))
                    else False, f"{written} to be written")

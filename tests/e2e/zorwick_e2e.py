@@ -27,9 +27,14 @@ Allegro's GUI (alerts, dialogs, the file and mode selectors) reads the input
 itself and leaves no line: keys sent there are buffered by Allegro and need
 no confirmation (`seen=NOTHING`), and `gui_click` holds the button until the
 window shows the press.
+
+E2E_TIMEOUT sets the watchdog's seconds, E2E_KEEP=1 keeps a failed test's
+folder (the program's output and trace, the last picture waited on), and
+E2E_DEBUG=1 logs every input sent.
 """
 
 import array
+import ctypes
 import hashlib
 import os
 import select
@@ -323,8 +328,18 @@ def map_with(path, out, name, at, form, value):
 # --- the display and the programs -------------------------------------------------
 
 
+_libc = ctypes.CDLL(None, use_errno=True)
+_PR_SET_PDEATHSIG = 1
+
+
+def _die_with_the_test():
+    """Run in a child before it starts: the kernel kills it when the test's
+    process ends, even by SIGKILL, which leaves no cleanup to run."""
+    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
+
+
 def xdotool(*args, what=None, timeout=10):
-    if os.environ.get("E2E_DEBUG"):
+    if os.environ.get("E2E_DEBUG"):  # every input sent, with the time it was sent
         log(f"{time.monotonic():.3f} xdotool {args}")
     return run_command(["xdotool", *args], what=what or "xdotool " + " ".join(map(str, args)),
                        timeout=timeout).stdout
@@ -408,7 +423,8 @@ class Program:
         env = dict(env, ZORWICK_INPUT_TRACE=self.trace.path)
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.process = subprocess.Popen([ZORWICK, *self.args], cwd=cwd, env=env,
-                                            stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+                                            stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                            preexec_fn=_die_with_the_test)
         self.status = None
         self.pointer_at = None  # where the last move sent put the X pointer
 
@@ -754,7 +770,7 @@ class Window:
         else:
             self._key_event(name, "up", wait=seen == RELEASE)
 
-    def type_text(self, text, delay=40):
+    def type_text(self, text, delay=8):
         """Types into Allegro's GUI, `delay` milliseconds a key: its key buffer
         is short, and keys typed faster than the GUI reads them are lost."""
         self.focus()
@@ -811,7 +827,7 @@ class Test:
             self._xvfb = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
                  "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,), stdin=subprocess.DEVNULL,
-                stdout=xlog, stderr=xlog)
+                stdout=xlog, stderr=xlog, preexec_fn=_die_with_the_test)
         os.close(write_end)
         number = b""
         deadline = time.monotonic() + 20
