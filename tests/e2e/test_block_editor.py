@@ -45,7 +45,7 @@ def test(t):
     win.expect_size(640, 480)
     win.wait_for_screen("map")
 
-    win.key("2", seen=e2e.PRESS)
+    win.key("2")
     win.wait_for_screen("blocks")
     # N inserts the block and opens its properties.
     win.key("n", seen=e2e.PRESS)
@@ -61,7 +61,7 @@ def test(t):
     win.gui_click(DIALOG[0] + 256 + 24, DIALOG[1] + 160 + 8)  # &Done
     win.wait_for_screen("blocks")
     keep_picture(t, win, "block_editor", (0, 0, 640, 480))
-    win.key("Escape", seen=e2e.PRESS)
+    win.key("Escape")
     win.wait_for_screen("map")
 
     # Paint the new block into map column 10, row 5 of the view.
@@ -109,7 +109,8 @@ def test(t):
     if list(got) != expected:
         wrong = [(i % old.width, i // old.width, got[i], expected[i])
                  for i in range(len(expected)) if got[i] != expected[i]]
-        e2e.fail(f"the saved cells are not the renumbered ones: (x, y, saved, expected) {wrong[:6]}")
+        e2e.fail("the saved cells are not the renumbered ones: (x, y, saved, expected) "
+                 f"{wrong[:6]}")
     renumbered = sum(1 for v in old.cells(0) if v >= first)
     if not renumbered:
         e2e.fail("the map has no cell behind the new block to renumber")

@@ -21,13 +21,14 @@ GRAPHIC = 16 * 16 * 2  # bytes of a graphic
 def test(t):
     e2e.require_file(e2e.DEMO)
     path = t.copy(e2e.DEMO, "map.fmp")
-    t.copy(os.path.join(e2e.SOURCE_DIR, "tests/fixtures/import/grid_rgb.bmp"), "grid.bmp")  # 8 blocks
+    # 64 x 32: 8 blocks
+    t.copy(os.path.join(e2e.SOURCE_DIR, "tests/fixtures/import/grid_rgb.bmp"), "grid.bmp")
 
     t.start_x()
     z = t.start(path)
     win = z.window()
 
-    win.step("the block editor (key 2)", lambda: win.key("2", seen=PRESS))
+    win.step("the block editor (key 2)", lambda: win.key("2"))
     # The file selector opens in the program's folder, where the picture is.
     win.step("the import file selector (key i)", lambda: win.key("i", seen=PRESS))
     win.step("choosing the picture",
@@ -51,7 +52,7 @@ def test(t):
     t.keep_picture(editor, "graphic_editor")
     win.step("back to the manager (Accept)", lambda: win.click(600, 472))
     win.step("back to the block editor (Done)", lambda: win.click(620, 472))
-    win.step("back to the map editor (ESC)", lambda: win.key("Escape", seen=PRESS))
+    win.step("back to the map editor (ESC)", lambda: win.key("Escape"))
 
     # SAVE opens the selector on the map's own name; Return accepts it.
     win.step("the save file selector (SAVE)", lambda: win.click(100, 472, seen=PRESS))

@@ -49,8 +49,9 @@ def test(t):
     if not os.path.getsize(t.path("demo.png")):
         e2e.fail("render wrote nothing")
 
-    run_command(["cpack", "-G", "DEB", "--config", os.path.join(e2e.BINARY_DIR, "CPackConfig.cmake"),
-                 "-B", t.path("package")], "cpack", cwd=t.dir)
+    config = os.path.join(e2e.BINARY_DIR, "CPackConfig.cmake")
+    run_command(["cpack", "-G", "DEB", "--config", config, "-B", t.path("package")], "cpack",
+                cwd=t.dir)
     debs = sorted(glob.glob(t.path("package", "*.deb")))
     if not debs:
         e2e.fail("cpack made no .deb")

@@ -42,7 +42,7 @@ def test(t):
     z = t.start(path)
     win = z.window()
 
-    win.step("the block editor (key 2)", lambda: win.key("2", seen=PRESS))
+    win.step("the block editor (key 2)", lambda: win.key("2"))
     # The selector opens in the program's folder. Tab goes to the file list
     # and Down takes its first file: with PNG offered that is sprites.png, the
     # only picture there (without it, the list holds only the parent folder,
@@ -54,7 +54,7 @@ def test(t):
     if progress.count(WHITE) <= 3000:
         e2e.fail("no progress box after the import")
     win.step("the end of the import (a click)", lambda: win.click(300, 300))
-    win.step("back to the map editor (ESC)", lambda: win.key("Escape", seen=PRESS))
+    win.step("back to the map editor (ESC)", lambda: win.key("Escape"))
 
     # SAVE opens the selector on the map's own name; Return accepts it.
     win.step("the save file selector (SAVE)", lambda: win.click(100, 472, seen=PRESS))

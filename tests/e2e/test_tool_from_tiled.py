@@ -165,7 +165,8 @@ def tmx(path, encoding, compression, external, data):
         if encoding == "xml":
             return "  <data>\n" + "".join('   <tile gid="%d"/>\n' % g for g in gids) + "  </data>\n"
         attr = ' compression="%s"' % compression if compression else ""
-        return '  <data encoding="base64"%s>\n   %s\n  </data>\n' % (attr, packed(gids, compression))
+        return '  <data encoding="base64"%s>\n   %s\n  </data>\n' % (attr,
+                                                                     packed(gids, compression))
     with open(path, "w") as f:
         f.write(
             '<?xml version="1.0" encoding="UTF-8"?>\n'

@@ -20,9 +20,11 @@ A check that cannot run (a missing tool or file) fails; nothing is skipped.
 
 Input and what the program has seen of it: zorwick started here appends a
 line to its input trace (ZORWICK_INPUT_TRACE) for every change of key[],
-mouse_b or the pointer that one of its own polls sees. The input calls send
-one event at a time and wait for its line before they send the next, so a
-press and the moves after it reach the program in order, each at its place.
+mouse_b or the pointer that one of its own polls sees, and a line when it
+next polls after that. The input calls send one event at a time and wait
+until the program has seen it and gone on from it before they send the next,
+so a press and the moves after it reach the program in order, each at its
+place, each acted on.
 Allegro's GUI (alerts, dialogs, the file and mode selectors) reads the input
 itself and leaves no line: keys sent there are buffered by Allegro and need
 no confirmation (`seen=NOTHING`), and `gui_click` holds the button until the
@@ -399,16 +401,21 @@ class Trace:
 
     def wait(self, since, match, what, program, seconds=SEEN_SECONDS):
         """Waits for a line from `since` on for which `match` is true, and
-        returns it."""
+        returns its index and the line."""
         def found():
             self._read()
-            for line in self.lines[since:]:
-                if match(line):
-                    return line
+            for i in range(since, len(self.lines)):
+                if match(self.lines[i]):
+                    return i, self.lines[i]
             if not program.running():
                 fail(f"zorwick ended while the test waited for it to see {what}")
             return None
         return wait_until(found, f"zorwick to see {what}", seconds, interval=0.005)
+
+    def wait_went_on(self, seen, what, program, seconds=SEEN_SECONDS):
+        """Waits for the poll after the line at index `seen`: the program has
+        done what it does with that input and come back for more."""
+        self.wait(seen + 1, lambda line: line == ["poll"], f"{what} and go on", program, seconds)
 
 
 class Program:
@@ -637,8 +644,9 @@ class Window:
 
     def move(self, x, y):
         """Moves the pointer and waits until a poll of the program has seen it
-        there. A move the program has not seen after a moment (Allegro can
-        miss the first motion into its window) is made again."""
+        there and the program has gone on from it. A move the program has not
+        seen after a moment (Allegro can miss the first motion into its
+        window) is made again."""
         seen = self.trace.pointer()
         if seen and seen[:2] == (x, y):
             if self.program.pointer_at == (x, y):
@@ -648,33 +656,48 @@ class Window:
             self.move(x + 1 if x == 0 else x - 1, y)
         since = self.trace.mark()
         deadline = time.monotonic() + SEEN_SECONDS
+        what = f"the pointer at ({x}, {y})"
         while True:
             self.pointer_to(x, y)
             try:
-                self.trace.wait(since, lambda l: l[0] == "mouse" and l[1:3] == [str(x), str(y)],
-                                f"the pointer at ({x}, {y})", self.program,
-                                min(MOVE_AGAIN_SECONDS, deadline - time.monotonic()))
-                return
+                at, _ = self.trace.wait(since, lambda l: l[0] == "mouse" and
+                                        l[1:3] == [str(x), str(y)], what, self.program,
+                                        min(MOVE_AGAIN_SECONDS, deadline - time.monotonic()))
+                break
             except Failure:
                 if time.monotonic() >= deadline:
                     raise
             self.pointer_to(x + 1 if x == 0 else x - 1, y)
+        self.trace.wait_went_on(at, what, self.program)
+
+    def _acted_on(self, seen_at, seen, before, what):
+        """After the program has seen a press: waits until it has acted on it,
+        as `seen` says: it came back to poll (RELEASE) or its window shows
+        what the press opened (PRESS)."""
+        if seen == RELEASE:
+            self.trace.wait_went_on(seen_at, what, self.program)
+        else:
+            self.wait_for_change(before, f"the window to show what {what} opened")
 
     def _buttons_seen(self, since, button, down, what):
         bit = BUTTON_BITS[button]
-        line = self.trace.wait(since, lambda l: l[0] == "mouse" and
-                               bool(int(l[3]) & bit) == down, what, self.program)
-        return int(line[1]), int(line[2])
+        return self.trace.wait(since, lambda l: l[0] == "mouse" and bool(int(l[3]) & bit) == down,
+                               what, self.program)
 
-    def press(self, button=1):
-        """Presses a mouse button and waits until the program has seen it
-        down, at the place the pointer was moved to."""
+    def press(self, button=1, seen=RELEASE):
+        """Presses a mouse button and waits until the program has seen it down,
+        at the place the pointer was moved to, and acted on it (see
+        `_acted_on`)."""
+        before = self.snapshot() if seen == PRESS else None
         since = self.trace.mark()
         xdotool("mousedown", button)
-        at = self._buttons_seen(since, button, True, f"button {button} down")
+        what = f"button {button} down"
+        seen_at, line = self._buttons_seen(since, button, True, what)
+        at = int(line[1]), int(line[2])
         if self.program.pointer_at and at != self.program.pointer_at:
             fail("zorwick saw button %d go down at (%d, %d), not at (%d, %d)" %
                  (button, *at, *self.program.pointer_at))
+        self._acted_on(seen_at, seen, before, what)
 
     def release(self, button=1, seen=RELEASE):
         since = self.trace.mark()
@@ -684,27 +707,23 @@ class Window:
 
     def click(self, x, y, button=1, seen=RELEASE):
         """A click in the program's own screens: the pointer seen at (x, y),
-        then the press seen there; with `seen=PRESS` the release is not waited
-        for (the press opens Allegro's GUI, which takes the release)."""
+        then the press seen there and acted on, then the release seen; with
+        `seen=PRESS` the press opens Allegro's GUI, and the button is held
+        until the window shows it, and the GUI takes the release."""
         self.focus()
         self.move(x, y)
-        self.press(button)
+        self.press(button, seen)
         self.release(button, seen)
 
     def stroke(self, points, button=1):
         """Holds a button from the first point through the others to the last:
-        the press seen at the first point, each move seen before the next.
-        A program acts on a point after the poll that saw it (a stroke paints
-        it on its next pass, if the button is still down then), so a last move
-        of one pixel, seen too, shows that the last point has been acted on
-        before the release is sent."""
+        the press seen at the first point, each move seen before the next, and
+        each acted on (painted) before the next is sent."""
         self.focus()
         self.move(*points[0])
         self.press(button)
         for point in points[1:]:
             self.move(*point)
-        x, y = points[-1]
-        self.move(x + 1 if x == 0 else x - 1, y)
         self.release(button)
 
     def gui_click(self, x, y, button=1):
@@ -722,7 +741,8 @@ class Window:
             picture = self.wait_still(f"the window to come to rest with the pointer at ({x}, {y})",
                                       quiet=0.15)
             return picture if self.pointer_location() == (x, y) else None
-        before = wait_until(pointer_there, f"Allegro to take the pointer to ({x}, {y})", SEEN_SECONDS)
+        before = wait_until(pointer_there, f"Allegro to take the pointer to ({x}, {y})",
+                            SEEN_SECONDS)
         xdotool("mousedown", button)
         try:
             self.wait_for_change(before, f"the press of button {button} at ({x}, {y}) to show")
@@ -733,37 +753,50 @@ class Window:
 
     def key(self, *combos, seen=RELEASE):
         """Presses each key or combination ("Escape", "shift+d", ...) in turn:
-        down in the order given, up in the opposite one, each waited for as
-        `seen` says."""
+        down in the order given, up in the opposite one. Each key down is seen
+        by the program and acted on, as `seen` says (see `_acted_on`), before
+        anything else is sent, and with RELEASE each key up is seen too;
+        NOTHING sends the keys to Allegro's GUI, which buffers them."""
         self.focus()
         if seen == NOTHING:
             xdotool("key", "--delay", 40, *combos)
             return
         for combo in combos:
             names = combo.split("+")
+            before = self.snapshot() if seen == PRESS else None
             for name in names:
-                self._key_event(name, "down")
+                seen_at = self._key_event(name, "down")
+                if seen == RELEASE:
+                    self.trace.wait_went_on(seen_at, f"the key {name} down", self.program)
+            if seen == PRESS:
+                self._acted_on(None, PRESS, before, f"the key {combo}")
             for name in reversed(names):
                 self._key_event(name, "up", wait=seen == RELEASE)
 
     def _key_event(self, name, direction, wait=True):
+        """Sends one key down or up and (if `wait`) gives the index of the
+        trace line that shows the program saw it."""
         if name not in SCANCODES:
             fail(f"the driver knows no scancode for the key {name}")
         since = self.trace.mark()
         xdotool("key" + direction, name)
         if wait:
             code = str(SCANCODES[name])
-            self.trace.wait(since, lambda l: l == ["key", code, direction],
-                            f"the key {name} {direction}", self.program)
+            return self.trace.wait(since, lambda l: l == ["key", code, direction],
+                                   f"the key {name} {direction}", self.program)[0]
+        return None
 
     def hold_key(self, name, seconds, seen=NOTHING):
         """Holds a key down for a while (a short press or a long one), for
-        Allegro's GUI unless `seen` says otherwise."""
+        Allegro's GUI unless `seen` says otherwise; the program's own screens
+        hold it from when they have acted on it."""
         self.focus()
         if seen == NOTHING:
             xdotool("keydown", name)
         else:
-            self._key_event(name, "down")
+            seen_at = self._key_event(name, "down")
+            if seen == RELEASE:
+                self.trace.wait_went_on(seen_at, f"the key {name} down", self.program)
         time.sleep(seconds)
         if seen == NOTHING:
             xdotool("keyup", name)
