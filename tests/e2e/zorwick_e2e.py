@@ -625,8 +625,20 @@ class Window:
     # --- input
 
     def focus(self):
-        """Without a window manager nothing gives the window the keyboard."""
-        xdotool("windowfocus", self.id, what=f"focusing window {self.id}")
+        """Without a window manager nothing gives the window the keyboard: it
+        is given, until the display says the window has it (a window that is
+        not viewable yet cannot take it, and the keys would go elsewhere). A
+        window that has it is left alone: Allegro lets go of every key it
+        holds down when the focus moves, even to the same window."""
+        def focused():
+            # Before any window has it the focus follows the pointer, which
+            # xdotool getwindowfocus reports as a failure.
+            now = run_command(["xdotool", "getwindowfocus"], timeout=10, check=False)
+            if now.returncode == 0 and now.stdout.strip() == self.id:
+                return True
+            xdotool("windowfocus", self.id, what=f"focusing window {self.id}")
+            return False
+        wait_until(focused, f"window {self.id} to have the keyboard", SEEN_SECONDS)
 
     def pointer_to(self, x, y):
         """Moves the X pointer, not waiting for the program: for Allegro's GUI,
@@ -848,19 +860,21 @@ class Test:
         self._cleanups.append(action)
 
     def start_x(self, width=1280, height=1024):
-        """Starts a 24-bit virtual display on a free display number. Allegro
-        reads its configuration from the test's folder, which asks for the
-        windowed X driver: the program's modes become windows of exactly the
-        mode's size, whatever the display's size."""
+        """Starts a 24-bit virtual display on a free display number, without
+        autorepeat. Allegro reads its configuration from the test's folder,
+        which asks for the windowed X driver: the program's modes become
+        windows of exactly the mode's size, whatever the display's size."""
         require_tools("Xvfb", "xdotool", "xwd", "xwininfo")
         if not os.access(ZORWICK, os.X_OK):
             fail(f"no zorwick binary at {ZORWICK} (build it first)")
         read_end, write_end = os.pipe()
         with open(self.path("xvfb.log"), "wb") as xlog:
+            # No autorepeat: a key held until the program has acted on it
+            # would otherwise type itself again into the dialog it opened.
             self._xvfb = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
-                 "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,), stdin=subprocess.DEVNULL,
-                stdout=xlog, stderr=xlog, preexec_fn=_die_with_the_test)
+                 "-nolisten", "tcp", "-noreset", "-r"], pass_fds=(write_end,),
+                stdin=subprocess.DEVNULL, stdout=xlog, stderr=xlog, preexec_fn=_die_with_the_test)
         os.close(write_end)
         number = b""
         deadline = time.monotonic() + 20
