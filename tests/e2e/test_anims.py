@@ -90,7 +90,7 @@ def test(t):
     win.click(100, 470, seen=e2e.PRESS)
     win.wait_for_colour(before.count(WHITE) + 20000, WHITE, "the save file selector")
     win.key("Return", seen=e2e.NOTHING)
-    e2e.wait_until(lambda: os.path.isfile(t.path("work.BAK")), "the backup of the old map")
+    e2e.wait_for_file(t.path("work.BAK"), "the backup of the old map", min_size=0)
     e2e.wait_until(lambda: e2e.MapFile.complete(work), "the saved map")
     win.wait_for_screen("map")
     e2e.quit_map_editor(win)

@@ -74,7 +74,7 @@ def test(t):
     win.click(100, 470, seen=e2e.PRESS)
     win.wait_for_colour(painted + 20000, WHITE, "the save file selector")
     win.key("Return", seen=e2e.NOTHING)
-    e2e.wait_until(lambda: os.path.isfile(t.path("map.BAK")), "the backup of the old map")
+    e2e.wait_for_file(t.path("map.BAK"), "the backup of the old map", min_size=0)
     e2e.wait_until(lambda: e2e.MapFile.complete(path), "the saved map")
     editor = win.wait_for(lambda p: p.count(WHITE) < painted + 10000,
                           "the map editor after saving")

@@ -58,8 +58,7 @@ def test(t):
     win.step("the save file selector (SAVE)", lambda: win.click(100, 472, seen=PRESS))
     before_size = os.path.getsize(path)
     win.key("Return", seen=NOTHING)
-    e2e.wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > before_size,
-                   "the map file to be written", 20)
+    e2e.wait_for_file(path, "the map file to be written", 20, min_size=before_size + 1)
     after_save = win.wait_still(seconds=20)
     win.key("Escape", seen=PRESS)
     win.wait_for_colour(after_save.count(WHITE) + 8000, WHITE, "the quit question", 20)

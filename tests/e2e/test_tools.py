@@ -163,8 +163,7 @@ def test(t):
     retype(win, 120, os.path.join(out, "lvl"))
     win.key("Return", seen=NOTHING)
     lvl_tga = os.path.join(out, "lvl.TGA")
-    e2e.wait_until(lambda: os.path.exists(lvl_tga) and os.path.getsize(lvl_tga) > 0,
-                   "the export files", 20)
+    e2e.wait_for_file(lvl_tga, "the export files", 20)
 
     # The block picker (right button) and the author dialog (i), for the
     # guide's pictures only: each is left again as it was (the picker by the
@@ -185,8 +184,7 @@ def test(t):
     retype(win, 120, os.path.join(out, "saved.fmp"))
     win.key("Return", seen=NOTHING)
     saved = os.path.join(out, "saved.fmp")
-    e2e.wait_until(lambda: os.path.exists(saved) and os.path.getsize(saved) > 0,
-                   "the saved map", 20)
+    e2e.wait_for_file(saved, "the saved map", 20)
     win.wait_still(seconds=20)
     win.step("the quit question (ESC)", lambda: win.key("Escape", seen=PRESS))
     win.key("o", seen=NOTHING)

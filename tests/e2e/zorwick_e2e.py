@@ -106,6 +106,17 @@ def wait_until(check, what, seconds=15, interval=0.05):
         time.sleep(interval)
 
 
+def wait_for_file(path, what=None, seconds=15, min_size=1):
+    """Waits until a file exists and holds at least `min_size` bytes (0: it
+    only exists)."""
+    def there():
+        try:
+            return os.path.getsize(path) >= min_size
+        except OSError:
+            return False
+    wait_until(there, what or f"{os.path.basename(path)} to be written", seconds)
+
+
 def require_tools(*names):
     for name in names:
         if not shutil.which(name):
@@ -898,21 +909,23 @@ class Test:
 
     # --- running the program
 
-    def start(self, *args, cwd=None):
+    def start(self, *args, cwd=None, env=None):
         """Starts zorwick with these arguments, in the test's folder unless
-        told otherwise (it writes scrndump.tga where it runs)."""
+        told otherwise (it writes scrndump.tga where it runs), with the
+        display's environment and `env` besides."""
         if "DISPLAY" not in self.env:
             fail("start_x must come first")
         for p in self.programs:
             if p.running():
                 fail("zorwick is already running")
-        program = Program(self, args, cwd or self.dir, self.env, len(self.programs))
+        program = Program(self, args, cwd or self.dir, dict(self.env, **(env or {})),
+                          len(self.programs))
         self.programs.append(program)
         return program
 
-    def run(self, *args, cwd=None, seconds=20):
+    def run(self, *args, cwd=None, env=None, seconds=20):
         """Runs zorwick to its end (a run that opens no screen)."""
-        program = self.start(*args, cwd=cwd)
+        program = self.start(*args, cwd=cwd, env=env)
         program.wait_exit(seconds)
         return program
 
