@@ -208,9 +208,6 @@ class Picture:
         return (isinstance(other, Picture) and (self.width, self.height) ==
                 (other.width, other.height) and self.pixels == other.pixels)
 
-    def __hash__(self):
-        return hash((self.width, self.height, self.pixels.tobytes()))
-
     def pixel(self, x, y):
         if not (0 <= x < self.width and 0 <= y < self.height):
             fail(f"({x}, {y}) is outside the {self.width} x {self.height} picture")
@@ -236,11 +233,16 @@ class Picture:
         return all(self.pixel(x, y) == rgb for (x, y), rgb in pixels)
 
     def save_png(self, path):
-        rows = bytearray()
-        for y in range(self.height):
-            rows.append(0)  # no filter
-            for p in self.pixels[y * self.width:(y + 1) * self.width]:
-                rows += bytes((p >> 16, p >> 8 & 255, p & 255))
+        pixels = array.array("I", self.pixels)
+        if sys.byteorder == "big":
+            pixels.byteswap()
+        bgr0 = pixels.tobytes()  # blue, green, red, 0 a pixel
+        rgb = bytearray(3 * len(pixels))
+        for k in range(3):
+            rgb[k::3] = bgr0[2 - k::4]
+        line = 3 * self.width
+        rows = b"".join(b"\0" + rgb[y * line:(y + 1) * line]  # no filter
+                        for y in range(self.height))
 
         def chunk(kind, body):
             return (struct.pack(">I", len(body)) + kind + body +
@@ -249,7 +251,7 @@ class Picture:
         header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)  # 8-bit RGB
         with open(path, "wb") as f:
             f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
-                    chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b""))
+                    chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
 
 
 # --- map files ------------------------------------------------------------------
@@ -270,6 +272,8 @@ class MapFile:
         while at + 8 <= len(self.data):
             name = self.data[at:at + 4].decode("latin-1")
             size = struct.unpack(">I", self.data[at + 4:at + 8])[0]
+            if at + 8 + size > len(self.data):
+                fail(f"the {name} chunk of {path} runs past the end of the file")
             self.chunks.setdefault(name, (at + 8, size))
             at += 8 + size
 
@@ -587,6 +591,8 @@ class Window:
         state, errors = {"picture": None, "since": 0.0}, []
 
         def still():
+            if not self.program.running():
+                fail(f"zorwick ended while the test waited for {what}")
             picture, now = self._snapshot_in_wait(errors), time.monotonic()
             if picture is None or picture != state["picture"]:
                 state.update(picture=picture, since=now)
