@@ -10,17 +10,22 @@ namespace platform {
 namespace {
 
 // The input trace, for the end-to-end tests. A test drives the real program
-// from outside and cannot tell when a poll has read what it sent; a press
-// and a move sent together can reach one poll as a press at the new place.
-// With ZORWICK_INPUT_TRACE=<file> in the environment, every poll appends a
-// line to that file for each change of the input it sees, written out at
-// once, so that the test sends its next event only after the line of the
-// last one:
+// from outside and cannot tell when a poll has read what it sent, nor when
+// the program has acted on it; a press and a move sent together can reach
+// one poll as a press at the new place. With ZORWICK_INPUT_TRACE=<file> in
+// the environment, every poll appends a line to that file for each change of
+// the input it sees, and the next poll after such a poll says so, each
+// written out at once:
 //   key <scancode> down        key[<scancode>] went down (up: went up)
 //   mouse <x> <y> <buttons>    the pointer moved or mouse_b changed
-// Only the program's own polls write: Allegro's GUI calls (alerts, dialogs,
-// the file and mode selectors) read the input themselves and leave no line.
-// Without the variable the file is never opened and a poll costs one test.
+//   poll                       a poll after the lines above: the program has
+//                              done what it does with that input and come
+//                              back for more
+// so that the test sends its next event only once the program is done with
+// the last one. Only the program's own polls write: Allegro's GUI calls
+// (alerts, dialogs, the file and mode selectors) read the input themselves
+// and leave no line. Without the variable the file is never opened and a
+// poll costs one test.
 class InputTrace {
  public:
   InputTrace() {
@@ -29,12 +34,14 @@ class InputTrace {
   }
   void note_changes() {
     if (!file_) return;
-    bool changed = false;
+    const bool after_changes = changed_;
+    if (after_changes) std::fputs("poll\n", file_.get());
+    changed_ = false;
     for (int k = 1; k < KEY_MAX; ++k) {
       const bool down = key[k] != 0;
       if (down == keys_[k]) continue;
       keys_[k] = down;
-      changed = true;
+      changed_ = true;
       std::fprintf(file_.get(), "key %d %s\n", k, down ? "down" : "up");
     }
     const int x = mouse_x, y = mouse_y, b = mouse_b;
@@ -42,16 +49,17 @@ class InputTrace {
       x_ = x;
       y_ = y;
       b_ = b;
-      changed = true;
+      changed_ = true;
       std::fprintf(file_.get(), "mouse %d %d %d\n", x, y, b);
     }
-    if (changed) std::fflush(file_.get());
+    if (after_changes || changed_) std::fflush(file_.get());
   }
 
  private:
   files::FilePtr file_;
   std::array<bool, KEY_MAX> keys_{};
   int x_ = -1, y_ = -1, b_ = -1;
+  bool changed_ = false;  // the last poll wrote a change
 };
 
 // The program's backend: Allegro itself.

@@ -53,7 +53,7 @@ def test(t):
     win.expect_size(640, 480)
 
     win.wait_for_screen("map")
-    win.key("3", seen=e2e.PRESS)
+    win.key("3")
     win.wait_for_screen("anims")
     win.key(*["Right"] * 8)  # to the last anim
     changes_after(win, lambda: win.key("n"), "a new anim after it")
@@ -70,7 +70,7 @@ def test(t):
     win.key("Escape")  # back to the anim editor
     win.wait_for_screen("anims")
     keep_picture(t, win, "anim_editor")
-    win.key("Escape", seen=e2e.PRESS)  # back to the map editor
+    win.key("Escape")  # back to the map editor
     win.wait_for_screen("map")
 
     # Paint the new anim along a row of the map.
@@ -90,7 +90,7 @@ def test(t):
     win.click(100, 470, seen=e2e.PRESS)
     win.wait_for_colour(before.count(WHITE) + 20000, WHITE, "the save file selector")
     win.key("Return", seen=e2e.NOTHING)
-    e2e.wait_until(lambda: os.path.isfile(t.path("work.BAK")), "the backup of the old map")
+    e2e.wait_for_file(t.path("work.BAK"), "the backup of the old map", min_size=0)
     e2e.wait_until(lambda: e2e.MapFile.complete(work), "the saved map")
     win.wait_for_screen("map")
     e2e.quit_map_editor(win)

@@ -53,7 +53,7 @@ def press_save_and_type(win, name):
     win.click(100, 472, seen=e2e.PRESS)
     win.wait_for_change(editor, "the save file selector")
     win.erase(300)
-    win.type_text(name, delay=8)
+    win.type_text(name)
     selector = win.snapshot()
     win.key("Return", seen=e2e.NOTHING)
     return editor, selector

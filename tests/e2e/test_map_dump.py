@@ -77,7 +77,7 @@ def test(t):
     win.move(630, 5)
     editor = win.wait_still(seconds=20)
 
-    win.key("shift+d", seen=e2e.PRESS)
+    win.key("shift+d")
     e2e.wait_until(lambda: dump_complete(dump), "scrndump.tga of layer 0", 30)
     with open(dump, "rb") as f:
         head = f.read(18)
@@ -93,7 +93,7 @@ def test(t):
 
     win.key("0")
     win.wait_for_change(editor)
-    win.key("shift+d", seen=e2e.PRESS)
+    win.key("shift+d")
     e2e.wait_until(lambda: dump_complete(dump), "scrndump.tga of layer 1", 30)
     expect_picture_of_layer(t, dump, 1)
     if e2e.same_bytes(layer0, dump):

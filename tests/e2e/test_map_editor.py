@@ -33,10 +33,9 @@ def save_as(t, win, name, written):
     win.wait_for_change(before, "the save file selector")
     if name:
         win.erase(255)
-        win.type_text(name, delay=60)
+        win.type_text(name)
     win.key("Return", seen=e2e.NOTHING)
-    e2e.wait_until(lambda: os.path.getsize(t.path(written)) > 0 if os.path.exists(t.path(written))
-                   else False, f"{written} to be written")
+    e2e.wait_for_file(t.path(written))
     win.wait_for_picture(before, "the editor's picture after saving")
 
 

@@ -20,16 +20,23 @@ A check that cannot run (a missing tool or file) fails; nothing is skipped.
 
 Input and what the program has seen of it: zorwick started here appends a
 line to its input trace (ZORWICK_INPUT_TRACE) for every change of key[],
-mouse_b or the pointer that one of its own polls sees. The input calls send
-one event at a time and wait for its line before they send the next, so a
-press and the moves after it reach the program in order, each at its place.
+mouse_b or the pointer that one of its own polls sees, and a line when it
+next polls after that. The input calls send one event at a time and wait
+until the program has seen it and gone on from it before they send the next,
+so a press and the moves after it reach the program in order, each at its
+place, each acted on.
 Allegro's GUI (alerts, dialogs, the file and mode selectors) reads the input
 itself and leaves no line: keys sent there are buffered by Allegro and need
 no confirmation (`seen=NOTHING`), and `gui_click` holds the button until the
 window shows the press.
+
+E2E_TIMEOUT sets the watchdog's seconds, E2E_KEEP=1 keeps a failed test's
+folder (the program's output and trace, the last picture waited on), and
+E2E_DEBUG=1 logs every input sent.
 """
 
 import array
+import ctypes
 import hashlib
 import os
 import select
@@ -99,6 +106,17 @@ def wait_until(check, what, seconds=15, interval=0.05):
         time.sleep(interval)
 
 
+def wait_for_file(path, what=None, seconds=15, min_size=1):
+    """Waits until a file exists and holds at least `min_size` bytes (0: it
+    only exists)."""
+    def there():
+        try:
+            return os.path.getsize(path) >= min_size
+        except OSError:
+            return False
+    wait_until(there, what or f"{os.path.basename(path)} to be written", seconds)
+
+
 def require_tools(*names):
     for name in names:
         if not shutil.which(name):
@@ -121,18 +139,21 @@ def same_bytes(a, b):
         return fa.read() == fb.read()
 
 
-def run_command(args, what=None, cwd=None, env=None, timeout=120, check=True):
-    """Runs a command to its end, its output captured as text; fails with its
-    standard error unless it ends with status 0 (or `check` is false)."""
+def run_command(args, what=None, cwd=None, env=None, timeout=120, check=True, binary=False):
+    """Runs a command to its end, its output captured as text (as bytes with
+    `binary`); fails with its standard error unless it ends with status 0 (or
+    `check` is false)."""
     what = what or " ".join(os.path.basename(str(a)) if i == 0 else str(a)
                             for i, a in enumerate(args))
     try:
+        text = {} if binary else {"text": True, "errors": "replace"}
         done = subprocess.run([str(a) for a in args], cwd=cwd, env=env, capture_output=True,
-                              text=True, timeout=timeout)
+                              timeout=timeout, **text)
     except subprocess.TimeoutExpired:
         fail(f"{what} did not end within {timeout}s")
     if check and done.returncode != 0:
-        fail(f"{what} ended with status {done.returncode}: {done.stderr.strip()}")
+        stderr = done.stderr.decode(errors="replace") if binary else done.stderr
+        fail(f"{what} ended with status {done.returncode}: {stderr.strip()}")
     return done
 
 
@@ -187,9 +208,6 @@ class Picture:
         return (isinstance(other, Picture) and (self.width, self.height) ==
                 (other.width, other.height) and self.pixels == other.pixels)
 
-    def __hash__(self):
-        return hash((self.width, self.height, self.pixels.tobytes()))
-
     def pixel(self, x, y):
         if not (0 <= x < self.width and 0 <= y < self.height):
             fail(f"({x}, {y}) is outside the {self.width} x {self.height} picture")
@@ -215,11 +233,16 @@ class Picture:
         return all(self.pixel(x, y) == rgb for (x, y), rgb in pixels)
 
     def save_png(self, path):
-        rows = bytearray()
-        for y in range(self.height):
-            rows.append(0)  # no filter
-            for p in self.pixels[y * self.width:(y + 1) * self.width]:
-                rows += bytes((p >> 16, p >> 8 & 255, p & 255))
+        pixels = array.array("I", self.pixels)
+        if sys.byteorder == "big":
+            pixels.byteswap()
+        bgr0 = pixels.tobytes()  # blue, green, red, 0 a pixel
+        rgb = bytearray(3 * len(pixels))
+        for k in range(3):
+            rgb[k::3] = bgr0[2 - k::4]
+        line = 3 * self.width
+        rows = b"".join(b"\0" + rgb[y * line:(y + 1) * line]  # no filter
+                        for y in range(self.height))
 
         def chunk(kind, body):
             return (struct.pack(">I", len(body)) + kind + body +
@@ -228,7 +251,7 @@ class Picture:
         header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)  # 8-bit RGB
         with open(path, "wb") as f:
             f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
-                    chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b""))
+                    chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
 
 
 # --- map files ------------------------------------------------------------------
@@ -249,6 +272,8 @@ class MapFile:
         while at + 8 <= len(self.data):
             name = self.data[at:at + 4].decode("latin-1")
             size = struct.unpack(">I", self.data[at + 4:at + 8])[0]
+            if at + 8 + size > len(self.data):
+                fail(f"the {name} chunk of {path} runs past the end of the file")
             self.chunks.setdefault(name, (at + 8, size))
             at += 8 + size
 
@@ -320,7 +345,19 @@ def map_with(path, out, name, at, form, value):
 # --- the display and the programs -------------------------------------------------
 
 
+_libc = ctypes.CDLL(None, use_errno=True)
+_PR_SET_PDEATHSIG = 1
+
+
+def _die_with_the_test():
+    """Run in a child before it starts: the kernel kills it when the test's
+    process ends, even by SIGKILL, which leaves no cleanup to run."""
+    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
+
+
 def xdotool(*args, what=None, timeout=10):
+    if os.environ.get("E2E_DEBUG"):  # every input sent, with the time it was sent
+        log(f"{time.monotonic():.3f} xdotool {args}")
     return run_command(["xdotool", *args], what=what or "xdotool " + " ".join(map(str, args)),
                        timeout=timeout).stdout
 
@@ -379,16 +416,21 @@ class Trace:
 
     def wait(self, since, match, what, program, seconds=SEEN_SECONDS):
         """Waits for a line from `since` on for which `match` is true, and
-        returns it."""
+        returns its index and the line."""
         def found():
             self._read()
-            for line in self.lines[since:]:
-                if match(line):
-                    return line
+            for i in range(since, len(self.lines)):
+                if match(self.lines[i]):
+                    return i, self.lines[i]
             if not program.running():
                 fail(f"zorwick ended while the test waited for it to see {what}")
             return None
         return wait_until(found, f"zorwick to see {what}", seconds, interval=0.005)
+
+    def wait_went_on(self, seen, what, program, seconds=SEEN_SECONDS):
+        """Waits for the poll after the line at index `seen`: the program has
+        done what it does with that input and come back for more."""
+        self.wait(seen + 1, lambda line: line == ["poll"], f"{what} and go on", program, seconds)
 
 
 class Program:
@@ -403,7 +445,8 @@ class Program:
         env = dict(env, ZORWICK_INPUT_TRACE=self.trace.path)
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.process = subprocess.Popen([ZORWICK, *self.args], cwd=cwd, env=env,
-                                            stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+                                            stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                            preexec_fn=_die_with_the_test)
         self.status = None
         self.pointer_at = None  # where the last move sent put the X pointer
 
@@ -470,10 +513,15 @@ class Window:
     def __init__(self, program, wid):
         self.program, self.id, self.trace = program, wid, program.trace
 
-    def size(self):
+    def geometry(self):
+        """The window's place on the display and its size: x, y, width, height."""
         info = run_command(["xwininfo", "-id", self.id], timeout=5).stdout
         fields = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
-        return int(fields["Width"]), int(fields["Height"])
+        return tuple(int(fields[f]) for f in ("Absolute upper-left X", "Absolute upper-left Y",
+                                              "Width", "Height"))
+
+    def size(self):
+        return self.geometry()[2:]
 
     def expect_size(self, width, height):
         if self.size() != (width, height):
@@ -543,6 +591,8 @@ class Window:
         state, errors = {"picture": None, "since": 0.0}, []
 
         def still():
+            if not self.program.running():
+                fail(f"zorwick ended while the test waited for {what}")
             picture, now = self._snapshot_in_wait(errors), time.monotonic()
             if picture is None or picture != state["picture"]:
                 state.update(picture=picture, since=now)
@@ -554,6 +604,15 @@ class Window:
             if errors:
                 fail(f"{e} ({errors[0]})")
             raise
+
+    def step(self, what, action, seconds=20):
+        """Runs one step of a test once the window is at rest, and waits until
+        the window has changed and come to rest again; gives that picture."""
+        before = self.wait_still(f"the window to come to rest before {what}", seconds=seconds)
+        action()
+        self.program.expect_running(f"at {what}")
+        self.wait_for_change(before, f"the window to change at {what}", seconds)
+        return self.wait_still(f"the window to come to rest after {what}", seconds=seconds)
 
     def expect_stays(self, picture, what, seconds=0.5):
         """Fails unless the window shows `picture` throughout the next
@@ -583,8 +642,20 @@ class Window:
     # --- input
 
     def focus(self):
-        """Without a window manager nothing gives the window the keyboard."""
-        xdotool("windowfocus", self.id, what=f"focusing window {self.id}")
+        """Without a window manager nothing gives the window the keyboard: it
+        is given, until the display says the window has it (a window that is
+        not viewable yet cannot take it, and the keys would go elsewhere). A
+        window that has it is left alone: Allegro lets go of every key it
+        holds down when the focus moves, even to the same window."""
+        def focused():
+            # Before any window has it the focus follows the pointer, which
+            # xdotool getwindowfocus reports as a failure.
+            now = run_command(["xdotool", "getwindowfocus"], timeout=10, check=False)
+            if now.returncode == 0 and now.stdout.strip() == self.id:
+                return True
+            xdotool("windowfocus", self.id, what=f"focusing window {self.id}")
+            return False
+        wait_until(focused, f"window {self.id} to have the keyboard", SEEN_SECONDS)
 
     def pointer_to(self, x, y):
         """Moves the X pointer, not waiting for the program: for Allegro's GUI,
@@ -592,10 +663,19 @@ class Window:
         xdotool("mousemove", "--window", self.id, x, y)
         self.program.pointer_at = (x, y)
 
+    def pointer_location(self):
+        """Where the X pointer is, in the window's coordinates. Allegro follows
+        the pointer by its motion, and can miss the first motion into its
+        window; it then puts the X pointer back where it thinks it is."""
+        at = dict(field.split(":") for field in xdotool("getmouselocation").split())
+        x0, y0, _w, _h = self.geometry()
+        return int(at["x"]) - x0, int(at["y"]) - y0
+
     def move(self, x, y):
         """Moves the pointer and waits until a poll of the program has seen it
-        there. A move the program has not seen after a moment (Allegro can
-        miss the first motion into its window) is made again."""
+        there and the program has gone on from it. A move the program has not
+        seen after a moment (Allegro can miss the first motion into its
+        window) is made again."""
         seen = self.trace.pointer()
         if seen and seen[:2] == (x, y):
             if self.program.pointer_at == (x, y):
@@ -605,33 +685,48 @@ class Window:
             self.move(x + 1 if x == 0 else x - 1, y)
         since = self.trace.mark()
         deadline = time.monotonic() + SEEN_SECONDS
+        what = f"the pointer at ({x}, {y})"
         while True:
             self.pointer_to(x, y)
             try:
-                self.trace.wait(since, lambda l: l[0] == "mouse" and l[1:3] == [str(x), str(y)],
-                                f"the pointer at ({x}, {y})", self.program,
-                                min(MOVE_AGAIN_SECONDS, deadline - time.monotonic()))
-                return
+                at, _ = self.trace.wait(since, lambda l: l[0] == "mouse" and
+                                        l[1:3] == [str(x), str(y)], what, self.program,
+                                        min(MOVE_AGAIN_SECONDS, deadline - time.monotonic()))
+                break
             except Failure:
                 if time.monotonic() >= deadline:
                     raise
             self.pointer_to(x + 1 if x == 0 else x - 1, y)
+        self.trace.wait_went_on(at, what, self.program)
+
+    def _acted_on(self, seen_at, seen, before, what):
+        """After the program has seen a press: waits until it has acted on it,
+        as `seen` says: it came back to poll (RELEASE) or its window shows
+        what the press opened (PRESS)."""
+        if seen == RELEASE:
+            self.trace.wait_went_on(seen_at, what, self.program)
+        else:
+            self.wait_for_change(before, f"the window to show what {what} opened")
 
     def _buttons_seen(self, since, button, down, what):
         bit = BUTTON_BITS[button]
-        line = self.trace.wait(since, lambda l: l[0] == "mouse" and
-                               bool(int(l[3]) & bit) == down, what, self.program)
-        return int(line[1]), int(line[2])
+        return self.trace.wait(since, lambda l: l[0] == "mouse" and bool(int(l[3]) & bit) == down,
+                               what, self.program)
 
-    def press(self, button=1):
-        """Presses a mouse button and waits until the program has seen it
-        down, at the place the pointer was moved to."""
+    def press(self, button=1, seen=RELEASE):
+        """Presses a mouse button and waits until the program has seen it down,
+        at the place the pointer was moved to, and acted on it (see
+        `_acted_on`)."""
+        before = self.snapshot() if seen == PRESS else None
         since = self.trace.mark()
         xdotool("mousedown", button)
-        at = self._buttons_seen(since, button, True, f"button {button} down")
+        what = f"button {button} down"
+        seen_at, line = self._buttons_seen(since, button, True, what)
+        at = int(line[1]), int(line[2])
         if self.program.pointer_at and at != self.program.pointer_at:
             fail("zorwick saw button %d go down at (%d, %d), not at (%d, %d)" %
                  (button, *at, *self.program.pointer_at))
+        self._acted_on(seen_at, seen, before, what)
 
     def release(self, button=1, seen=RELEASE):
         since = self.trace.mark()
@@ -641,41 +736,42 @@ class Window:
 
     def click(self, x, y, button=1, seen=RELEASE):
         """A click in the program's own screens: the pointer seen at (x, y),
-        then the press seen there; with `seen=PRESS` the release is not waited
-        for (the press opens Allegro's GUI, which takes the release)."""
+        then the press seen there and acted on, then the release seen; with
+        `seen=PRESS` the press opens Allegro's GUI, and the button is held
+        until the window shows it, and the GUI takes the release."""
         self.focus()
         self.move(x, y)
-        self.press(button)
+        self.press(button, seen)
         self.release(button, seen)
 
     def stroke(self, points, button=1):
         """Holds a button from the first point through the others to the last:
-        the press seen at the first point, each move seen before the next.
-        A program acts on a point after the poll that saw it (a stroke paints
-        it on its next pass, if the button is still down then), so a last move
-        of one pixel, seen too, shows that the last point has been acted on
-        before the release is sent."""
+        the press seen at the first point, each move seen before the next, and
+        each acted on (painted) before the next is sent."""
         self.focus()
         self.move(*points[0])
         self.press(button)
         for point in points[1:]:
             self.move(*point)
-        x, y = points[-1]
-        self.move(x + 1 if x == 0 else x - 1, y)
         self.release(button)
 
     def gui_click(self, x, y, button=1):
         """A click in Allegro's GUI, which reads the mouse itself: the pointer
-        comes in two moves (Allegro can miss the first motion into its
-        window) and is left to come to rest, and the button is held until the
-        window shows the press. The window is then left to come to rest
+        is moved there until the window has come to rest with the X pointer
+        still there (not put back by Allegro), and the button is held until
+        the window shows the press. The window is then left to come to rest
         again before anything else is sent: a list follows the pointer until
         it has read the release."""
         self.focus()
-        self.pointer_to(x + 2, y + 2)
-        self.pointer_to(x, y)
-        before = self.wait_still(f"the window to come to rest with the pointer at ({x}, {y})",
-                                 quiet=0.15)
+
+        def pointer_there():
+            self.pointer_to(x + 2, y + 2)
+            self.pointer_to(x, y)
+            picture = self.wait_still(f"the window to come to rest with the pointer at ({x}, {y})",
+                                      quiet=0.15)
+            return picture if self.pointer_location() == (x, y) else None
+        before = wait_until(pointer_there, f"Allegro to take the pointer to ({x}, {y})",
+                            SEEN_SECONDS)
         xdotool("mousedown", button)
         try:
             self.wait_for_change(before, f"the press of button {button} at ({x}, {y}) to show")
@@ -686,44 +782,57 @@ class Window:
 
     def key(self, *combos, seen=RELEASE):
         """Presses each key or combination ("Escape", "shift+d", ...) in turn:
-        down in the order given, up in the opposite one, each waited for as
-        `seen` says."""
+        down in the order given, up in the opposite one. Each key down is seen
+        by the program and acted on, as `seen` says (see `_acted_on`), before
+        anything else is sent, and with RELEASE each key up is seen too;
+        NOTHING sends the keys to Allegro's GUI, which buffers them."""
         self.focus()
         if seen == NOTHING:
             xdotool("key", "--delay", 40, *combos)
             return
         for combo in combos:
             names = combo.split("+")
+            before = self.snapshot() if seen == PRESS else None
             for name in names:
-                self._key_event(name, "down")
+                seen_at = self._key_event(name, "down")
+                if seen == RELEASE:
+                    self.trace.wait_went_on(seen_at, f"the key {name} down", self.program)
+            if seen == PRESS:
+                self._acted_on(None, PRESS, before, f"the key {combo}")
             for name in reversed(names):
                 self._key_event(name, "up", wait=seen == RELEASE)
 
     def _key_event(self, name, direction, wait=True):
+        """Sends one key down or up and (if `wait`) gives the index of the
+        trace line that shows the program saw it."""
         if name not in SCANCODES:
             fail(f"the driver knows no scancode for the key {name}")
         since = self.trace.mark()
         xdotool("key" + direction, name)
         if wait:
             code = str(SCANCODES[name])
-            self.trace.wait(since, lambda l: l == ["key", code, direction],
-                            f"the key {name} {direction}", self.program)
+            return self.trace.wait(since, lambda l: l == ["key", code, direction],
+                                   f"the key {name} {direction}", self.program)[0]
+        return None
 
     def hold_key(self, name, seconds, seen=NOTHING):
         """Holds a key down for a while (a short press or a long one), for
-        Allegro's GUI unless `seen` says otherwise."""
+        Allegro's GUI unless `seen` says otherwise; the program's own screens
+        hold it from when they have acted on it."""
         self.focus()
         if seen == NOTHING:
             xdotool("keydown", name)
         else:
-            self._key_event(name, "down")
+            seen_at = self._key_event(name, "down")
+            if seen == RELEASE:
+                self.trace.wait_went_on(seen_at, f"the key {name} down", self.program)
         time.sleep(seconds)
         if seen == NOTHING:
             xdotool("keyup", name)
         else:
             self._key_event(name, "up", wait=seen == RELEASE)
 
-    def type_text(self, text, delay=40):
+    def type_text(self, text, delay=8):
         """Types into Allegro's GUI, `delay` milliseconds a key: its key buffer
         is short, and keys typed faster than the GUI reads them are lost."""
         self.focus()
@@ -768,19 +877,21 @@ class Test:
         self._cleanups.append(action)
 
     def start_x(self, width=1280, height=1024):
-        """Starts a 24-bit virtual display on a free display number. Allegro
-        reads its configuration from the test's folder, which asks for the
-        windowed X driver: the program's modes become windows of exactly the
-        mode's size, whatever the display's size."""
+        """Starts a 24-bit virtual display on a free display number, without
+        autorepeat. Allegro reads its configuration from the test's folder,
+        which asks for the windowed X driver: the program's modes become
+        windows of exactly the mode's size, whatever the display's size."""
         require_tools("Xvfb", "xdotool", "xwd", "xwininfo")
         if not os.access(ZORWICK, os.X_OK):
             fail(f"no zorwick binary at {ZORWICK} (build it first)")
         read_end, write_end = os.pipe()
         with open(self.path("xvfb.log"), "wb") as xlog:
+            # No autorepeat: a key held until the program has acted on it
+            # would otherwise type itself again into the dialog it opened.
             self._xvfb = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
-                 "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,), stdin=subprocess.DEVNULL,
-                stdout=xlog, stderr=xlog)
+                 "-nolisten", "tcp", "-noreset", "-r"], pass_fds=(write_end,),
+                stdin=subprocess.DEVNULL, stdout=xlog, stderr=xlog, preexec_fn=_die_with_the_test)
         os.close(write_end)
         number = b""
         deadline = time.monotonic() + 20
@@ -804,21 +915,23 @@ class Test:
 
     # --- running the program
 
-    def start(self, *args, cwd=None):
+    def start(self, *args, cwd=None, env=None):
         """Starts zorwick with these arguments, in the test's folder unless
-        told otherwise (it writes scrndump.tga where it runs)."""
+        told otherwise (it writes scrndump.tga where it runs), with the
+        display's environment and `env` besides."""
         if "DISPLAY" not in self.env:
             fail("start_x must come first")
         for p in self.programs:
             if p.running():
                 fail("zorwick is already running")
-        program = Program(self, args, cwd or self.dir, self.env, len(self.programs))
+        program = Program(self, args, cwd or self.dir, dict(self.env, **(env or {})),
+                          len(self.programs))
         self.programs.append(program)
         return program
 
-    def run(self, *args, cwd=None, seconds=20):
+    def run(self, *args, cwd=None, env=None, seconds=20):
         """Runs zorwick to its end (a run that opens no screen)."""
-        program = self.start(*args, cwd=cwd)
+        program = self.start(*args, cwd=cwd, env=env)
         program.wait_exit(seconds)
         return program
 
@@ -935,6 +1048,24 @@ def cells_text(width, height, cell):
 def cell_centre(n, size=16):
     """The screen position of the middle of cell n of a row or column."""
     return n * size + size // 2
+
+
+# --- Tiled's programs ---------------------------------------------------------------
+
+
+def offscreen_qt(test):
+    """The environment for Tiled's programs without a display: Qt draws
+    offscreen, with a runtime folder of the test's own."""
+    runtime = test.path("runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    return dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=runtime)
+
+
+def pixels_differing(a, b):
+    """How many pixels of two pictures differ, as ImageMagick's compare tells
+    it (it ends with status 1 when any do, and says so on standard error)."""
+    done = run_command(["compare", "-metric", "AE", a, b, "null:"], check=False)
+    return (done.stdout + done.stderr).strip()
 
 
 # --- a drag at a hand's speed -----------------------------------------------------
