@@ -10,6 +10,7 @@
 #include "draw/view_geometry.h"
 #include "mapedit/map_view.h"
 #include "mapedit/selection.h"
+#include "model/history.h"
 #include "model/project.h"
 #include "model/records.h"
 
@@ -51,6 +52,7 @@ void paint_at(int px, int py) {
           draw_view_cell(view.column_of(x), view.row_of(y));
     }
   } else if (selection_fits_a_cell()) {
+    history().note_cells(project.current_layer, {mx, my, 1, 1});
     project.current_cells()[index] = paint_cell_value();
     draw_view_cell(column, row);
   }
