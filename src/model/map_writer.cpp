@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model/history.h"
 #include "model/map_chunks.h"
 #include "model/map_file.h"
 #include "model/project.h"
@@ -320,7 +321,9 @@ int save_map_to(const char* name) {
 SaveResult save_map() {
   project.error_code = kErrNone;
   if (nothing_to_save()) return SaveResult::kNothingToSave;
-  return save_map_to(project.map_file_name) == 0 ? SaveResult::kSaved : SaveResult::kFailed;
+  if (save_map_to(project.map_file_name) != 0) return SaveResult::kFailed;
+  history().mark_saved();
+  return SaveResult::kSaved;
 }
 
 SaveResult save_map_as(const char* chosen) {
@@ -334,6 +337,7 @@ SaveResult save_map_as(const char* chosen) {
   const std::string name(chosen);
   if (save_map_to(name.c_str()) != 0) return SaveResult::kFailed;
   std::memcpy(project.map_file_name, name.c_str(), name.size() + 1);
+  history().mark_saved();
   return SaveResult::kSaved;
 }
 

@@ -76,7 +76,7 @@ TEST_F(Startup, WithoutAFileTheEditorOpensOnAnEmptyProjectIn640x480) {
   steps.run_map_editor = [this] {
     ++editor_runs;
     EXPECT_EQ(harness.mode_sets, (std::vector<ModeSet>{{GFX_AUTODETECT, 640, 480, 8, true}}));
-    EXPECT_EQ(harness.titles, (std::vector<std::string>{"Zorwick - DirectX version"}));
+    EXPECT_EQ(harness.titles, (std::vector<std::string>{"Zorwick - new map"}));
     EXPECT_EQ(harness.switch_in_callback, &on_display_switch_in);
     // The new-project dialog offers 320 x 200 at 8 bits.
     EXPECT_EQ(project.screen_depth, 8);
@@ -146,7 +146,8 @@ TEST_F(Startup, WithAFileTheModeComesFromTheLoadedProject) {
   steps.run_map_editor = [this] {
     ++editor_runs;
     EXPECT_EQ(harness.mode_sets, (std::vector<ModeSet>{{GFX_AUTODETECT, 800, 600, 16, true}}));
-    EXPECT_TRUE(harness.titles.empty()) << "the title is set only for an empty start";
+    EXPECT_EQ(harness.titles, (std::vector<std::string>{"Zorwick - demo.fmp"}))
+        << "the title names the file opened, without its folders";
     EXPECT_EQ(harness.switch_in_callback, &on_display_switch_in);
     EXPECT_EQ(set_text_mode(-1), 0xFFFF) << "text is drawn on the paper colour";
     EXPECT_EQ(gui_bg_color, makecol(255, 255, 255));
