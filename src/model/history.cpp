@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
-#include <iterator>
 #include <new>
 #include <utility>
 #include <variant>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "model/records.h"
 
@@ -37,7 +41,25 @@ struct ResizeChange {
   std::vector<int16_t> dropped;
 };
 
-using Change = std::variant<CellPatch, LayerSwap, std::unique_ptr<ResizeChange>>;
+// The region a fill rewrote: which cells of its bounds (a bit each, rows
+// padded to whole words), and the one value they all held. What they hold
+// after the fill is read at the first undo: one value for them all, as a
+// plain fill leaves, or each cell's own.
+struct RegionChange {
+  int layer;
+  CellArea area;
+  int16_t old_value;
+  std::vector<uint64_t> bits;
+  enum class After { kUnread, kOneValue, kEachCell } after = After::kUnread;
+  int16_t new_value = 0;
+  std::vector<int16_t> new_values;  // in row order, for kEachCell
+  bool new_value_is_one = false;    // seen at the end of the step, for its size
+
+  size_t words_per_row() const { return (static_cast<size_t>(area.width) + 63) / 64; }
+};
+
+using Change = std::variant<CellPatch, LayerSwap, std::unique_ptr<ResizeChange>,
+                            std::unique_ptr<RegionChange>>;
 
 // The fixed-size tables a kTables step compares.
 struct Table {
@@ -217,6 +239,127 @@ bool patch_unchanged(const CellPatch& p, const std::vector<int16_t>& values) {
   return true;
 }
 
+// Calls f(cells, count) for each run of the region's cells, row by row from
+// the left; nothing when the region's layer or area no longer fits the map.
+template <class F>
+void for_region_runs(const RegionChange& r, F&& f) {
+  const CellPatch where{r.layer, r.area, 0};
+  if (!patch_fits(where)) return;
+  const size_t words = r.words_per_row();
+  for (int y = 0; y < r.area.height; ++y) {
+    int16_t* row = layer_row(r.layer, r.area.y + y) + r.area.x;
+    const uint64_t* bits = r.bits.data() + static_cast<size_t>(y) * words;
+    for (size_t k = 0; k < words; ++k) {
+      uint64_t w = bits[k];
+      int16_t* cells = row + 64 * k;
+      if (w == ~uint64_t{0}) {
+        f(cells, size_t{64});
+        continue;
+      }
+      while (w) {
+        const int start = std::countr_zero(w);
+        const int length = std::countr_one(w >> start);
+        f(cells + start, static_cast<size_t>(length));
+        if (start + length >= 64) break;
+        w &= ~uint64_t{0} << (start + length);
+      }
+    }
+  }
+}
+
+// A bit for each of n cells that holds `mark`, the first cell's lowest.
+uint64_t marks_of(const int16_t* cells, size_t n, int16_t mark) {
+  uint64_t w = 0;
+  for (size_t j = 0; j < n; ++j) w |= static_cast<uint64_t>(cells[j] == mark) << j;
+  return w;
+}
+
+// The same for 64 cells, sixteen compared at a time where the processor can.
+uint64_t marks_of_64(const int16_t* cells, int16_t mark) {
+#if defined(__SSE2__)
+  const __m128i m = _mm_set1_epi16(mark);
+  uint64_t w = 0;
+  for (int q = 0; q < 4; ++q) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 16 * q));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 16 * q + 8));
+    const __m128i equal = _mm_packs_epi16(_mm_cmpeq_epi16(a, m), _mm_cmpeq_epi16(b, m));
+    w |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(equal))) << (16 * q);
+  }
+  return w;
+#else
+  return marks_of(cells, 64, mark);
+#endif
+}
+
+// The region's bits: the cells of its area that hold `mark`.
+void mark_bits(RegionChange& r, int16_t mark) {
+  const size_t words = r.words_per_row();
+  r.bits.assign(words * static_cast<size_t>(r.area.height), 0);
+  for (int y = 0; y < r.area.height; ++y) {
+    const int16_t* row = layer_row(r.layer, r.area.y + y) + r.area.x;
+    uint64_t* bits = r.bits.data() + static_cast<size_t>(y) * words;
+    for (size_t k = 0; k < words; ++k) {
+      const size_t first = 64 * k;
+      const size_t n = std::min<size_t>(64, static_cast<size_t>(r.area.width) - first);
+      bits[k] = n == 64 ? marks_of_64(row + first, mark) : marks_of(row + first, n, mark);
+    }
+  }
+}
+
+// Each cell of the region holds v.
+bool region_holds(const RegionChange& r, int16_t v) {
+  bool all = true;
+  for_region_runs(r, [&](const int16_t* cells, size_t n) {
+    all = all && std::all_of(cells, cells + n, [v](int16_t c) { return c == v; });
+  });
+  return all;
+}
+
+// True when every cell of the region holds the same value now.
+bool region_holds_one_value(const RegionChange& r) {
+  int16_t first = r.old_value;
+  bool found = false;
+  for_region_runs(r, [&](const int16_t* cells, size_t) {
+    if (!found) first = cells[0];
+    found = true;
+  });
+  return region_holds(r, first);
+}
+
+size_t region_cells(const RegionChange& r) {
+  size_t n = 0;
+  for (uint64_t w : r.bits) n += static_cast<size_t>(std::popcount(w));
+  return n;
+}
+
+// Takes the fill back (undo) or makes it again. What the region holds after
+// the fill is read the first time it is taken back.
+void exchange_region(RegionChange& r, bool undo) {
+  using After = RegionChange::After;
+  if (undo && r.after == After::kUnread) {
+    if (region_holds_one_value(r)) {
+      r.after = After::kOneValue;
+      for_region_runs(r, [&](const int16_t* cells, size_t) { r.new_value = cells[0]; });
+    } else {
+      r.after = After::kEachCell;
+      r.new_values.reserve(region_cells(r));
+      for_region_runs(r, [&](const int16_t* cells, size_t n) {
+        r.new_values.insert(r.new_values.end(), cells, cells + n);
+      });
+    }
+  }
+  if (undo || r.after == After::kOneValue) {
+    const int16_t v = undo ? r.old_value : r.new_value;
+    for_region_runs(r, [v](int16_t* cells, size_t n) { std::fill_n(cells, n, v); });
+    return;
+  }
+  size_t at = 0;
+  for_region_runs(r, [&](int16_t* cells, size_t n) {
+    std::copy_n(r.new_values.data() + at, n, cells);
+    at += n;
+  });
+}
+
 // Calls f(x, width) for the runs of old row y that the placement drops.
 template <class F>
 void for_dropped_runs(const GridPlacement& p, int y, F&& f) {
@@ -300,6 +443,14 @@ size_t change_bytes(const Change& c) {
   }
   if (const auto* resize = std::get_if<std::unique_ptr<ResizeChange>>(&c))
     return sizeof(ResizeChange) + (*resize)->dropped.capacity() * sizeof(int16_t);
+  if (const auto* region = std::get_if<std::unique_ptr<RegionChange>>(&c)) {
+    const RegionChange& r = **region;
+    // Room for each cell's value after the fill, unless they all hold one.
+    const bool one_value = r.after == RegionChange::After::kOneValue ||
+                           (r.after == RegionChange::After::kUnread && r.new_value_is_one);
+    return sizeof(RegionChange) + r.bits.capacity() * sizeof(uint64_t) +
+           (one_value ? 0 : std::max(r.new_values.capacity(), region_cells(r)) * sizeof(int16_t));
+  }
   return 0;
 }
 
@@ -437,13 +588,12 @@ void History::drop_oldest_step() {
   --done_;
 }
 
-void History::note_area(int layer, CellArea area, bool marked, int16_t mark, int16_t old_value) {
+void History::note_cells(int layer, CellArea area) {
   if (depth_ == 0 || !layer_valid(layer) || !project.layers[layer]) return;
   area = clipped_to_map(area);
   if (area.empty()) return;
   open_touched_ = true;
   if (!recording()) return;
-  const auto keep_old = [&](int16_t v) { return marked && v == mark ? old_value : v; };
   try {
     Step& s = open_step();
     if (area == whole_map()) {
@@ -451,8 +601,7 @@ void History::note_area(int layer, CellArea area, bool marked, int16_t mark, int
       grow_open_step(cells * sizeof(int16_t));
       if (!recording()) return;
       CellBuffer copy(new int16_t[cells]);
-      const int16_t* from = project.layers[layer].get();
-      std::transform(from, from + cells, copy.get(), keep_old);
+      std::copy_n(project.layers[layer].get(), cells, copy.get());
       s.changes.emplace_back(LayerSwap{layer, std::move(copy)});
       return;
     }
@@ -471,17 +620,32 @@ void History::note_area(int layer, CellArea area, bool marked, int16_t mark, int
       s.changes.emplace_back(CellPatch{layer, area, s.values.size()});
     for (int r = 0; r < area.height; ++r) {
       const int16_t* row = layer_row(layer, area.y + r) + area.x;
-      std::transform(row, row + area.width, std::back_inserter(s.values), keep_old);
+      s.values.insert(s.values.end(), row, row + area.width);
     }
   } catch (const std::bad_alloc&) {
     give_up_open_step(StepEnd::kNoMemory);
   }
 }
 
-void History::note_cells(int layer, CellArea area) { note_area(layer, area, false, 0, 0); }
-
 void History::note_marked_cells(int layer, CellArea area, int16_t mark, int16_t old_value) {
-  note_area(layer, area, true, mark, old_value);
+  if (depth_ == 0 || !layer_valid(layer) || !project.layers[layer]) return;
+  area = clipped_to_map(area);
+  if (area.empty()) return;
+  open_touched_ = true;
+  if (!recording()) return;
+  try {
+    auto r = std::make_unique<RegionChange>();
+    r->layer = layer;
+    r->area = area;
+    r->old_value = old_value;
+    grow_open_step(r->words_per_row() * area.height * sizeof(uint64_t) + sizeof(RegionChange) +
+                   sizeof(Change));
+    if (!recording()) return;
+    mark_bits(*r, mark);
+    open_step().changes.emplace_back(std::move(r));
+  } catch (const std::bad_alloc&) {
+    give_up_open_step(StepEnd::kNoMemory);
+  }
 }
 
 void History::note_cell_run(int layer, size_t first, size_t count) {
@@ -591,6 +755,8 @@ bool History::finish_open_step() {
       changed = changed || !l->other || !project.layers[l->layer] ||
                 !std::equal(l->other.get(), l->other.get() + layer_cell_count(),
                             project.layers[l->layer].get());
+    else if (const auto* r = std::get_if<std::unique_ptr<RegionChange>>(&c))
+      changed = changed || !region_holds(**r, (*r)->old_value);
     else
       changed = true;
   }
@@ -640,6 +806,17 @@ bool History::finish_open_step() {
     } else if (const auto* l = std::get_if<LayerSwap>(&c)) {
       layer = l->layer;
       area = whole_map();
+    } else if (const auto* r = std::get_if<std::unique_ptr<RegionChange>>(&c)) {
+      RegionChange& region = **r;
+      layer = region.layer;
+      area = region.area;
+      region.new_value_is_one = region_holds_one_value(region);
+      // Nothing after it in the step: the region holds what the fill left,
+      // and one value is known now rather than read again at the first undo.
+      if (region.new_value_is_one && &c == &s.changes.back()) {
+        region.after = RegionChange::After::kOneValue;
+        for_region_runs(region, [&](const int16_t* cells, size_t) { region.new_value = cells[0]; });
+      }
     }
     if (s.changed_layer == -1 || s.changed_layer == layer) {
       s.changed_layer = layer;
@@ -723,6 +900,8 @@ StepMove History::move(bool undo) {
       exchange_patch(*p, s.values);
     } else if (auto* l = std::get_if<LayerSwap>(&c)) {
       std::swap(project.layers[l->layer], l->other);
+    } else if (auto* r = std::get_if<std::unique_ptr<RegionChange>>(&c)) {
+      exchange_region(**r, undo);
     } else {
       for (auto& [at, made] : grids)
         if (at == i) apply_resize(*std::get<std::unique_ptr<ResizeChange>>(c), undo, made);

@@ -176,7 +176,6 @@ class History {
   void make_room(size_t bytes);
   void drop_redo_steps();
   void drop_oldest_step();
-  void note_area(int layer, CellArea area, bool marked, int16_t mark, int16_t old_value);
   bool differs_from_snapshot() const;
   bool finish_open_step();
   StepMove move(bool undo);

@@ -300,13 +300,15 @@ TEST_F(EditorHistory, AChangeTooLargeToKeepIsToldOnceAndNothingIsUndone) {
   history().set_budget(2000);  // less than the 2,400 bytes of a layer
   std::fill_n(project.layers[0].get(), layer_cell_count(), block_cell(0));
   harness.drag_cells({{0, 0}}, 16, 16);
-  harness.move(5 * 16, 5 * 16).press(KEY_F);  // every cell but (0, 0)
+  // A pattern over every cell but (0, 0): each cell's new value is kept.
+  harness.click(230, 188);  // brush 1
+  harness.move(5 * 16, 5 * 16).press(KEY_F);
   harness.answer_alert(1);
   std::vector<Document> seen;
   keep(seen);
   undo();
   keep(seen);
-  harness.drag_cells({{1, 0}}, 16, 16);  // small again: kept, and not told
+  harness.drag_cells({{1, 0}}, 16, 16);  // a stamp, small again: kept, and not told
   undo();
   keep(seen);
   run_then_quit();

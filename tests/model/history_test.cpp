@@ -75,6 +75,23 @@ void resize_to(int width, int height, int across, int down) {
   project.view_x = project.view_y = 0;
 }
 
+// A fill of layer 0 over `area` (clipped to the map), as fill_area makes it:
+// the cells that held the value of its first cell are marked, the history
+// is told, and the marks get the values `value` gives.
+template <class Value>
+void fill_marked(CellArea area, Value value) {
+  area.width = std::min(area.width, project.map_width - area.x);
+  area.height = std::min(area.height, project.map_height - area.y);
+  const int16_t old = cell(0, area.x, area.y);
+  for (int y = area.y; y < area.y + area.height; ++y)
+    for (int x = area.x; x < area.x + area.width; ++x)
+      if (cell(0, x, y) == old) cell(0, x, y) = -1;
+  history().note_marked_cells(0, area, -1, old);
+  for (int y = area.y; y < area.y + area.height; ++y)
+    for (int x = area.x; x < area.x + area.width; ++x)
+      if (cell(0, x, y) == -1) cell(0, x, y) = value(x, y, old);
+}
+
 // One change of the document of each kind the editor makes, made as the
 // editor's operations make it.
 struct StepCase {
@@ -116,18 +133,15 @@ const std::vector<StepCase>& step_cases() {
          std::fill_n(cells_of(1) + 35, 60, block_cell(2));
        }},
       {"a fill of marked cells", StepScope::kCells,
+       [] { fill_marked({2, 3, 7, 4}, [](int, int, int16_t old) { return int16_t(old + 32); }); }},
+      {"a pattern fill of marked cells", StepScope::kCells,
        [] {
-         // The fill marks its region first and tells the history afterwards:
-         // every marked cell held the value of the first.
-         const CellArea area{2, 3, 7, 4};
-         const int16_t old = cell(0, 2, 3);
-         for (int y = area.y; y < area.y + area.height; ++y)
-           for (int x = area.x; x < area.x + area.width; ++x)
-             if (cell(0, x, y) == old) cell(0, x, y) = -1;
-         history().note_marked_cells(0, area, -1, old);
-         for (int y = area.y; y < area.y + area.height; ++y)
-           for (int x = area.x; x < area.x + area.width; ++x)
-             if (cell(0, x, y) == -1) cell(0, x, y) = static_cast<int16_t>(old + 32);
+         fill_marked({0, 0, 70, 5}, [](int x, int y, int16_t) { return block_cell((x + y) % 3); });
+       }},
+      {"a fill, then a stroke across it", StepScope::kCells,
+       [] {
+         fill_marked({1, 1, 9, 9}, [](int, int, int16_t) { return block_cell(4); });
+         for (int i = 0; i < 9; ++i) write_area(0, {i, 2 + i / 3, 1, 1}, anim_cell(1));
        }},
       {"a whole layer rewritten", StepScope::kCells,
        [] { write_area(0, {0, 0, project.map_width, project.map_height}, block_cell(2)); }},
@@ -452,6 +466,41 @@ TEST_F(HistoryTest, AStepKeepsOnlyWhatChanged) {
   ASSERT_EQ(history().end_step(), StepEnd::kKept);
   history().undo();
   EXPECT_EQ(project.layers[1].get(), grid);
+}
+
+// A fill keeps a bit for each cell of its bounds and the one value its
+// region held; what it leaves is kept only when the cells differ (a pattern).
+TEST_F(HistoryTest, AFillKeepsItsRegionAsABitACell) {
+  map_builder::start_project(300, 40, 16, 16, 8);  // 24,000 bytes a layer
+  for (int x = 0; x < 300; x += 7) cell(0, x, 20) = block_cell(5);  // walls on one row
+  history().clear();
+  struct Case {
+    const char* name;
+    int16_t (*value)(int x, int y, int16_t old);
+    size_t most_bytes;
+  };
+  const Case cases[] = {
+      {"one value", [](int, int, int16_t) { return block_cell(2); }, 2000},
+      {"a pattern", [](int x, int y, int16_t) { return block_cell(1 + (x * y) % 3); },
+       2000 + 24000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    history().clear();
+    std::fill_n(cells_of(0), 300 * 20, block_cell(0));
+    const Document before = clone_document(project);
+    history().begin_step(StepScope::kCells);
+    fill_marked({0, 0, 300, 40}, c.value);
+    ASSERT_EQ(history().end_step(), StepEnd::kKept);
+    const Document after = clone_document(project);
+    EXPECT_LE(history().bytes(), c.most_bytes);
+    for (int round = 0; round < 2; ++round) {
+      history().undo();
+      EXPECT_TRUE(same_document(before));
+      history().redo();
+      EXPECT_TRUE(same_document(after));
+    }
+  }
 }
 
 // A resize keeps the old cells the new size drops, and nothing when it only
