@@ -927,6 +927,10 @@ StepMove History::move(bool undo) {
     anims = anims || kTables[t.table].anims;
   }
   for (BrushChange& b : s.brushes) std::swap(project.brushes[b.slot], b.other);
+  // No empty slot stays selected: painting would have no brush.
+  if (project.current_brush >= 1 && project.current_brush <= kBrushSlots &&
+      !project.brushes[project.current_brush])
+    project.current_brush = 0;
   if (s.author) std::swap(static_cast<AuthorInfo&>(project), *s.author);
   if (s.settings) {
     const Settings& k = *s.settings;
