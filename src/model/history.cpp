@@ -375,13 +375,13 @@ void for_dropped_runs(const GridPlacement& p, int y, F&& f) {
 // The grids a resize exchanges the layers for, made before anything changes.
 using Grids = std::array<CellBuffer, kLayerCount>;
 
-bool make_grids(const ResizeChange& r, bool undo, Grids& grids) {
+bool make_grids(const ResizeChange& r, bool undo, Grids& grids, History::GridAllocator alloc) {
   const GridPlacement& p = r.placement;
   const size_t cells = undo ? static_cast<size_t>(p.old_width) * p.old_height
                             : static_cast<size_t>(p.new_width) * p.new_height;
   for (int n = 0; n < kLayerCount; ++n) {
     if (!r.present[n] || !project.layers[n]) continue;
-    grids[n].reset(new (std::nothrow) int16_t[cells]);
+    grids[n] = alloc ? alloc(cells) : CellBuffer(new (std::nothrow) int16_t[cells]);
     if (!grids[n]) return false;
   }
   return true;
@@ -889,7 +889,7 @@ StepMove History::move(bool undo) {
   for (size_t i = 0; i < s.changes.size(); ++i)
     if (const auto* r = std::get_if<std::unique_ptr<ResizeChange>>(&s.changes[i])) {
       grids.emplace_back(i, Grids{});
-      if (!make_grids(**r, undo, grids.back().second)) {
+      if (!make_grids(**r, undo, grids.back().second, grid_allocator_)) {
         report.result = StepMove::Result::kNoMemory;
         return report;
       }

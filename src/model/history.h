@@ -106,6 +106,12 @@ class History {
 
   // The budget in bytes; steps beyond it are dropped at once, oldest first.
   void set_budget(size_t bytes);
+
+  // Where the grids an undone or redone resize needs come from: an empty
+  // pointer when memory runs out (tests hand in one that fails); nullptr
+  // for the plain allocation.
+  using GridAllocator = CellBuffer (*)(size_t cells);
+  void set_grid_allocator(GridAllocator alloc) { grid_allocator_ = alloc; }
   size_t budget() const { return budget_; }
 
   // Forgets every step, an open one too: a project was loaded or made anew.
@@ -183,6 +189,7 @@ class History {
   static constexpr uint64_t kNever = UINT64_MAX;
 
   size_t budget_;
+  GridAllocator grid_allocator_ = nullptr;
   std::deque<std::unique_ptr<history_detail::Step>> steps_;
   size_t done_ = 0;     // steps_[0, done_) are done, the rest undone
   size_t bytes_ = 0;    // held by steps_

@@ -322,6 +322,27 @@ TEST_F(EditorHistory, AChangeTooLargeToKeepIsToldOnceAndNothingIsUndone) {
   EXPECT_EQ(seen[0].layers[0][0], block_cell(7));
 }
 
+// An undo that cannot get the grids a resize needs says so and changes
+// nothing; the same Ctrl+Z works once there is memory.
+TEST_F(EditorHistory, AnUndoWithoutMemoryForItsGridsSaysSo) {
+  std::vector<Document> seen;
+  for (const ChangeCase& c : kChanges)
+    if (c.name == std::string("a resize")) c.make(harness);
+  keep(seen);
+  harness.at_poll([] { history().set_grid_allocator([](size_t) { return CellBuffer(); }); });
+  undo();
+  harness.answer_alert(1);
+  keep(seen);
+  harness.at_poll([] { history().set_grid_allocator(nullptr); });
+  undo();
+  run_then_quit();
+  ASSERT_EQ(harness.alerts.size(), 2u);
+  EXPECT_EQ(harness.alerts[0], alert_call("Not enough memory to undo this", nullptr, nullptr,
+                                          "&OK", nullptr, 'o', 0));
+  EXPECT_TRUE(same(seen[0], seen[1]));
+  EXPECT_EQ(project.map_width, 40);
+}
+
 // The texts of what cannot be kept fit the narrowest alert box.
 TEST(NotKeptAlert, FitsAnAlertOnTheNarrowestScreen) {
   for (StepEnd end : {StepEnd::kTooLarge, StepEnd::kNoMemory}) {

@@ -518,6 +518,25 @@ TEST_F(HistoryTest, AResizeKeepsOnlyTheCellsItDrops) {
   EXPECT_LE(history().bytes() - grown, 3 * 4 * 30 * sizeof(int16_t) + 1024);
 }
 
+// A resize undone or redone needs grids of the other size: without memory
+// for them nothing changes, and the step can be moved over later.
+TEST_F(HistoryTest, AResizeThatFindsNoMemoryForItsGridsChangesNothing) {
+  const Document before = clone_document(project);
+  ASSERT_EQ(step(case_named("a resize that grows")), StepEnd::kKept);
+  const Document after = clone_document(project);
+  history().set_grid_allocator([](size_t) { return CellBuffer(); });
+  EXPECT_EQ(history().undo().result, StepMove::Result::kNoMemory);
+  EXPECT_TRUE(same_document(after));
+  EXPECT_TRUE(history().can_undo());
+  history().set_grid_allocator(nullptr);
+  ASSERT_EQ(history().undo().result, StepMove::Result::kMoved);
+  EXPECT_TRUE(same_document(before));
+  history().set_grid_allocator([](size_t) { return CellBuffer(); });
+  EXPECT_EQ(history().redo().result, StepMove::Result::kNoMemory);
+  EXPECT_TRUE(same_document(before));
+  history().set_grid_allocator(nullptr);
+}
+
 // --- the budget ------------------------------------------------------------
 
 TEST_F(HistoryTest, TheOldestStepsGoToKeepWithinTheBudget) {
