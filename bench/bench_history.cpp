@@ -36,8 +36,8 @@ namespace {
 
 constexpr int kMapSide = 8000;
 constexpr int kScreenW = 1920, kScreenH = 1080, kPanel = 32, kBlock = 16;
-constexpr int kColumns = kScreenW / kBlock;                // 120
-constexpr int kRows = (kScreenH - kPanel) / kBlock;        // 65
+constexpr int kColumns = kScreenW / kBlock;          // 120
+constexpr int kRows = (kScreenH - kPanel) / kBlock;  // 65
 constexpr size_t kLayerBytes = size_t{kMapSide} * kMapSide * sizeof(int16_t);
 
 BitmapPtr screen_bitmap;
@@ -220,10 +220,10 @@ int main(int argc, char** argv) {
                        "BM_first_undo_fill/1" + s, "BM_memcpy_layer" + s, 2.0);
     bench::print_ratio(reporter, "redo of a whole-layer fill / memcpy", "BM_redo_fill/1" + s,
                        "BM_memcpy_layer" + s, 2.0);
-    bench::print_ratio(reporter, "undo of a fill of all rows but one / memcpy", "BM_undo_fill/0" + s,
-                       "BM_memcpy_layer" + s);
-    bench::print_ratio(reporter, "redo of a fill of all rows but one / memcpy", "BM_redo_fill/0" + s,
-                       "BM_memcpy_layer" + s);
+    bench::print_ratio(reporter, "undo of a fill of all rows but one / memcpy",
+                       "BM_undo_fill/0" + s, "BM_memcpy_layer" + s);
+    bench::print_ratio(reporter, "redo of a fill of all rows but one / memcpy",
+                       "BM_redo_fill/0" + s, "BM_memcpy_layer" + s);
     bench::print_ratio(reporter, "whole-layer fill recorded / not recorded",
                        "BM_fill_whole_layer/1" + s, "BM_fill_whole_layer/0" + s);
     bench::print_ratio(reporter, "long stroke recorded / not recorded", "BM_long_stroke/1" + s,

@@ -712,10 +712,10 @@ FillResult fill_area(int x, int y, bool scatter, size_t span_limit) {
     return result;
   }
   // Every marked cell held the target: what the region was, for undo.
-  history().note_marked_cells(project.current_layer,
-                              {job.min_col, job.min_row, job.max_col - job.min_col + 1,
-                               job.max_row - job.min_row + 1},
-                              job.mark, job.target);
+  history().note_marked_cells(
+      project.current_layer,
+      {job.min_col, job.min_row, job.max_col - job.min_col + 1, job.max_row - job.min_row + 1},
+      job.mark, job.target);
   replace_marks(job, x, y, scatter);
   result.filled = true;
   return result;

@@ -50,9 +50,9 @@ void move_in_history(bool undo) {
   } else if (moved.result == StepMove::Result::kMoved) {
     discard_undo_copy();
     if (moved.layer >= 0) {
-      const ViewPosition view = view_to_show(moved.area, {project.view_x, project.view_y},
-                                             view_columns(), view_rows(), project.map_width,
-                                             project.map_height);
+      const ViewPosition view =
+          view_to_show(moved.area, {project.view_x, project.view_y}, view_columns(), view_rows(),
+                       project.map_width, project.map_height);
       project.view_x = static_cast<int16_t>(view.x);
       project.view_y = static_cast<int16_t>(view.y);
     }

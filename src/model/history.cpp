@@ -139,16 +139,21 @@ constexpr size_t kMegabyte = size_t{1} << 20;
 constexpr size_t kJoinBytes = 32;
 
 constexpr int16_t MapHeader::*kHeaderFields[] = {
-    &MapHeader::map_width,         &MapHeader::map_height,   &MapHeader::block_width,
-    &MapHeader::block_height,      &MapHeader::map_depth,    &MapHeader::block_record_size,
-    &MapHeader::block_count,       &MapHeader::graphic_count,
+    &MapHeader::map_width,    &MapHeader::map_height,    &MapHeader::block_width,
+    &MapHeader::block_height, &MapHeader::map_depth,     &MapHeader::block_record_size,
+    &MapHeader::block_count,  &MapHeader::graphic_count,
 };
 constexpr int16_t EditorState::*kEditorShortFields[] = {
-    &EditorState::view_x,        &EditorState::view_y,
-    &EditorState::screen_width,  &EditorState::screen_height,
-    &EditorState::block_strip_first, &EditorState::graphic_strip_first,
-    &EditorState::current_block, &EditorState::current_anim,
-    &EditorState::preview_speed, &EditorState::panel_height,
+    &EditorState::view_x,
+    &EditorState::view_y,
+    &EditorState::screen_width,
+    &EditorState::screen_height,
+    &EditorState::block_strip_first,
+    &EditorState::graphic_strip_first,
+    &EditorState::current_block,
+    &EditorState::current_anim,
+    &EditorState::preview_speed,
+    &EditorState::panel_height,
     &EditorState::brush_count,
 };
 constexpr int32_t EditorState::*kEditorLongFields[] = {
@@ -455,8 +460,8 @@ size_t change_bytes(const Change& c) {
 }
 
 size_t step_bytes(const Step& s) {
-  size_t n = sizeof(Step) + s.changes.capacity() * sizeof(Change) +
-             s.values.capacity() * sizeof(int16_t);
+  size_t n =
+      sizeof(Step) + s.changes.capacity() * sizeof(Change) + s.values.capacity() * sizeof(int16_t);
   for (const Change& c : s.changes) n += change_bytes(c);
   n += s.tables.capacity() * sizeof(TableChange);
   for (const TableChange& t : s.tables)
@@ -610,9 +615,8 @@ void History::note_cells(int layer, CellArea area) {
     if (!recording()) return;
     // A cell right after the last one noted, on the same row, joins its patch.
     CellPatch* last = s.changes.empty() ? nullptr : std::get_if<CellPatch>(&s.changes.back());
-    const bool joins = last && last->layer == layer && last->area.height == 1 &&
-                       area.height == 1 && last->area.y == area.y &&
-                       last->area.x + last->area.width == area.x &&
+    const bool joins = last && last->layer == layer && last->area.height == 1 && area.height == 1 &&
+                       last->area.y == area.y && last->area.x + last->area.width == area.x &&
                        last->at + static_cast<size_t>(last->area.width) == s.values.size();
     if (joins)
       last->area.width += area.width;

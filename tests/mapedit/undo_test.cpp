@@ -75,11 +75,11 @@ struct ChangeCase {
 void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 
 const ChangeCase kChanges[] = {
-    {"a stroke", [](harness::ScriptedBackend& h) { h.drag_cells({{1, 1}, {2, 1}, {2, 2}}, 16, 16); }},
-    {"a fill",
+    {"a stroke",
      [](harness::ScriptedBackend& h) {
-       h.move(5 * 16 + 3, 4 * 16 + 3).press(KEY_F);
+       h.drag_cells({{1, 1}, {2, 1}, {2, 2}}, 16, 16);
      }},
+    {"a fill", [](harness::ScriptedBackend& h) { h.move(5 * 16 + 3, 4 * 16 + 3).press(KEY_F); }},
     {"a scattered fill with a brush",
      [](harness::ScriptedBackend& h) {
        h.click(230, 188);  // brush 1
@@ -337,8 +337,8 @@ TEST_F(EditorHistory, AnUndoWithoutMemoryForItsGridsSaysSo) {
   undo();
   run_then_quit();
   ASSERT_EQ(harness.alerts.size(), 2u);
-  EXPECT_EQ(harness.alerts[0], alert_call("Not enough memory to undo this", nullptr, nullptr,
-                                          "&OK", nullptr, 'o', 0));
+  EXPECT_EQ(harness.alerts[0],
+            alert_call("Not enough memory to undo this", nullptr, nullptr, "&OK", nullptr, 'o', 0));
   EXPECT_TRUE(same(seen[0], seen[1]));
   EXPECT_EQ(project.map_width, 40);
 }

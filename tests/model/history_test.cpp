@@ -60,9 +60,17 @@ void write_area(int layer, CellArea a, int16_t v) {
 // corner (0 left or top, 1 centred, 2 right or bottom).
 void resize_to(int width, int height, int across, int down) {
   const int w = project.map_width, h = project.map_height;
-  const auto in = [](int from, int to, int halves) { return to > from ? (to - from) * halves / 2 : 0; };
-  const GridPlacement p{w, h, width, height, in(w, width, across), in(h, height, down),
-                        in(width, w, across), in(height, h, down)};
+  const auto in = [](int from, int to, int halves) {
+    return to > from ? (to - from) * halves / 2 : 0;
+  };
+  const GridPlacement p{w,
+                        h,
+                        width,
+                        height,
+                        in(w, width, across),
+                        in(h, height, down),
+                        in(width, w, across),
+                        in(height, h, down)};
   history().note_resize(p);
   for (auto& layer : project.layers) {
     if (!layer) continue;
@@ -113,7 +121,9 @@ const StepCase& case_named(const char* name) {
 const std::vector<StepCase>& step_cases() {
   static const std::vector<StepCase> cases = {
       {"a rectangle of cells", StepScope::kCells,
-       [] { write_area(0, {3, 2, 5, 4}, block_cell(5)); }},
+       [] {
+         write_area(0, {3, 2, 5, 4}, block_cell(5));
+       }},
       {"a stroke of single cells crossing itself", StepScope::kCells,
        [] {
          for (int i = 0; i < 6; ++i) write_area(1, {2 + i, 5, 1, 1}, block_cell(4));
@@ -133,7 +143,9 @@ const std::vector<StepCase>& step_cases() {
          std::fill_n(cells_of(1) + 35, 60, block_cell(2));
        }},
       {"a fill of marked cells", StepScope::kCells,
-       [] { fill_marked({2, 3, 7, 4}, [](int, int, int16_t old) { return int16_t(old + 32); }); }},
+       [] {
+         fill_marked({2, 3, 7, 4}, [](int, int, int16_t old) { return int16_t(old + 32); });
+       }},
       {"a pattern fill of marked cells", StepScope::kCells,
        [] {
          fill_marked({0, 0, 70, 5}, [](int x, int y, int16_t) { return block_cell((x + y) % 3); });
@@ -144,7 +156,9 @@ const std::vector<StepCase>& step_cases() {
          for (int i = 0; i < 9; ++i) write_area(0, {i, 2 + i / 3, 1, 1}, anim_cell(1));
        }},
       {"a whole layer rewritten", StepScope::kCells,
-       [] { write_area(0, {0, 0, project.map_width, project.map_height}, block_cell(2)); }},
+       [] {
+         write_area(0, {0, 0, project.map_width, project.map_height}, block_cell(2));
+       }},
       {"a layer made", StepScope::kCells,
        [] {
          int k = 1;
@@ -163,8 +177,7 @@ const std::vector<StepCase>& step_cases() {
          project.layers[k].reset();
          project.current_layer = static_cast<int16_t>(k - 1);
        }},
-      {"a resize that crops on every side", StepScope::kCells,
-       [] { resize_to(16, 8, 1, 2); }},
+      {"a resize that crops on every side", StepScope::kCells, [] { resize_to(16, 8, 1, 2); }},
       {"a resize that grows", StepScope::kCells, [] { resize_to(27, 15, 1, 2); }},
       {"a resize that grows across and crops down", StepScope::kCells,
        [] { resize_to(30, 9, 2, 1); }},
@@ -471,7 +484,7 @@ TEST_F(HistoryTest, AStepKeepsOnlyWhatChanged) {
 // A fill keeps a bit for each cell of its bounds and the one value its
 // region held; what it leaves is kept only when the cells differ (a pattern).
 TEST_F(HistoryTest, AFillKeepsItsRegionAsABitACell) {
-  map_builder::start_project(300, 40, 16, 16, 8);  // 24,000 bytes a layer
+  map_builder::start_project(300, 40, 16, 16, 8);                   // 24,000 bytes a layer
   for (int x = 0; x < 300; x += 7) cell(0, x, 20) = block_cell(5);  // walls on one row
   history().clear();
   struct Case {
@@ -611,9 +624,17 @@ TEST(HistoryBudget, ComesFromWholeMegabytesOrIsTheDefault) {
     size_t megabytes;
   };
   const Case cases[] = {
-      {nullptr, 256},   {"", 256},   {"64", 64},         {"0", 0},
-      {"007", 7},       {"1x", 256}, {"-5", 256},        {" 8", 256},
-      {"2.5", 256},     {"1048576", 1048576},            {"99999999999999999999", 1048576},
+      {nullptr, 256},
+      {"", 256},
+      {"64", 64},
+      {"0", 0},
+      {"007", 7},
+      {"1x", 256},
+      {"-5", 256},
+      {" 8", 256},
+      {"2.5", 256},
+      {"1048576", 1048576},
+      {"99999999999999999999", 1048576},
   };
   for (const Case& c : cases)
     EXPECT_EQ(history_budget_from_text(c.text), c.megabytes * kMegabyte)
