@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "files/replace_file.h"
 #include "model/history.h"
 #include "model/map_chunks.h"
 #include "model/map_file.h"
 #include "model/project.h"
 #include "model/records.h"
+#include "files/replace_file.h"
 
 std::string backup_file_name(const char* map_file_name) {
   // The last "." anywhere in the path, directories included, starts the
