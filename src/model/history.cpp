@@ -43,8 +43,9 @@ struct ResizeChange {
 
 // The region a fill rewrote: which cells of its bounds (a bit each, rows
 // padded to whole words), and the one value they all held. What they hold
-// after the fill is read at the first undo: one value for them all, as a
-// plain fill leaves, or each cell's own.
+// after the fill (one value for them all, as a plain fill leaves, or each
+// cell's own) is known at the end of the step when nothing follows the fill
+// in it, and otherwise read at the first undo.
 struct RegionChange {
   int layer;
   CellArea area;
@@ -320,16 +321,19 @@ bool region_holds(const RegionChange& r, int16_t v) {
   return all;
 }
 
-// True when every cell of the region holds the same value now.
-bool region_holds_one_value(const RegionChange& r) {
+// What the region's first cell holds now (its old value when it has none).
+int16_t first_region_value(const RegionChange& r) {
   int16_t first = r.old_value;
   bool found = false;
   for_region_runs(r, [&](const int16_t* cells, size_t) {
     if (!found) first = cells[0];
     found = true;
   });
-  return region_holds(r, first);
+  return first;
 }
+
+// True when every cell of the region holds the same value now.
+bool region_holds_one_value(const RegionChange& r) { return region_holds(r, first_region_value(r)); }
 
 size_t region_cells(const RegionChange& r) {
   size_t n = 0;
@@ -338,13 +342,13 @@ size_t region_cells(const RegionChange& r) {
 }
 
 // Takes the fill back (undo) or makes it again. What the region holds after
-// the fill is read the first time it is taken back.
+// the fill is read the first time it is taken back, unless it is known.
 void exchange_region(RegionChange& r, bool undo) {
   using After = RegionChange::After;
   if (undo && r.after == After::kUnread) {
     if (region_holds_one_value(r)) {
       r.after = After::kOneValue;
-      for_region_runs(r, [&](const int16_t* cells, size_t) { r.new_value = cells[0]; });
+      r.new_value = first_region_value(r);
     } else {
       r.after = After::kEachCell;
       r.new_values.reserve(region_cells(r));
@@ -819,7 +823,7 @@ bool History::finish_open_step() {
       // and one value is known now rather than read again at the first undo.
       if (region.new_value_is_one && &c == &s.changes.back()) {
         region.after = RegionChange::After::kOneValue;
-        for_region_runs(region, [&](const int16_t* cells, size_t) { region.new_value = cells[0]; });
+        region.new_value = first_region_value(region);
       }
     }
     if (s.changed_layer == -1 || s.changed_layer == layer) {

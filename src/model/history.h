@@ -1,8 +1,9 @@
 // The history of document changes: a list of steps, each holding only what
-// one change of the document altered (rectangles of old cells, the old bytes
-// of the tables it touched, old brushes, the old author text, a whole layer
-// only when the whole layer was made, deleted or rewritten, what a resize
-// needs to be taken back), so that it can be undone and redone exactly.
+// one change of the document altered (rectangles of old cells, a fill's
+// region as a bit a cell with the one value it held, the old bytes of the
+// tables it touched, old brushes, the old author text, a whole layer only
+// when the whole layer was made, deleted or rewritten, the cells a resize
+// dropped), so that it can be undone and redone exactly.
 //
 // The code that changes the document tells the history what it is about to
 // change while a step is open:
