@@ -333,7 +333,9 @@ int16_t first_region_value(const RegionChange& r) {
 }
 
 // True when every cell of the region holds the same value now.
-bool region_holds_one_value(const RegionChange& r) { return region_holds(r, first_region_value(r)); }
+bool region_holds_one_value(const RegionChange& r) {
+  return region_holds(r, first_region_value(r));
+}
 
 size_t region_cells(const RegionChange& r) {
   size_t n = 0;
