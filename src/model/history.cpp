@@ -388,6 +388,11 @@ using Grids = std::array<CellBuffer, kLayerCount>;
 
 bool make_grids(const ResizeChange& r, bool undo, Grids& grids, History::GridAllocator alloc) {
   const GridPlacement& p = r.placement;
+  // The grids there are must be of the size the resize left (or, redone,
+  // found): nothing is read from a grid of another size.
+  const int width = undo ? p.new_width : p.old_width;
+  const int height = undo ? p.new_height : p.old_height;
+  if (project.map_width != width || project.map_height != height) return false;
   const size_t cells = undo ? static_cast<size_t>(p.old_width) * p.old_height
                             : static_cast<size_t>(p.new_width) * p.new_height;
   for (int n = 0; n < kLayerCount; ++n) {

@@ -5,12 +5,15 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mapedit/map_editor.h"
+#include "model/history.h"
 #include "model/project.h"
 #include "platform/text_mode.h"
 #include "support/harness.h"
@@ -325,6 +328,22 @@ TEST_F(Startup, SwitchingBackToTheProgramSetsTheRedrawFlag) {
   };
   EXPECT_EQ(run({"zorwick"}).status, 0);
   EXPECT_EQ(editor_runs, 1);
+}
+
+// The history's budget comes from ZORWICK_HISTORY_MB when the program starts.
+TEST_F(Startup, TheHistoryBudgetComesFromTheEnvironment) {
+  size_t budget = 0;
+  steps.run_map_editor = [&] { budget = history().budget(); };
+  for (const auto& [text, megabytes] :
+       {std::pair<const char*, size_t>{"12", 12}, {nullptr, kDefaultHistoryMegabytes}}) {
+    if (text)
+      setenv("ZORWICK_HISTORY_MB", text, 1);
+    else
+      unsetenv("ZORWICK_HISTORY_MB");
+    EXPECT_EQ(run({"zorwick"}).status, 0);
+    EXPECT_EQ(budget, megabytes << 20) << (text ? text : "(unset)");
+  }
+  history().set_budget(kDefaultHistoryMegabytes << 20);
 }
 
 // --- the report --------------------------------------------------------------
