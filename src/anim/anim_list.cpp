@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "model/history.h"
 #include "model/records.h"
 
 namespace {
@@ -37,17 +38,18 @@ int acting_anim(int n) {
   return std::clamp<int>(project.current_anim, 0, n - 1);
 }
 
-// Calls f(cells, count) for the cells of every existing layer and brush.
+// Calls f(cells, count, layer) for the cells of every existing layer and
+// brush; a brush's layer is -1.
 template <class F>
 void for_each_cell_run(F&& f) {
   const size_t count = layer_cell_count();
-  for (auto& layer : project.layers)
-    if (layer) f(layer.get(), count);
+  for (int k = 0; k < kLayerCount; ++k)
+    if (project.layers[k]) f(project.layers[k].get(), count, k);
   for (int b = 1; b <= kBrushSlots; ++b) {
     const BrushBuffer& brush = project.brushes[b];
     const int w = brush_width(brush);
     const int h = brush_height(brush);
-    if (w > 0 && h > 0) f(brush_cells(brush), static_cast<size_t>(w) * static_cast<size_t>(h));
+    if (w > 0 && h > 0) f(brush_cells(brush), static_cast<size_t>(w) * static_cast<size_t>(h), -1);
   }
 }
 
@@ -83,28 +85,39 @@ bool cells_can_move_on(int16_t threshold) {
   // threshold are moved.
   const int16_t limit = std::min<int16_t>(threshold, INT16_MIN + 15);
   bool ok = true;
-  for_each_cell_run([&](const int16_t* cells, size_t n) {
+  for_each_cell_run([&](const int16_t* cells, size_t n, int) {
     if (lowest_cell(cells, n) <= limit) ok = false;
   });
   return ok;
 }
 
+// Applies op to every cell of every layer and brush. An open step of the
+// history is told which layer cells change, a stretch at a time while they
+// are in the cache; a step that compares the brushes finds theirs.
+template <class Op>
+void renumber_cells(Op op) {
+  static constexpr size_t kStretch = 4096;
+  for_each_cell_run([op](int16_t* cells, size_t n, int layer) {
+    for (size_t at = 0; at < n; at += kStretch) {
+      const size_t count = std::min(kStretch, n - at);
+      if (layer >= 0) note_cells_changed_by(layer, cells, at, count, op);
+      map_cells(cells + at, count, op);
+    }
+  });
+}
+
 // Anims from `inserted` on are one further on: their cells go 16 lower.
 void renumber_after_insert(int inserted) {
   const int16_t threshold = anim_cell(inserted);
-  for_each_cell_run([threshold](int16_t* cells, size_t n) {
-    map_cells(cells, n,
-              [threshold](int16_t v) { return v <= threshold ? static_cast<int16_t>(v - 16) : v; });
-  });
+  renumber_cells(
+      [threshold](int16_t v) { return v <= threshold ? static_cast<int16_t>(v - 16) : v; });
 }
 
 // Anim `removed` is gone: its cells show block 0, later anims move one back.
 void renumber_after_remove(int removed) {
   const int16_t gone = anim_cell(removed);
-  for_each_cell_run([gone](int16_t* cells, size_t n) {
-    map_cells(cells, n, [gone](int16_t v) {
-      return v == gone ? int16_t{0} : v < gone ? static_cast<int16_t>(v + 16) : v;
-    });
+  renumber_cells([gone](int16_t v) {
+    return v == gone ? int16_t{0} : v < gone ? static_cast<int16_t>(v + 16) : v;
   });
 }
 

@@ -4,28 +4,41 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/history.h"
 #include "model/project.h"
 #include "model/records.h"
 
 namespace {
 
-// A run of 16-bit cells that may name block structures.
+// A run of 16-bit cells that may name block structures: a whole layer, or a
+// brush's cells (layer -1).
 struct CellSpan {
   int16_t* cells;
   size_t count;
+  int layer;
 };
 
 // Calls f on every layer's cells and every brush's cells. current_cells is
 // one of the layers, so it is not visited separately.
 template <typename F>
 void for_each_cell_span(F&& f) {
-  for (auto& layer : project.layers)
-    if (layer) f(CellSpan{layer.get(), layer_cell_count()});
+  for (int k = 0; k < kLayerCount; ++k)
+    if (project.layers[k]) f(CellSpan{project.layers[k].get(), layer_cell_count(), k});
   for (int b = 1; b <= kBrushSlots; ++b) {
     const BrushBuffer& brush = project.brushes[b];
     const int w = brush_width(brush), h = brush_height(brush);
-    if (w > 0 && h > 0) f(CellSpan{brush_cells(brush), static_cast<size_t>(w) * h});
+    if (w > 0 && h > 0) f(CellSpan{brush_cells(brush), static_cast<size_t>(w) * h, -1});
   }
+}
+
+// Cells the history is told of at a time, while they are in the cache.
+constexpr size_t kChunk = 4096;
+
+// Tells an open step of the history which cells of [at, at + n) of a layer's
+// span op is about to change. A step that compares the brushes finds theirs.
+template <typename Op>
+void note_changes(const CellSpan& s, size_t at, size_t n, Op op) {
+  if (s.layer >= 0) note_cells_changed_by(s.layer, s.cells, at, n, op);
 }
 
 // Byte length of the anim area below the end marker: the frame
@@ -102,7 +115,7 @@ bool shift_cells_up(int threshold) {
   std::vector<CellSpan> spans;
   for_each_cell_span([&spans](CellSpan s) { spans.push_back(s); });
 
-  constexpr size_t kChunk = 4096;
+  const auto up = [t](int16_t v) { return shifted_up(v, t); };
   for (size_t si = 0; si < spans.size(); ++si) {
     for (size_t at = 0; at < spans[si].count; at += kChunk) {
       int16_t* chunk = spans[si].cells + at;
@@ -116,7 +129,8 @@ bool shift_cells_up(int threshold) {
         transform_cells(spans[si].cells, at, back);
         return false;
       }
-      transform_cells(chunk, n, [t](int16_t v) { return shifted_up(v, t); });
+      note_changes(spans[si], at, n, up);
+      transform_cells(chunk, n, up);
     }
   }
   return true;
@@ -130,10 +144,15 @@ void shift_frames_up(int threshold) {
 void shift_references_down(int removed) {
   if (cells_can_reach(removed)) {
     const int16_t t = static_cast<int16_t>(removed);
-    for_each_cell_span([t](CellSpan s) {
-      transform_cells(s.cells, s.count, [t](int16_t v) {
-        return static_cast<int16_t>(v > t ? v - kBlockRecordSize : (v == t ? 0 : v));
-      });
+    const auto down = [t](int16_t v) {
+      return static_cast<int16_t>(v > t ? v - kBlockRecordSize : (v == t ? 0 : v));
+    };
+    for_each_cell_span([&down](CellSpan s) {
+      for (size_t at = 0; at < s.count; at += kChunk) {
+        const size_t n = std::min(kChunk, s.count - at);
+        note_changes(s, at, n, down);
+        transform_cells(s.cells + at, n, down);
+      }
     });
   }
   for_each_anim_word([removed](int32_t v) {

@@ -14,6 +14,7 @@
 
 #include "mapedit/rand_sequence.h"
 #include "mapedit/selection.h"
+#include "model/history.h"
 #include "model/project.h"
 #include "model/records.h"
 #include "platform/parallel.h"
@@ -723,6 +724,11 @@ FillResult fill_area(int x, int y, bool scatter, size_t span_limit) {
     rewrite_marks(job, job.target);
     return result;
   }
+  // Every marked cell held the target: what the region was, for undo.
+  history().note_marked_cells(
+      project.current_layer,
+      {job.min_col, job.min_row, job.max_col - job.min_col + 1, job.max_row - job.min_row + 1},
+      job.mark, job.target);
   try {
     replace_marks(job, x, y, scatter);
   } catch (const std::bad_alloc&) {

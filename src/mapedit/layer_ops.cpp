@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "model/history.h"
 #include "model/records.h"
 
 namespace {
@@ -40,6 +41,7 @@ int make_layer(int n, GridAllocator alloc) {
   if (!grid) return -1;
   std::fill(grid.get(), grid.get() + count, int16_t{0});
   project.layers[n] = std::move(grid);
+  history().note_layer_made(n);
   return 0;
 }
 
@@ -54,6 +56,8 @@ LayerMove move_layer_up(const LayerOffer& offer, GridAllocator alloc) {
 LayerDelete delete_current_layer() {
   const int n = project.current_layer;
   if (n <= 0 || n >= kLayerCount) return LayerDelete::kRefusedLayer0;
+  // Kept by an open step of the history, which can bring it back.
+  history().note_layer_deleted(n);
   project.layers[n].reset();
   // Every layer below the current one exists when it was reached by
   // stepping; should one be missing all the same, land on the nearest

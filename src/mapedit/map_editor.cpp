@@ -22,6 +22,7 @@
 #include "mapedit/paint.h"
 #include "mapedit/panel.h"
 #include "mapedit/resize_dialog.h"
+#include "mapedit/undo.h"
 #include "model/map_file.h"
 #include "model/project.h"
 #include "platform/platform.h"
@@ -30,6 +31,7 @@
 #include "project_start/open_map.h"
 #include "project_start/screen_mode.h"
 #include "ui/keys.h"
+#include "project_start/window_title.h"
 #include "ui/ui_draw.h"
 
 namespace {
@@ -132,12 +134,12 @@ constexpr HotKey kHotKeys[] = {
     {KEY_STOP, next_block_or_anim, After::kNothing},
     {KEY_SLASH, [] { show_current_block(KEY_SLASH); }, After::kNothing},
     {KEY_F1, show_map_editor_help, After::kSettle},
-    {KEY_2, run_block_editor, After::kDiscardAndRedraw},
-    {KEY_I, edit_author_info, After::kRedraw},
-    {KEY_3, run_anim_editor, After::kDiscardAndRedraw},
-    {KEY_8, delete_layer, After::kDiscardRedrawWait},
-    {KEY_9, layer_down, After::kDiscardRedrawWait},
-    {KEY_0, layer_up, After::kDiscardRedrawWait},
+    {KEY_2, visit_as_step<run_block_editor>, After::kDiscardAndRedraw},
+    {KEY_I, cells_as_step<edit_author_info>, After::kRedraw},
+    {KEY_3, visit_as_step<run_anim_editor>, After::kDiscardAndRedraw},
+    {KEY_8, cells_as_step<delete_layer>, After::kDiscardRedrawWait},
+    {KEY_9, cells_as_step<layer_down>, After::kDiscardRedrawWait},
+    {KEY_0, cells_as_step<layer_up>, After::kDiscardRedrawWait},
     {KEY_G, toggle_grid, After::kWait},
     {KEY_R, reveal_anims_while_held, After::kNothing},
     {KEY_P, [] { pick_block_under_pointer(mouse_x, mouse_y); }, After::kWait},
@@ -190,18 +192,24 @@ void fill_under_mouse(bool scatter) {
   const ViewGeometry view = current_view();
   if (!view.usable()) return;
   show_mouse(nullptr);
+  EditorStep step(StepScope::kCells);
   make_undo_copy();
   fill_area(view.map_x_at(mouse_x), view.map_y_at(mouse_y), scatter);
   redraw_editor_screen();
+  step.finish();
   show_mouse(screen);
   platform::wait_key_release(KEY_F);
 }
 void fill_plain() { fill_under_mouse(false); }
 void fill_scattered() { fill_under_mouse(true); }
 
+// Shift+Z exchanges the layer with the copy made before the last stroke or
+// fill; that, too, is a change the history can take back.
 void undo_key() {
   show_mouse(nullptr);
+  EditorStep step(StepScope::kCells);
   if (undo_last_change()) redraw_editor_screen();
+  step.finish();
   show_mouse(screen);
   platform::wait_key_release(KEY_Z);
 }
@@ -264,7 +272,6 @@ void load_button() {
 // wrote its file makes that file the project's own.
 SaveResult save_as(const char* name) {
   const SaveResult result = save_map_as(name);
-  if (result == SaveResult::kSaved) project.has_map_file = true;
   tell_save_result(result);
   return result;
 }
@@ -309,12 +316,12 @@ constexpr PanelAction kPanelActions[] = {
     {PanelButton::kNew, new_button, After::kNothing},
     {PanelButton::kLoad, load_button, After::kNothing},
     {PanelButton::kSave, save_button, After::kNothing},
-    {PanelButton::kBlockEditor, run_block_editor, After::kDiscardAndRedraw},
-    {PanelButton::kAnimEditor, run_anim_editor, After::kDiscardAndRedraw},
+    {PanelButton::kBlockEditor, visit_as_step<run_block_editor>, After::kDiscardAndRedraw},
+    {PanelButton::kAnimEditor, visit_as_step<run_anim_editor>, After::kDiscardAndRedraw},
     {PanelButton::kExit, exit_button, After::kNothing},
     {PanelButton::kScreen, change_screen_mode, After::kRedraw},
-    {PanelButton::kBrushes, run_brush_screen, After::kRedraw},
-    {PanelButton::kResize, resize_map, After::kRedraw},
+    {PanelButton::kBrushes, visit_as_step<run_brush_screen>, After::kRedraw},
+    {PanelButton::kResize, cells_as_step<resize_map>, After::kRedraw},
     {PanelButton::kExport, export_project, After::kRedraw},
 };
 
@@ -328,6 +335,9 @@ struct CtrlKey {
 };
 
 constexpr CtrlKey kCtrlKeys[] = {
+    {{KEY_Z, ShiftNeed::kUp}, undo_step, After::kWait},
+    {{KEY_Y, ShiftNeed::kUp}, redo_step, After::kWait},
+    {{KEY_Z, ShiftNeed::kDown}, redo_step, After::kWait},
     {{KEY_S, ShiftNeed::kUp}, save_key, After::kWait},
 };
 
@@ -366,6 +376,7 @@ void left_button() {
   show_mouse(nullptr);
   int x = mouse_x, y = mouse_y;
   if (current_view().above_panel(y)) {
+    EditorStep step(StepScope::kCells);
     project.last_paint_cell = -1;
     make_undo_copy();
     int from_x = x, from_y = y;
@@ -381,6 +392,7 @@ void left_button() {
       platform::vsync();
     }
     project.last_paint_cell = -1;
+    step.finish();
   } else {
     click_panel(x, y);
     if (visit.ended) return;
@@ -441,6 +453,7 @@ void pass() {
     if (visit.ended) return;
   }
   update_map_cursor();
+  show_window_title();
 }
 
 // --- memory running out ---------------------------------------------------------------
@@ -474,6 +487,8 @@ void run_map_editor() {
   if (!project.current_cells() && start_project() != ProjectStart::kMade) return;
   visit = Visit{};
   project.cursor_cell_x = project.cursor_cell_y = -1;
+  forget_window_title();
+  show_window_title();
   redraw_editor_screen();
   show_mouse(screen);
 

@@ -11,6 +11,7 @@
 #include "mapedit/map_view.h"
 #include "mapedit/selection.h"
 #include "mapedit/stroke_line.h"
+#include "model/history.h"
 #include "model/project.h"
 #include "model/records.h"
 
@@ -22,6 +23,26 @@ size_t undo_cell_count = 0;
 
 bool undo_copy_fits() {
   return project.undo_cells && undo_cell_count == layer_cell_count() && undo_cell_count > 0;
+}
+
+// Tells an open step of the history which cells the exchange with the undo
+// copy is about to change: on each row, from the first cell that differs to
+// the last.
+void note_rows_that_differ() {
+  if (!history().recording()) return;
+  const int16_t* cells = project.current_cells();
+  const int16_t* copy = project.undo_cells.get();
+  const size_t width = static_cast<size_t>(project.map_width);
+  for (int y = 0; y < project.map_height; ++y) {
+    const int16_t* row = cells + y * width;
+    const int16_t* old = copy + y * width;
+    const auto first = std::mismatch(row, row + width, old);
+    if (first.first == row + width) continue;
+    size_t last = width - 1;
+    while (row[last] == old[last]) --last;
+    const int x = static_cast<int>(first.first - row);
+    history().note_cells(project.current_layer, {x, y, static_cast<int>(last) - x + 1, 1});
+  }
 }
 
 bool brush_selected() { return project.current_brush >= 1 && project.current_brush <= kBrushSlots; }
@@ -47,6 +68,7 @@ void paint_cell(const ViewGeometry& view, int column, int row) {
           draw_view_cell(view.column_of(x), view.row_of(y));
     }
   } else if (selection_fits_a_cell()) {
+    history().note_cells(project.current_layer, {mx, my, 1, 1});
     project.current_cells()[index] = paint_cell_value();
     draw_view_cell(column, row);
   }
@@ -88,6 +110,7 @@ void make_undo_copy() {
 
 bool undo_last_change() {
   if (!project.current_cells() || !undo_copy_fits()) return false;
+  note_rows_that_differ();
   std::swap_ranges(project.current_cells(), project.current_cells() + undo_cell_count,
                    project.undo_cells.get());
   return true;

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
+#include "model/grid_placement.h"
+#include "model/history.h"
 #include "model/records.h"
 
 namespace {
@@ -52,23 +53,6 @@ void axis_offsets(int place, int old_size, int new_size, int& dest, int& skip) {
   } else if (place == 2) {
     dest = std::max(new_size - old_size, 0);
     skip = std::max(old_size - new_size, 0);
-  }
-}
-
-// Fills the new grid: zeros around the copied block, old cells inside it.
-void rebuild_grid(const int16_t* old_cells, int old_width, int16_t* new_cells, int new_width,
-                  int new_height, const ResizeOffsets& o, int copy_width, int copy_height) {
-  for (int y = 0; y < new_height; ++y) {
-    int16_t* row = new_cells + static_cast<size_t>(y) * new_width;
-    const int j = y - o.dy;
-    if (j < 0 || j >= copy_height) {
-      std::fill(row, row + new_width, int16_t{0});
-      continue;
-    }
-    const int16_t* from = old_cells + static_cast<size_t>(o.sy + j) * old_width + o.sx;
-    std::fill(row, row + o.dx, int16_t{0});
-    std::memcpy(row + o.dx, from, static_cast<size_t>(copy_width) * sizeof(int16_t));
-    std::fill(row + o.dx + copy_width, row + new_width, int16_t{0});
   }
 }
 
@@ -139,13 +123,10 @@ ResizeOutcome resize_map_layers(int width, int height, int anchor, GridAllocator
   }
 
   const ResizeOffsets o = resize_offsets(anchor, old_width, old_height, width, height);
-  const int copy_width = std::min(old_width, width);
-  const int copy_height = std::min(old_height, height);
-  for (int n = 0; n < kLayerCount; ++n) {
-    if (!fresh[n]) continue;
-    rebuild_grid(project.layers[n].get(), old_width, fresh[n].get(), width, height, o, copy_width,
-                 copy_height);
-  }
+  const GridPlacement placement{old_width, old_height, width, height, o.dx, o.dy, o.sx, o.sy};
+  for (int n = 0; n < kLayerCount; ++n)
+    if (fresh[n]) place_cells(project.layers[n].get(), fresh[n].get(), placement);
+  history().note_resize(placement);
   for (int n = 0; n < kLayerCount; ++n)
     if (fresh[n]) project.layers[n] = std::move(fresh[n]);
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "draw/view_geometry.h"
+#include "model/history.h"
 #include "model/project.h"
 #include "model/records.h"
 
@@ -46,6 +47,7 @@ CellRect stamp_brush_cells(int brush, int map_x, int map_y) {
   const int r1 = std::min(h, project.map_height - map_y);
   if (c0 >= c1 || r0 >= r1) return covered;
 
+  history().note_cells(project.current_layer, {map_x + c0, map_y + r0, c1 - c0, r1 - r0});
   const int16_t* cells = brush_cells(b);
   for (int r = r0; r < r1; ++r) {
     int16_t* row = project.current_cells() + static_cast<size_t>(map_y + r) * project.map_width;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "model/history.h"
 #include "model/map_chunks.h"
 #include "model/map_file.h"
 #include "model/project.h"
@@ -312,7 +313,10 @@ int save_map_or_fail(const char* name) {
 SaveResult save_map() {
   project.error_code = kErrNone;
   if (nothing_to_save()) return SaveResult::kNothingToSave;
-  return save_map_or_fail(project.map_file_name) == 0 ? SaveResult::kSaved : SaveResult::kFailed;
+  if (save_map_or_fail(project.map_file_name) != 0) return SaveResult::kFailed;
+  history().mark_saved();
+  project.has_map_file = true;
+  return SaveResult::kSaved;
 }
 
 SaveResult save_map_as(const char* chosen) {
@@ -327,6 +331,8 @@ SaveResult save_map_as(const char* chosen) {
   std::memcpy(name, chosen, std::strlen(chosen) + 1);
   if (save_map_or_fail(name) != 0) return SaveResult::kFailed;
   std::memcpy(project.map_file_name, name, std::strlen(name) + 1);
+  history().mark_saved();
+  project.has_map_file = true;
   return SaveResult::kSaved;
 }
 

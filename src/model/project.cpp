@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "model/history.h"
 #include "model/records.h"
 
 Project project;
@@ -80,6 +81,8 @@ uint32_t blocks_and_graphics_revision() { return blocks_and_graphics_revision_no
 
 void reset_project() {
   blocks_or_graphics_changed();
+  // The steps were made on the project that goes now.
+  history().clear();
   project.graphics.reset();
   project.blocks.reset();
   project.anim_area.reset();

@@ -3,22 +3,24 @@
 #include <allegro.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "draw/block_cache.h"
 #include "draw/tile_draw.h"
+#include "model/history.h"
 #include "model/project.h"
 #include "platform/platform.h"
 #include "platform/text_mode.h"
 #include "project_start/open_map.h"
 #include "project_start/screen_mode.h"
+#include "project_start/window_title.h"
 #include "ui/gui_colours.h"
 
 namespace {
 
 constexpr int kExitFailure = -1;
-constexpr const char* kWindowTitle = "Zorwick - DirectX version";
 
 // The mode opened when the editor starts without a file: the new-project
 // dialog's screen-mode selector then offers 320 x 200 at 8 bits.
@@ -54,7 +56,8 @@ void start_empty() {
   // same fallback as any other instead of being assumed to work.
   if (set_mode_with_fallback(kFirstScreenDepth, kFirstScreenWidth, kFirstScreenHeight) != 0)
     no_screen_exit();
-  platform::set_window_title(kWindowTitle);
+  forget_window_title();
+  show_window_title();
   platform::set_display_switch_callback(SWITCH_IN, on_display_switch_in);
   if (!project.colour_map) project.colour_map = std::make_unique<uint8_t[]>(kColourMapSize);
   std::memset(project.colour_map.get(), 0, kColourMapSize);
@@ -72,6 +75,8 @@ void start_with_file(const char* name, const StartupSteps& steps) {
   }
   std::strcpy(project.map_file_name, name);
   if (open_map(steps.load_map) != 0) map_file_failure(name);
+  forget_window_title();
+  show_window_title();
   platform::set_display_switch_callback(SWITCH_IN, on_display_switch_in);
   set_text_mode(project.ui_paper_colour);
 }
@@ -87,6 +92,7 @@ void print_error_report() {
 }
 
 int run_zorwick(int argc, char** argv, const StartupSteps& steps) {
+  history().set_budget(history_budget_from_text(std::getenv("ZORWICK_HISTORY_MB")));
   start_without_a_project();
   // One byte a character: every dialog edit buffer is sized for as many
   // bytes as its field accepts characters.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "model/history.h"
 #include "model/project.h"
 #include "platform/platform.h"
 #include "project_start/screen_mode.h"
@@ -34,6 +35,8 @@ int open_map(const std::function<int()>& load) {
     return -1;
   }
   project.has_map_file = true;
+  // The document is its file's, unchanged.
+  history().mark_saved();
   set_project_screen_mode();
   if (project.screen_depth == 8 && project.colour_map) {
     colour_map_to_palette(project.colour_map.get());

@@ -1094,3 +1094,31 @@ def fast_stroke(win, start, end, seconds=0.4, moves=12, button=1):
     x, y = end
     win.move(x + 1 if x == 0 else x - 1, y)
     win.release(button)
+
+
+# --- the window's title and a map's chunks -----------------------------------------
+
+
+def window_title(win):
+    """The title the program gave its window (WM_NAME)."""
+    return run_command(["xdotool", "getwindowname", win.id], timeout=5).stdout.rstrip("\n")
+
+
+def wait_for_title(win, title, seconds=15):
+    """Waits until the window's title is `title`; the last one seen is told
+    when it is not."""
+    seen = []
+
+    def shown():
+        seen[:] = [window_title(win)]
+        return seen[0] == title
+    try:
+        wait_until(shown, f"the window title {title!r}", seconds)
+    except Failure as e:
+        fail(f"{e}; the title is {seen[0]!r}" if seen else str(e))
+
+
+def chunks_but(path, *left_out):
+    """A map file's chunks in file order, (name, bytes), without those named."""
+    mf = MapFile(path)
+    return [(name, mf.chunk(name)) for name in mf.chunks if name not in left_out]

@@ -5,12 +5,15 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mapedit/map_editor.h"
+#include "model/history.h"
 #include "model/project.h"
 #include "platform/text_mode.h"
 #include "support/harness.h"
@@ -76,7 +79,7 @@ TEST_F(Startup, WithoutAFileTheEditorOpensOnAnEmptyProjectIn640x480) {
   steps.run_map_editor = [this] {
     ++editor_runs;
     EXPECT_EQ(harness.mode_sets, (std::vector<ModeSet>{{GFX_AUTODETECT, 640, 480, 8, true}}));
-    EXPECT_EQ(harness.titles, (std::vector<std::string>{"Zorwick - DirectX version"}));
+    EXPECT_EQ(harness.titles, (std::vector<std::string>{"Zorwick - new map"}));
     EXPECT_EQ(harness.switch_in_callback, &on_display_switch_in);
     // The new-project dialog offers 320 x 200 at 8 bits.
     EXPECT_EQ(project.screen_depth, 8);
@@ -146,7 +149,8 @@ TEST_F(Startup, WithAFileTheModeComesFromTheLoadedProject) {
   steps.run_map_editor = [this] {
     ++editor_runs;
     EXPECT_EQ(harness.mode_sets, (std::vector<ModeSet>{{GFX_AUTODETECT, 800, 600, 16, true}}));
-    EXPECT_TRUE(harness.titles.empty()) << "the title is set only for an empty start";
+    EXPECT_EQ(harness.titles, (std::vector<std::string>{"Zorwick - demo.fmp"}))
+        << "the title names the file opened, without its folders";
     EXPECT_EQ(harness.switch_in_callback, &on_display_switch_in);
     EXPECT_EQ(set_text_mode(-1), 0xFFFF) << "text is drawn on the paper colour";
     EXPECT_EQ(gui_bg_color, makecol(255, 255, 255));
@@ -324,6 +328,22 @@ TEST_F(Startup, SwitchingBackToTheProgramSetsTheRedrawFlag) {
   };
   EXPECT_EQ(run({"zorwick"}).status, 0);
   EXPECT_EQ(editor_runs, 1);
+}
+
+// The history's budget comes from ZORWICK_HISTORY_MB when the program starts.
+TEST_F(Startup, TheHistoryBudgetComesFromTheEnvironment) {
+  size_t budget = 0;
+  steps.run_map_editor = [&] { budget = history().budget(); };
+  for (const auto& [text, megabytes] :
+       {std::pair<const char*, size_t>{"12", 12}, {nullptr, kDefaultHistoryMegabytes}}) {
+    if (text)
+      setenv("ZORWICK_HISTORY_MB", text, 1);
+    else
+      unsetenv("ZORWICK_HISTORY_MB");
+    EXPECT_EQ(run({"zorwick"}).status, 0);
+    EXPECT_EQ(budget, megabytes << 20) << (text ? text : "(unset)");
+  }
+  history().set_budget(kDefaultHistoryMegabytes << 20);
 }
 
 // --- the report --------------------------------------------------------------

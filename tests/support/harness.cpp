@@ -6,6 +6,7 @@
 #include <sstream>
 #include <utility>
 
+#include "model/history.h"
 #include "model/project.h"
 
 namespace harness {
@@ -525,6 +526,7 @@ void ScriptedBackend::remove_display_switch_callback(void (*cb)()) {
 
 void fresh_project() {
   project = Project{};
+  history().clear();
   blocks_or_graphics_changed();
 }
 
