@@ -62,7 +62,15 @@ void expect_same_answers(zg_map* file, zg_map* side) {
     zg_block x, y;
     ASSERT_EQ(zg_block_info(file, b, &x), 0);
     ASSERT_EQ(zg_block_info(side, b, &y), 0);
-    EXPECT_EQ(std::memcmp(&x, &y, sizeof x), 0) << "block " << b;
+    const auto fields = [](const zg_block& k) {
+      return std::vector<unsigned long>{static_cast<unsigned long>(k.background),
+                                        static_cast<unsigned long>(k.foreground[0]),
+                                        static_cast<unsigned long>(k.foreground[1]),
+                                        static_cast<unsigned long>(k.foreground[2]),
+                                        k.user1, k.user2, k.user3, k.user4, k.user5, k.user6,
+                                        k.user7, k.flags};
+    };
+    EXPECT_EQ(fields(x), fields(y)) << "block " << b;
     std::vector<unsigned char> px(bytes), py(bytes);
     ASSERT_EQ(zg_block_rgba(file, b, px.data()), 0);
     ASSERT_EQ(zg_block_rgba(side, b, py.data()), 0);
