@@ -2,8 +2,9 @@
  * scrolls with the arrow keys and plays the map's anims at 60 ticks a
  * second. Escape or closing the window ends it.
  *
- *   zorwick_game_example MAP.FMP [--ticks N --frame OUT.PPM]
+ *   zorwick_game_example MAP.FMP [--view X,Y] [--ticks N --frame OUT.PPM]
  *
+ * --view starts with the view's top-left corner at that pixel of the map.
  * With --ticks it stops after N ticks and writes the frame it shows then as
  * a binary PPM (what the end-to-end test compares). */
 #include <SDL.h>
@@ -87,9 +88,12 @@ int main(int argc, char** argv) {
   for (i = 2; i + 1 < argc; i += 2) {
     if (strcmp(argv[i], "--ticks") == 0) stop_after = strtol(argv[i + 1], NULL, 10);
     else if (strcmp(argv[i], "--frame") == 0) frame_path = argv[i + 1];
+    else if (strcmp(argv[i], "--view") == 0 && sscanf(argv[i + 1], "%d,%d", &view_x, &view_y) == 2)
+      continue;
+    else stop_after = -2; /* an unknown option */
   }
-  if (argc < 2 || (argc % 2) != 0 || (stop_after >= 0) != (frame_path != NULL)) {
-    fprintf(stderr, "usage: %s MAP.FMP [--ticks N --frame OUT.PPM]\n", argv[0]);
+  if (argc < 2 || (argc % 2) != 0 || stop_after < -1 || (stop_after >= 0) != (frame_path != NULL)) {
+    fprintf(stderr, "usage: %s MAP.FMP [--view X,Y] [--ticks N --frame OUT.PPM]\n", argv[0]);
     return 2;
   }
   map = zg_open(argv[1], err, sizeof err);
@@ -110,6 +114,8 @@ int main(int argc, char** argv) {
                             SDL_WINDOWPOS_CENTERED, w, h, 0);
   renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : NULL;
   atlas = renderer ? make_atlas(renderer, map) : NULL;
+  view_x = clamp(view_x, 0, zg_width(map) * zg_block_width(map) - w);
+  view_y = clamp(view_y, 0, zg_height(map) * zg_block_height(map) - h);
   if (!atlas) {
     fprintf(stderr, "SDL: %s\n", SDL_GetError());
     running = 0;

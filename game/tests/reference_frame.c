@@ -14,10 +14,10 @@ int main(int argc, char** argv) {
   zg_map* map;
   unsigned char *frame, *pictures;
   long ticks, t;
-  int w, h, bw, bh, n, b, x, y;
+  int w, h, bw, bh, n, b, x, y, vx, vy;
   FILE* f;
-  if (argc != 4) {
-    fprintf(stderr, "usage: %s MAP.FMP TICKS OUT.PPM\n", argv[0]);
+  if (argc != 6) {
+    fprintf(stderr, "usage: %s MAP.FMP TICKS OUT.PPM X Y\n", argv[0]);
     return 2;
   }
   map = zg_open(argv[1], err, sizeof err);
@@ -30,16 +30,17 @@ int main(int argc, char** argv) {
   bw = zg_block_width(map), bh = zg_block_height(map), n = zg_block_count(map);
   w = zg_width(map) * bw, h = zg_height(map) * bh;
   w = w < 640 ? w : 640, h = h < 480 ? h : 480;
+  vx = atoi(argv[4]), vy = atoi(argv[5]);
   frame = (unsigned char*)calloc((size_t)w * h, 3);
   pictures = (unsigned char*)malloc((size_t)bw * bh * 4 * (n > 0 ? n : 1));
   if (!frame || !pictures) return 1;
   for (b = 0; b < n; ++b) zg_block_rgba(map, b, pictures + (size_t)b * bw * bh * 4);
   for (y = 0; y < h; ++y)
     for (x = 0; x < w; ++x) {
-      const int block = zg_block_at(map, 0, x / bw, y / bh);
+      const int block = zg_block_at(map, 0, (x + vx) / bw, (y + vy) / bh);
       const unsigned char* p;
       if (block < 0) continue;
-      p = pictures + (((size_t)block * bh + y % bh) * bw + x % bw) * 4;
+      p = pictures + (((size_t)block * bh + (y + vy) % bh) * bw + (x + vx) % bw) * 4;
       if (p[3] != 0)
         frame[((size_t)y * w + x) * 3] = p[0], frame[((size_t)y * w + x) * 3 + 1] = p[1],
                                    frame[((size_t)y * w + x) * 3 + 2] = p[2];
