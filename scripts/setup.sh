@@ -12,6 +12,7 @@ packages=(
   xvfb xdotool x11-apps x11-utils netpbm imagemagick
   libcli11-dev nlohmann-json3-dev libpugixml-dev libpng-dev tiled libxml2-utils
   dpkg-dev
+  libsdl2-dev
 )
 
 missing=()
