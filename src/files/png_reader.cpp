@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -62,11 +63,23 @@ void read_from_stream(png_structp png, png_bytep out, size_t n) {
 [[noreturn]] void on_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void on_warning(png_structp, png_const_charp) {}
 
+// libpng itself allocates little for a picture (its structures, a row or
+// two, the inflate state); a larger request is for a chunk's data, which it
+// would otherwise take whole (and clear) whatever length the chunk claims.
+// Such a request fails, and libpng skips the chunk.
+constexpr png_alloc_size_t kMaxLibpngBlock = kMaxChunkBytes;
+
+png_voidp limited_malloc(png_structp, png_alloc_size_t size) {
+  return size <= kMaxLibpngBlock ? std::malloc(size) : nullptr;
+}
+void limited_free(png_structp, png_voidp p) { std::free(p); }
+
 // libpng's two structures, and the row pointers png_read_image writes
 // through: everything a long jump out of libpng must leave intact lives
 // here or in the caller's picture, made before the jump point.
 struct Reader {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
+  png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning,
+                                             nullptr, limited_malloc, limited_free);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   std::vector<png_bytep> rows;
 
