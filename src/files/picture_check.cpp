@@ -459,11 +459,13 @@ const PictureRule& rule_of(PictureType type) {
 
 const char* picture_type_name(PictureType type) { return rule_of(type).name; }
 
-bool check_picture(PictureType type, const uint8_t* bytes, size_t size,
-                   const PictureLimits& limits, int* width, int* height, std::string* problem) {
-  const PictureRule& rule = rule_of(type);
+namespace {
+
+// Reads the header and weighs its size against the limits.
+bool check_header(const PictureRule& rule, const uint8_t* bytes, size_t size,
+                  const PictureLimits& limits, Header& h, int* width, int* height,
+                  std::string* problem) {
   *width = *height = 0;
-  Header h;
   if (!bytes || !rule.header(bytes, size, h, problem)) return false;
   // Sides past the limit are shown at the limit's next value, so that they
   // fit an int whatever the header held.
@@ -475,11 +477,29 @@ bool check_picture(PictureType type, const uint8_t* bytes, size_t size,
   const std::string size_text = std::to_string(h.width) + " x " + std::to_string(h.height);
   if (h.width < 1 || h.height < 1)
     return fail(problem, std::string("an empty ") + rule.name + " picture (" + size_text + ")");
-  if (h.width > limits.max_side || h.height > limits.max_side || h.width * h.height > limits.max_pixels)
+  if (h.width > limits.max_side || h.height > limits.max_side ||
+      h.width * h.height > limits.max_pixels)
     return fail(problem, "a picture of " + size_text + " pixels is too large: at most " +
                              std::to_string(limits.max_side) + " a side and " +
                              std::to_string(limits.max_pixels) + " pixels");
-  return rule.body(bytes, size, h, problem);
+  return true;
+}
+
+}  // namespace
+
+bool check_picture_size(PictureType type, const uint8_t* bytes, size_t size,
+                        const PictureLimits& limits, int* width, int* height,
+                        std::string* problem) {
+  Header h;
+  return check_header(rule_of(type), bytes, size, limits, h, width, height, problem);
+}
+
+bool check_picture(PictureType type, const uint8_t* bytes, size_t size,
+                   const PictureLimits& limits, int* width, int* height, std::string* problem) {
+  const PictureRule& rule = rule_of(type);
+  Header h;
+  return check_header(rule, bytes, size, limits, h, width, height, problem) &&
+         rule.body(bytes, size, h, problem);
 }
 
 }  // namespace files

@@ -38,4 +38,11 @@ const char* picture_type_name(PictureType type);
 bool check_picture(PictureType type, const uint8_t* bytes, size_t size,
                    const PictureLimits& limits, int* width, int* height, std::string* problem);
 
+// The same for the header alone, which may be all that `bytes` holds of the
+// file (its first 66 bytes hold any PNG's or BMP's): the size it gives, or
+// why it is refused. The body is not looked at.
+bool check_picture_size(PictureType type, const uint8_t* bytes, size_t size,
+                        const PictureLimits& limits, int* width, int* height,
+                        std::string* problem);
+
 }  // namespace files
