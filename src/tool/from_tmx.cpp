@@ -676,6 +676,10 @@ class Converter {
                  " is not in the tileset");
         const uint32_t frame_gid =
             (key.set->first_gid + static_cast<uint32_t>(f.tile_id)) | key.flips;
+        const TileKey frame = key_of(frame_gid);
+        if (frame.set != key.set || frame.id != f.tile_id)
+          refuse(where + ": animation frame tile " + std::to_string(f.tile_id) +
+                 " has no GID of its own in the map");
         blocks.push_back(block_for(frame_gid, where));
         // Durations run to 2^31 ms (24 days): 60 ticks a second in 64 bits.
         const int64_t ms = std::max(f.duration_ms, 0);

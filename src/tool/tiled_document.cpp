@@ -234,7 +234,7 @@ class TmxSource : public TiledSource {
     doc_.properties = xml_properties(map);
     for (pugi::xml_node t : map.children("tileset")) {
       TiledTilesetInfo set;
-      set.first_gid = static_cast<uint32_t>(xml_number(t, "firstgid", 1, 0, kMaxTileNumber));
+      set.first_gid = static_cast<uint32_t>(xml_number(t, "firstgid", 1, 1, kMaxTileNumber));
       if (const char* source = t.attribute("source").value(); *source) {
         if (!read_tileset_file(resolve(path, source), set, problem)) return false;
       } else {
@@ -437,7 +437,7 @@ class JsonSource : public TiledSource {
       for (const json& t : *sets) {
         if (!t.is_object()) continue;
         TiledTilesetInfo set;
-        set.first_gid = static_cast<uint32_t>(json_number(t, "firstgid", 1, 0, kMaxTileNumber));
+        set.first_gid = static_cast<uint32_t>(json_number(t, "firstgid", 1, 1, kMaxTileNumber));
         if (const std::string source = json_string(t, "source"); !source.empty()) {
           if (!read_tileset_file(resolve(path, source), set, problem)) return false;
         } else {

@@ -150,6 +150,18 @@ TEST_F(TiledHostile, UnsafeMapsAreRefusedWithTheirReason) {
            "<image source=\"t.png\"/></tileset>\n" +
            csv_layer("1,1")),
        "<tileset> firstgid 4294967295 is outside"},
+      {"a first GID of 0", "m.tmx",
+       tmx(" <tileset firstgid=\"0\" name=\"t\" tilewidth=\"8\" tileheight=\"8\">"
+           "<image source=\"t.png\"/><tile id=\"1\"><animation><frame tileid=\"0\" "
+           "duration=\"100\"/></animation></tile></tileset>\n" +
+           csv_layer("2,2")),
+       "<tileset> firstgid 0 is outside 1..268435455"},
+      {"an animation frame past the last GID", "m.tmx",
+       tmx(" <tileset firstgid=\"268435455\" name=\"t\" tilewidth=\"8\" tileheight=\"8\">"
+           "<image source=\"t.png\"/><tile id=\"0\"><animation><frame tileid=\"1\" "
+           "duration=\"100\"/></animation></tile></tileset>\n" +
+           csv_layer("268435455,268435455")),
+       "animation frame tile 1 has no GID of its own in the map"},
       {"width not a number", "m.tmx", "<map orientation=\"orthogonal\" width=\"two\"/>",
        "<map> width \"two\" is not a whole number"},
       {"400 frames of 35,000,000 ms", "m.tmx",
