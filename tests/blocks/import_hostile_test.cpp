@@ -128,6 +128,23 @@ TEST_F(ImportHostile, SmallPicturesOfEveryKindStillLoad) {
   }
 }
 
+// Every kind of picture is held to the PNG import's limit of 2^25 pixels:
+// a run-length BMP can claim any size in a few bytes.
+TEST_F(ImportHostile, PicturesPastTheImportLimitAreRefusedAndOnesAtItLoad) {
+  set_color_depth(8);
+  const auto rle_bmp = [](uint32_t w, uint32_t h) {
+    return crafted::bmp(
+        {.width = w, .height = h, .compression = 1, .colours = 2, .body = bytes({0, 1})});
+  };
+  const std::string at = dir_ / "at.bmp", past = dir_ / "past.bmp";
+  map_test::write_file(at, rle_bmp(8192, 4096));
+  map_test::write_file(past, rle_bmp(8192, 4097));
+  const BitmapPtr picture = load_import_picture(at.c_str(), palette_);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->w * picture->h, 1 << 25);
+  EXPECT_FALSE(load_import_picture(past.c_str(), palette_));
+}
+
 // A pipe would make the import wait for a writer, a device read without
 // end; neither is opened for reading, and a folder is refused by name.
 TEST_F(ImportHostile, NamesThatAreNoRegularFileAreRefusedAtOnce) {

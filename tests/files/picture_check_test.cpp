@@ -217,6 +217,8 @@ const std::vector<Case> kCases = {
      crafted::tga({.image_type = 1, .bits = 8, .body = repeated(4, 1)}), "is not read"},
     {"pcx rows shorter than the picture", PictureType::kPcx,
      crafted::pcx({.row_bytes = 2, .body = bytes({0xC2, 7, 0xC2, 1})}), "rows of 2 bytes"},
+    {"pcx rows far longer than the picture", PictureType::kPcx,
+     crafted::pcx({.row_bytes = 13, .body = bytes({0xCD, 7, 0xCD, 1})}), "rows of 13 bytes"},
     {"lbm colour map of 2000 colours", PictureType::kLbm,
      crafted::lbm({.colours = 2000, .body = bytes({0xAA, 0x55})}), "at most 256"},
     {"lbm run past its row", PictureType::kLbm,

@@ -56,6 +56,13 @@ std::string json_map(const std::string& data, const std::string& extra = "") {
          data + "}], \"tilesets\": []}";
 }
 
+// JSON layers: `depth` groups, each inside the one before.
+std::string nested_groups(int depth) {
+  std::string layers = "[]";
+  for (int i = 0; i < depth; ++i) layers = "[{\"type\": \"group\", \"layers\": " + layers + "}]";
+  return layers;
+}
+
 std::string nested_arrays(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 // Base64 of `bytes`.
@@ -162,6 +169,18 @@ TEST_F(TiledHostile, UnsafeMapsAreRefusedWithTheirReason) {
            "duration=\"100\"/></animation></tile></tileset>\n" +
            csv_layer("268435455,268435455")),
        "animation frame tile 1 has no GID of its own in the map"},
+      {"tiles wider than any picture", "m.tmx",
+       tmx(" <tileset firstgid=\"1\" name=\"t\" tilewidth=\"20000\" tileheight=\"8\">"
+           "<image source=\"t.png\"/></tileset>\n" +
+           csv_layer("1,1")),
+       "<tileset> tilewidth 20000 is outside 0..16384"},
+      {"JSON groups nested 70 deep", "m.json",
+       "{\"type\": \"map\", \"width\": 1, \"height\": 1, \"tilewidth\": 8, "
+       "\"tileheight\": 8, \"layers\": " + nested_groups(70) + "}",
+       "layer groups nested more than 64 deep"},
+      {"a tileset file larger than 64 MB", "m.tmx",
+       tmx(" <tileset firstgid=\"1\" source=\"huge.tsx\"/>\n" + csv_layer("1,1")),
+       "huge.tsx: is larger than 67108864 bytes"},
       {"width not a number", "m.tmx", "<map orientation=\"orthogonal\" width=\"two\"/>",
        "<map> width \"two\" is not a whole number"},
       {"400 frames of 35,000,000 ms", "m.tmx",
@@ -206,6 +225,9 @@ TEST_F(TiledHostile, UnsafeMapsAreRefusedWithTheirReason) {
       {"a PNG text chunk claiming 1.9 GB", "m.tmx",
        tmx(tileset("", "text.png") + csv_layer("1,1")), "damaged PNG picture"},
   };
+  // Sparse: it takes no room on the disk, and reads as zeros.
+  write_text(dir_ / "huge.tsx", "");
+  std::filesystem::resize_file(dir_ / "huge.tsx", (size_t{64} << 20) + 1);
   write_text(dir_ / "deep.json", "{\"name\": \"d\", \"tiles\": " + nested_arrays(100000) + "}");
   for (const Case& c : cases) {
     std::string in = c.name.empty() ? "" : dir_ / c.name;
