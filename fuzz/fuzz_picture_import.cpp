@@ -70,8 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const BitmapPtr picture = load_import_picture(path.c_str(), palette);
     if (!picture) continue;
     if (picture->w < 1 || picture->h < 1 || picture->w > files::kMaxPictureSide ||
-        picture->h > files::kMaxPictureSide ||
-        int64_t{picture->w} * picture->h > kImportPixels)
+        picture->h > files::kMaxPictureSide || int64_t{picture->w} * picture->h > kImportPixels)
       fail("a picture past the import's limits loaded");
     if (bitmap_color_depth(picture.get()) != depth)
       fail("a picture came back in another depth than the one asked for");

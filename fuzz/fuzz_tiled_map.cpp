@@ -28,7 +28,7 @@ using fuzz_support::start_afresh;
 using fuzz_support::start_run;
 using fuzz_support::write_file;
 
-std::string scratch;                 // a folder of our own for the files of one run
+std::string scratch;                  // a folder of our own for the files of one run
 std::vector<std::string> last_files;  // what the previous input wrote there
 
 constexpr std::string_view kSeparator = "\n@@@ ";
@@ -50,7 +50,8 @@ void write_bundle(const uint8_t* data, size_t size) {
   size_t at = 0;
   for (;;) {
     const size_t next = all.find(kSeparator, at);
-    const std::string_view body = all.substr(at, next == std::string_view::npos ? all.size() - at : next - at);
+    const std::string_view body =
+        all.substr(at, next == std::string_view::npos ? all.size() - at : next - at);
     const std::string path = scratch + "/" + name;
     if (!write_file(path, reinterpret_cast<const uint8_t*>(body.data()), body.size()))
       fail("cannot write a file of the bundle");

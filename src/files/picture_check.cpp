@@ -136,7 +136,12 @@ bool bmp_header(const uint8_t* b, size_t size, Header& h, std::string* problem) 
                              " bytes is not read (only 12 and 40)");
   }
   switch (h.bits) {
-    case 1: case 4: case 8: case 16: case 24: case 32:
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
       break;
     default:
       return fail(problem, "BMP of " + std::to_string(h.bits) + " bits a pixel is not read");
@@ -154,12 +159,18 @@ uint64_t bmp_row_bytes(const Header& h) {
   const auto up4 = [](uint64_t n) { return (n + 3) / 4 * 4; };
   if (h.flag) return up4(w * h.planes);
   switch (h.bits) {
-    case 1: return 4 * ((w + 31) / 32);
-    case 4: return 4 * ((w + 7) / 8);
-    case 8: return 4 * ((w + 3) / 4);
-    case 16: return up4(2 * w);
-    case 24: return up4(3 * w);
-    default: return 4 * w;
+    case 1:
+      return 4 * ((w + 31) / 32);
+    case 4:
+      return 4 * ((w + 7) / 8);
+    case 8:
+      return 4 * ((w + 3) / 4);
+    case 16:
+      return up4(2 * w);
+    case 24:
+      return up4(3 * w);
+    default:
+      return 4 * w;
   }
 }
 
@@ -171,7 +182,9 @@ bool bmp_rle(const uint8_t* b, size_t size, const Header& h, std::string* proble
   const int64_t w = h.width;
   Cursor in(b, size, h.data);
   int64_t line = h.height - 1;
-  const auto inside = [&](int64_t pos, int64_t n) { return line >= 0 && line < h.height && pos >= 0 && pos + n <= w; };
+  const auto inside = [&](int64_t pos, int64_t n) {
+    return line >= 0 && line < h.height && pos >= 0 && pos + n <= w;
+  };
   bool end_of_picture = false;
   while (!end_of_picture) {
     int64_t pos = 0;
@@ -218,7 +231,8 @@ bool bmp_body(const uint8_t* b, size_t size, const Header& h, std::string* probl
 bool pcx_header(const uint8_t* b, size_t size, Header& h, std::string* problem) {
   if (size < 1 || b[0] != 10) return fail(problem, "not a PCX picture");
   if (size < 128) return fail(problem, kEndsEarly);
-  if (b[3] != 8) return fail(problem, "PCX of " + std::to_string(b[3]) + " bits a plane is not read");
+  if (b[3] != 8)
+    return fail(problem, "PCX of " + std::to_string(b[3]) + " bits a plane is not read");
   h.width = int64_t{le16(b + 8)} - le16(b + 4) + 1;
   h.height = int64_t{le16(b + 10)} - le16(b + 6) + 1;
   h.planes = b[65];
@@ -267,10 +281,11 @@ bool tga_header(const uint8_t* b, size_t size, Header& h, std::string* problem) 
   uint32_t entry_bytes = 0;
   if (palette_type == 1) {
     if (colours > 256)
-      return fail(problem, "a TGA palette of " + std::to_string(colours) + " colours (at most 256)");
+      return fail(problem,
+                  "a TGA palette of " + std::to_string(colours) + " colours (at most 256)");
     if (entry_bits != 16 && entry_bits != 24 && entry_bits != 32)
-      return fail(problem, "TGA palette entries of " + std::to_string(entry_bits) +
-                               " bits are not read");
+      return fail(problem,
+                  "TGA palette entries of " + std::to_string(entry_bits) + " bits are not read");
     entry_bytes = entry_bits / 8;
   }
   const uint32_t kind = image_type & ~8u;
@@ -494,8 +509,8 @@ bool check_picture_size(PictureType type, const uint8_t* bytes, size_t size,
   return check_header(rule_of(type), bytes, size, limits, h, width, height, problem);
 }
 
-bool check_picture(PictureType type, const uint8_t* bytes, size_t size,
-                   const PictureLimits& limits, int* width, int* height, std::string* problem) {
+bool check_picture(PictureType type, const uint8_t* bytes, size_t size, const PictureLimits& limits,
+                   int* width, int* height, std::string* problem) {
   const PictureRule& rule = rule_of(type);
   Header h;
   return check_header(rule, bytes, size, limits, h, width, height, problem) &&

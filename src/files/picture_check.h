@@ -35,14 +35,13 @@ const char* picture_type_name(PictureType type);
 // saying why ("the file ends before its pixels do", "a picture of 65536 x
 // 65537 pixels is too large: at most ...", ...). The width and height are
 // set whenever the header was read, also when they are refused.
-bool check_picture(PictureType type, const uint8_t* bytes, size_t size,
-                   const PictureLimits& limits, int* width, int* height, std::string* problem);
+bool check_picture(PictureType type, const uint8_t* bytes, size_t size, const PictureLimits& limits,
+                   int* width, int* height, std::string* problem);
 
 // The same for the header alone, which may be all that `bytes` holds of the
 // file (its first 66 bytes hold any PNG's or BMP's): the size it gives, or
 // why it is refused. The body is not looked at.
 bool check_picture_size(PictureType type, const uint8_t* bytes, size_t size,
-                        const PictureLimits& limits, int* width, int* height,
-                        std::string* problem);
+                        const PictureLimits& limits, int* width, int* height, std::string* problem);
 
 }  // namespace files

@@ -205,8 +205,8 @@ PngProblem read_png(std::FILE* file, int64_t max_pixels, PngPicture& picture) {
   if (!file || std::fread(head, 1, kSignatureBytes, file) != kSignatureBytes ||
       !is_png_signature(head, kSignatureBytes))
     return PngProblem::kNotPng;
-  const size_t got = kSignatureBytes + std::fread(head + kSignatureBytes, 1,
-                                                  kHeadBytes - kSignatureBytes, file);
+  const size_t got =
+      kSignatureBytes + std::fread(head + kSignatureBytes, 1, kHeadBytes - kSignatureBytes, file);
   if (const PngProblem problem = check_head(head, got, max_pixels, picture);
       problem != PngProblem::kNone)
     return problem;

@@ -104,8 +104,8 @@ class PrivateCopy {
       ::close(fd);
       return;
     }
-    written_ = std::fwrite(bytes, 1, size, file.get()) == size &&
-               files::close_file(std::move(file));
+    written_ =
+        std::fwrite(bytes, 1, size, file.get()) == size && files::close_file(std::move(file));
   }
   ~PrivateCopy() {
     if (!path_.empty()) ::unlink(path_.c_str());

@@ -49,8 +49,7 @@ struct DocumentError {
 // Parses JSON text, refusing values nested past kMaxJsonDepth as they come.
 json parse_json(const std::string& text) {
   return json::parse(text, [](int depth, json::parse_event_t event, json&) {
-    if ((event == json::parse_event_t::object_start ||
-         event == json::parse_event_t::array_start) &&
+    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
         depth >= kMaxJsonDepth)
       document_error(kJsonTooDeep);
     return true;
@@ -67,7 +66,8 @@ int64_t checked_number(const std::string& where, const char* text, int64_t lo, i
   if (begin < end && *begin == '+') ++begin;
   int64_t v = 0;
   const auto [stop, error] = std::from_chars(begin, end, v);
-  if (error == std::errc::result_out_of_range || (error == std::errc() && stop == end && (v < lo || v > hi)))
+  if (error == std::errc::result_out_of_range ||
+      (error == std::errc() && stop == end && (v < lo || v > hi)))
     document_error(where + " " + std::string(text) + " is outside " + std::to_string(lo) + ".." +
                    std::to_string(hi));
   if (error != std::errc() || stop != end || begin == end)
@@ -339,7 +339,8 @@ int64_t json_number(const json& j, const char* key, int64_t fallback, int64_t lo
     v = it->get<int64_t>();
   } else if (it->is_number_float()) {
     const double d = it->get<double>();
-    if (!std::isfinite(d) || d != std::trunc(d)) document_error(where + " " + it->dump() + " is not a whole number");
+    if (!std::isfinite(d) || d != std::trunc(d))
+      document_error(where + " " + it->dump() + " is not a whole number");
     fits = d >= static_cast<double>(lo) && d <= static_cast<double>(hi);
     v = fits ? static_cast<int64_t>(d) : 0;
   } else {
@@ -418,7 +419,6 @@ class JsonSource : public TiledSource {
       return false;
     }
   }
-
 
   bool load_tree(const std::string& path, std::string& text, std::string& problem) {
     json j = json::parse(text, divert_layer_data());
@@ -702,7 +702,9 @@ bool parse_csv_gids(const char* text, size_t count, std::vector<uint32_t>& gids,
   // Numbers, each with white space around it, one between every two commas.
   while (*p != '\0') {
     if (*p < '0' || *p > '9') {
-      if (*p == ',') return problem = "an empty CSV field after " + std::to_string(gids.size()) + " cells", false;
+      if (*p == ',')
+        return problem = "an empty CSV field after " + std::to_string(gids.size()) + " cells",
+               false;
       return problem = std::string("CSV data holds '") + *p + "'", false;
     }
     uint64_t value = 0;
@@ -716,7 +718,8 @@ bool parse_csv_gids(const char* text, size_t count, std::vector<uint32_t>& gids,
     if (*p != ',') return problem = std::string("CSV data holds '") + *p + "'", false;
     ++p;
     while (blank(*p)) ++p;
-    if (*p == '\0') return problem = "an empty CSV field after " + std::to_string(gids.size()) + " cells", false;
+    if (*p == '\0')
+      return problem = "an empty CSV field after " + std::to_string(gids.size()) + " cells", false;
   }
   if (gids.size() != count) {
     problem =

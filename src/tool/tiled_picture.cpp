@@ -121,7 +121,8 @@ bool read_picture(const std::string& path, RgbaPicture& picture, std::string& pr
   std::vector<uint8_t> bytes;
   if (!files::read_regular_file(path, kMaxPictureFileBytes, &bytes, &problem)) return false;
   files::PictureType type;
-  if (!type_of(bytes.data(), bytes.size(), type)) return problem = "not a PNG or BMP picture", false;
+  if (!type_of(bytes.data(), bytes.size(), type))
+    return problem = "not a PNG or BMP picture", false;
   if (type == files::PictureType::kPng) return read_png_picture(bytes, picture, problem);
   return read_bmp(bytes, picture, problem);
 }

@@ -31,7 +31,9 @@ inline void be32(Bytes& b, uint32_t v) {
   be16(b, v & 0xFFFF);
 }
 inline void append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
-inline void append(Bytes& b, const std::string& text) { b.insert(b.end(), text.begin(), text.end()); }
+inline void append(Bytes& b, const std::string& text) {
+  b.insert(b.end(), text.begin(), text.end());
+}
 
 // --- BMP ------------------------------------------------------------------
 
@@ -92,7 +94,7 @@ struct Tga {
   uint32_t image_type = 2;  // 1 paletted, 2 true colour, 3 grey; +8 run-length
   uint32_t width = 2, height = 2;
   uint32_t bits = 24;
-  uint32_t colours = 0;       // palette entries; a palette when not 0
+  uint32_t colours = 0;  // palette entries; a palette when not 0
   uint32_t entry_bits = 24;
   uint32_t descriptor = 0x20;  // top row first
   Bytes body;

@@ -95,8 +95,7 @@ std::string zlib_layer(const Bytes& extra) {
 class TiledHostile : public ::testing::Test {
  protected:
   void SetUp() override {
-    const tool_test::Run r =
-        run_command("convert -size 16x8 xc:red " + shell_word(dir_ / "t.png"));
+    const tool_test::Run r = run_command("convert -size 16x8 xc:red " + shell_word(dir_ / "t.png"));
     ASSERT_EQ(r.status, 0) << r.out;
     ASSERT_EQ(mkfifo((dir_ / "pipe").c_str(), 0600), 0);
     std::filesystem::create_directory(dir_ / "folder");
@@ -127,14 +126,15 @@ TEST_F(TiledHostile, UnsafeMapsAreRefusedWithTheirReason) {
   };
   const Case cases[] = {
       // The reader's own marker for layer data it set aside, forged.
-      {"forged side data", "m.json", json_map("{\"zorwick side data\": 5}"), "layer \"a\": no data"},
+      {"forged side data", "m.json", json_map("{\"zorwick side data\": 5}"),
+       "layer \"a\": no data"},
       {"deep property value", "m.json",
        json_map("[1]", "\"properties\": [{\"name\": \"p\", \"type\": \"string\", \"value\": " +
                            nested_arrays(100000) + "}], "),
        "JSON nested more than 144 deep"},
       {"deep propertytypes", "m.json",
-       json_map("[1]", "\"properties\": {\"p\": 1}, \"propertytypes\": " + nested_arrays(100000) +
-                           ", "),
+       json_map("[1]",
+                "\"properties\": {\"p\": 1}, \"propertytypes\": " + nested_arrays(100000) + ", "),
        "JSON nested more than 144 deep"},
       {"width past 32 bits", "m.json",
        "{\"type\": \"map\", \"width\": 4294967300, \"height\": 1, \"tilewidth\": 8, "
@@ -176,7 +176,8 @@ TEST_F(TiledHostile, UnsafeMapsAreRefusedWithTheirReason) {
        "<tileset> tilewidth 20000 is outside 0..16384"},
       {"JSON groups nested 70 deep", "m.json",
        "{\"type\": \"map\", \"width\": 1, \"height\": 1, \"tilewidth\": 8, "
-       "\"tileheight\": 8, \"layers\": " + nested_groups(70) + "}",
+       "\"tileheight\": 8, \"layers\": " +
+           nested_groups(70) + "}",
        "layer groups nested more than 64 deep"},
       {"a tileset file larger than 64 MB", "m.tmx",
        tmx(" <tileset firstgid=\"1\" source=\"huge.tsx\"/>\n" + csv_layer("1,1")),
@@ -184,8 +185,8 @@ TEST_F(TiledHostile, UnsafeMapsAreRefusedWithTheirReason) {
       {"width not a number", "m.tmx", "<map orientation=\"orthogonal\" width=\"two\"/>",
        "<map> width \"two\" is not a whole number"},
       {"400 frames of 35,000,000 ms", "m.tmx",
-       tmx(tileset("", "t.png", "<tile id=\"0\"><animation>" + slow_frames +
-                                    "</animation></tile>") +
+       tmx(tileset("", "t.png",
+                   "<tile id=\"0\"><animation>" + slow_frames + "</animation></tile>") +
            csv_layer("1,1")),
        "the anims do not fit the map file: Not enough room in the anim area"},
       {"an empty CSV field", "m.tmx", tmx(set + csv_layer("1,,1", 3), 3),
@@ -214,16 +215,16 @@ TEST_F(TiledHostile, UnsafeMapsAreRefusedWithTheirReason) {
       {"a tileset file's number too large", "m.tmx",
        tmx(" <tileset firstgid=\"1\" source=\"deep.tsx\"/>\n" + csv_layer("1,1")),
        "deep.tsx: <tileset> margin 99999999999 is outside"},
-      {"random bytes as tileset picture", "m.tmx", tmx(tileset("", "/dev/urandom") + csv_layer("1,1")),
-       "/dev/urandom: is a device"},
+      {"random bytes as tileset picture", "m.tmx",
+       tmx(tileset("", "/dev/urandom") + csv_layer("1,1")), "/dev/urandom: is a device"},
       {"a pipe as tileset picture", "m.tmx", tmx(tileset("", pipe) + csv_layer("1,1")),
        "is a pipe"},
       {"a BMP of 65536 x 65537 in 93 bytes", "m.tmx",
        tmx(tileset("", "garbage.bmp") + csv_layer("1,1")), "65536 x 65537 pixels is too large"},
       {"a BMP body cut short", "m.tmx", tmx(tileset("", "short.bmp") + csv_layer("1,1")),
        "the file ends before its pixels do"},
-      {"a PNG text chunk claiming 1.9 GB", "m.tmx",
-       tmx(tileset("", "text.png") + csv_layer("1,1")), "damaged PNG picture"},
+      {"a PNG text chunk claiming 1.9 GB", "m.tmx", tmx(tileset("", "text.png") + csv_layer("1,1")),
+       "damaged PNG picture"},
   };
   // Sparse: it takes no room on the disk, and reads as zeros.
   write_text(dir_ / "huge.tsx", "");
@@ -255,11 +256,12 @@ TEST_F(TiledHostile, OrdinaryMapsStillConvert) {
   write_text(dir_ / "m.tmx", tmx(tileset("margin=\"0\"", "texted.png") + csv_layer(" 1 ,\n 2 \n")));
   tool_test::Run r = from_tmx(dir_ / "m.tmx", dir_ / "m.fmp");
   EXPECT_EQ(r.status, 0) << r.out;
-  write_text(dir_ / "m.json",
-             "{\"type\": \"map\", \"orientation\": \"orthogonal\", \"width\": 2.0, \"height\": 1, "
-             "\"tilewidth\": 8, \"tileheight\": 8, \"layers\": [{\"type\": \"tilelayer\", "
-             "\"name\": \"a\", \"data\": [1, 2]}], \"tilesets\": [{\"firstgid\": 1, \"name\": \"t\", "
-             "\"tilewidth\": 8, \"tileheight\": 8, \"image\": \"t.png\"}]}");
+  write_text(
+      dir_ / "m.json",
+      "{\"type\": \"map\", \"orientation\": \"orthogonal\", \"width\": 2.0, \"height\": 1, "
+      "\"tilewidth\": 8, \"tileheight\": 8, \"layers\": [{\"type\": \"tilelayer\", "
+      "\"name\": \"a\", \"data\": [1, 2]}], \"tilesets\": [{\"firstgid\": 1, \"name\": \"t\", "
+      "\"tilewidth\": 8, \"tileheight\": 8, \"image\": \"t.png\"}]}");
   r = from_tmx(dir_ / "m.json", dir_ / "j.fmp");
   EXPECT_EQ(r.status, 0) << r.out;
 }
