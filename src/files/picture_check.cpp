@@ -434,6 +434,8 @@ bool lbm_body(const uint8_t* b, size_t size, const Header& h, std::string* probl
       if (!in.skip(length / 3 * 3)) return fail(problem, kEndsEarly);
       colours = true;
     } else if (std::memcmp(id, "BODY", 4) == 0) {
+      // The loader makes a bitmap for each BODY and keeps only the last.
+      if (bitmap) return fail(problem, "an LBM picture with two BODY chunks");
       if (!in.skip(4)) return fail(problem, kEndsEarly);
       if (!lbm_bitmap(in, h, problem)) return false;
       bitmap = true;

@@ -232,6 +232,19 @@ const std::vector<Case> kCases = {
      crafted::lbm({.width = 20, .body = bytes({0xFF, 0xFF, 0xF8, 0})}), "past its width"},
     {"pbm of odd width", PictureType::kLbm,
      crafted::lbm({.pbm = true, .width = 3, .planes = 8, .body = repeated(4, 1)}), "odd width"},
+    {"lbm with two bodies before its colour map", PictureType::kLbm,
+     [] {
+       const Bytes plain = crafted::lbm({.body = bytes({0xAA, 0x55})});
+       Bytes inside(plain.begin() + 8, plain.begin() + 40);  // "ILBM" and BMHD
+       crafted::iff_chunk(inside, "BODY", bytes({0xAA, 0x55}));
+       crafted::iff_chunk(inside, "BODY", bytes({0xAA, 0x55}));
+       crafted::iff_chunk(inside, "CMAP", Bytes(6, 0x80));
+       Bytes form{'F', 'O', 'R', 'M'};
+       crafted::be32(form, static_cast<uint32_t>(inside.size()));
+       crafted::append(form, inside);
+       return form;
+     }(),
+     "two BODY chunks"},
     {"lbm of 9 planes", PictureType::kLbm, crafted::lbm({.planes = 9, .body = {}}), "9 planes"},
 
     // --- PNG: the size comes first ----------------------------------------------
