@@ -174,47 +174,53 @@ uint64_t bmp_row_bytes(const Header& h) {
   }
 }
 
-// Runs through run-length data as the loader does (rows from the bottom, a
-// move by a delta, absolute runs padded to 16 bits for RLE8), refusing any
-// write outside the picture and any read past the file.
-bool bmp_rle(const uint8_t* b, size_t size, const Header& h, std::string* problem) {
+// Reads run-length data (RLE8, or RLE4 two pixels a byte): rows from the
+// bottom, each ended by its end-of-line code, moves by a delta, absolute
+// runs padded to 16 bits, until the end-of-picture code or the top row's
+// end. A run may cover the row's padding to 4 bytes, which some writers
+// encode too (its pixels are left out), but no further; a move may not
+// leave the picture, and no read may pass the file's end. With `pixels`,
+// the picture's indices (width x height, top row first) are written there;
+// what no run covers stays 0.
+bool bmp_rle(const uint8_t* b, size_t size, const Header& h, std::string* problem,
+             std::vector<uint8_t>* pixels = nullptr) {
   const bool four = h.compression == kBmpRle4;
   const int64_t w = h.width;
+  const int64_t padded = four ? 2 * (((w + 1) / 2 + 3) / 4 * 4) : (w + 3) / 4 * 4;
+  if (pixels) pixels->assign(static_cast<size_t>(w * h.height), 0);
   Cursor in(b, size, h.data);
-  int64_t line = h.height - 1;
-  const auto inside = [&](int64_t pos, int64_t n) {
-    return line >= 0 && line < h.height && pos >= 0 && pos + n <= w;
+  int64_t line = h.height - 1, pos = 0;
+  const auto room = [&](int64_t n) { return pos + n <= padded; };
+  const auto put = [&](uint32_t v) {
+    if (pixels && pos < w) (*pixels)[static_cast<size_t>(line * w + pos)] = static_cast<uint8_t>(v);
+    ++pos;
   };
-  bool end_of_picture = false;
-  while (!end_of_picture) {
-    int64_t pos = 0;
-    bool end_of_line = false;
-    while (!end_of_line && !end_of_picture) {
-      uint32_t count, value;
-      if (!in.byte(count) || !in.byte(value)) return fail(problem, kEndsEarly);
-      if (count > 0) {
-        if (!inside(pos, count)) return fail(problem, kRunPastRow);
-        pos += count;
-      } else if (value == 0) {
-        end_of_line = true;
-      } else if (value == 1) {
-        end_of_picture = true;
-      } else if (value == 2) {
-        uint32_t dx, dy;
-        if (!in.byte(dx) || !in.byte(dy)) return fail(problem, kEndsEarly);
-        pos += dx;
-        line -= dy;
-      } else {
-        if (!inside(pos, value)) return fail(problem, kRunPastRow);
-        // RLE4 reads a 16-bit word for every 4 pixels; RLE8 a byte a pixel
-        // and one more after an odd count.
-        const uint64_t bytes = four ? 2 * ((value + 3) / 4) : value + (value % 2);
-        if (!in.skip(bytes)) return fail(problem, kEndsEarly);
-        pos += value;
-      }
-      if (pos - 1 > w) end_of_line = true;
+  while (line >= 0) {
+    uint32_t count, value;
+    if (!in.byte(count) || !in.byte(value)) return fail(problem, kEndsEarly);
+    if (count > 0) {
+      if (!room(count)) return fail(problem, kRunPastRow);
+      for (uint32_t j = 0; j < count; ++j) put(four ? (j % 2 ? value & 15 : value >> 4) : value);
+    } else if (value == 0) {
+      --line;
+      pos = 0;
+    } else if (value == 1) {
+      return true;
+    } else if (value == 2) {
+      uint32_t dx, dy;
+      if (!in.byte(dx) || !in.byte(dy)) return fail(problem, kEndsEarly);
+      pos += dx;
+      line -= dy;
+      if (line < 0 || pos > padded) return fail(problem, "a run-length move out of the picture");
+    } else {
+      if (!room(value)) return fail(problem, kRunPastRow);
+      uint8_t run[256];
+      // RLE4 packs two pixels a byte, RLE8 one; either is padded to 16 bits.
+      const size_t bytes = four ? 2 * ((value + 3) / 4) : value + (value % 2);
+      if (!in.bytes(run, bytes)) return fail(problem, kEndsEarly);
+      for (uint32_t j = 0; j < value; ++j)
+        put(four ? (j % 2 ? run[j / 2] & 15 : run[j / 2] >> 4) : run[j]);
     }
-    if (--line < 0) end_of_picture = true;
   }
   return true;
 }
@@ -503,6 +509,35 @@ bool check_header(const PictureRule& rule, const uint8_t* bytes, size_t size,
 }
 
 }  // namespace
+
+bool expand_bmp_runs(const uint8_t* bytes, size_t size, const PictureLimits& limits,
+                     std::vector<uint8_t>* plain) {
+  Header h;
+  int width, height;
+  std::string problem;
+  std::vector<uint8_t> pixels;
+  if (!check_header(rule_of(PictureType::kBmp), bytes, size, limits, h, &width, &height,
+                    &problem) ||
+      (h.compression != kBmpRle8 && h.compression != kBmpRle4) ||
+      !bmp_rle(bytes, size, h, &problem, &pixels))
+    return false;
+  // The headers and the palette as they stand, then the rows bottom first,
+  // each padded to 4 bytes.
+  const size_t w = static_cast<size_t>(h.width), rows = static_cast<size_t>(h.height);
+  const size_t row_bytes = (w + 3) / 4 * 4;
+  plain->assign(bytes, bytes + h.data);
+  plain->resize(h.data + row_bytes * rows, 0);
+  const auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) (*plain)[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  put32(2, static_cast<uint32_t>(plain->size()));
+  (*plain)[28] = 8;
+  (*plain)[29] = 0;
+  put32(30, kBmpRgb);
+  for (size_t r = 0; r < rows; ++r)
+    std::memcpy(plain->data() + h.data + r * row_bytes, pixels.data() + (rows - 1 - r) * w, w);
+  return true;
+}
 
 bool check_picture_size(PictureType type, const uint8_t* bytes, size_t size,
                         const PictureLimits& limits, int* width, int* height,

@@ -6,14 +6,17 @@
 // write outside the bitmap they make nor read past the file's end: each
 // run-length packet must stay inside its row, a palette inside its 256
 // entries, and an LBM row's bits inside its width. A PNG's IHDR gives its
-// size; libpng checks the rest (files/png_reader.h).
+// size; libpng checks the rest (files/png_reader.h). Allegro's own reader
+// of run-length BMPs writes wherever their data says, so those are handed
+// to it expanded (expand_bmp_runs).
 //
-// Nothing here decodes a picture, allocates for one or touches Allegro.
+// Nothing here touches Allegro.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace files {
 
@@ -43,5 +46,13 @@ bool check_picture(PictureType type, const uint8_t* bytes, size_t size, const Pi
 // why it is refused. The body is not looked at.
 bool check_picture_size(PictureType type, const uint8_t* bytes, size_t size,
                         const PictureLimits& limits, int* width, int* height, std::string* problem);
+
+// A run-length BMP (RLE8 or RLE4) that check_picture passes, as the same
+// picture uncompressed at 8 bits a pixel, with the same headers and palette:
+// what Allegro's loader is given in its place. Pixels in a row's padding
+// are left out, and those no run covers are 0. False, with `plain`
+// untouched, for any other file.
+bool expand_bmp_runs(const uint8_t* bytes, size_t size, const PictureLimits& limits,
+                     std::vector<uint8_t>* plain);
 
 }  // namespace files

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "files/file_ptr.h"
 
@@ -150,6 +151,13 @@ BitmapPtr load_checked_picture(files::PictureType type, const uint8_t* bytes, si
                                std::string* problem) {
   int width = 0, height = 0;
   if (!files::check_picture(type, bytes, size, limits, &width, &height, problem)) return nullptr;
+  // Allegro is given a run-length BMP expanded: its own run-length reader
+  // writes wherever the runs say.
+  std::vector<uint8_t> plain;
+  if (type == files::PictureType::kBmp && files::expand_bmp_runs(bytes, size, limits, &plain)) {
+    bytes = plain.data();
+    size = plain.size();
+  }
   BitmapPtr picture = load_unchecked(type, bytes, size, palette, problem);
   if (picture && (picture->w != width || picture->h != height)) {
     *problem = "damaged picture: its size is not the header's";

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -132,6 +133,30 @@ TEST_F(ImportHostile, SmallPicturesOfEveryKindStillLoad) {
     EXPECT_EQ(picture->w, g.w) << g.name;
     EXPECT_EQ(picture->h, g.h) << g.name;
     EXPECT_EQ(getpixel(picture.get(), 0, 0), g.index) << g.name;
+  }
+}
+
+// Run-length BMPs as ImageMagick writes them, runs covering each row's
+// padding to 4 bytes (widths 37 and 38 here), come out pixel for pixel as
+// the same pictures stored uncompressed; Allegro's own run-length reader
+// would write the padding past the bitmap and end rows early.
+TEST_F(ImportHostile, RunLengthBmpsLoadAsTheirUncompressedForms) {
+  for (const char* size : {"37x23", "38x5", "40x3"}) {
+    const std::string ppm = dir_ / "p.ppm", rle = dir_ / "rle.bmp", plain = dir_ / "plain.bmp";
+    const std::string make = std::string("convert -size ") + size +
+                             " plasma:fractal -seed 7 -colors 200 " + ppm + " && convert " + ppm +
+                             " -type Palette -compress RLE BMP3:" + rle + " && convert " + ppm +
+                             " -type Palette -compress None BMP3:" + plain;
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    set_color_depth(32);
+    const BitmapPtr a = load_import_picture(rle.c_str(), palette_);
+    const BitmapPtr b = load_import_picture(plain.c_str(), palette_);
+    ASSERT_TRUE(a && b) << size;
+    ASSERT_EQ(a->w, b->w);
+    ASSERT_EQ(a->h, b->h);
+    for (int y = 0; y < a->h; ++y)
+      for (int x = 0; x < a->w; ++x)
+        ASSERT_EQ(getpixel(a.get(), x, y), getpixel(b.get(), x, y)) << size << " at " << x << ", " << y;
   }
 }
 

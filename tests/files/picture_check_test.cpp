@@ -193,7 +193,7 @@ const std::vector<Case> kCases = {
     {"bmp rle8 moved below the bottom row", PictureType::kBmp,
      crafted::bmp({.width = 4, .height = 2, .compression = 1,
                    .body = bytes({0, 2, 0, 5, 1, 1, 0, 1})}),
-     "runs past the end of a row"},
+     "a run-length move out of the picture"},
     {"bmp rle at 24 bits", PictureType::kBmp,
      crafted::bmp({.width = 4, .height = 1, .bits = 24, .compression = 1, .body = bytes({0, 1})}),
      "is not read"},
