@@ -870,6 +870,8 @@ bool convert_tiled_map(const std::string& in, int depth, std::vector<std::string
     problem = "out of memory";
   } catch (const std::exception& e) {
     problem = std::string("cannot be read: ") + e.what();
+  } catch (...) {
+    problem = "cannot be read";
   }
   return false;
 }
