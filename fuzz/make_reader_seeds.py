@@ -145,6 +145,8 @@ def pictures():
         "rle_past_row.lbm": lbm(16, 1, 1, b"\x7f" + b"\x01" * 128, compression=1),
         "bits_past_width.lbm": lbm(8, 1, 1, b"\x00\xff"),
         "odd_width.pbm.lbm": lbm(3, 1, 8, bytes(4), pbm=True),
+        "two_bodies.lbm": iff(b"ILBM", [(b"BMHD", struct.pack(">HHhhBBBBHBBhh", 16, 1, 0, 0, 1, 0, 0, 0, 0, 1, 1, 16, 1)),
+                                       (b"BODY", b"\xaa\x55"), (b"BODY", b"\xaa\x55"), (b"CMAP", bytes(6))]),
         "text_claims_1_9gb.png": png(4, 2, extra=png_chunk(b"tEXt", b"a\x00b", claimed=0x71000000)),
         "huge.png": png(65536, 65537, colour_type=0, rows=[]),
     }
@@ -208,7 +210,7 @@ def maps():
     return {
         "csv.bundle": bundle(tmx(tileset(ANIM) + layer(CSV)), [("t.png", TILES)]),
         "zlib.bundle": bundle(tmx(tileset() + layer(base64.b64encode(zlib.compress(gids_bytes(GIDS))).decode(), "base64", "zlib")), [("t.png", TILES)]),
-        "gzip.bundle": bundle(tmx(tileset() + layer(base64.b64encode(gzip.compress(gids_bytes(GIDS))).decode(), "base64", "gzip")), [("t.png", TILES)]),
+        "gzip.bundle": bundle(tmx(tileset() + layer(base64.b64encode(gzip.compress(gids_bytes(GIDS), mtime=0)).decode(), "base64", "gzip")), [("t.png", TILES)]),
         "base64.bundle": bundle(tmx(tileset() + layer(base64.b64encode(gids_bytes(GIDS)).decode(), "base64")), [("t.png", TILES)]),
         "xml_tiles.bundle": bundle(tmx(tileset() + layer("".join(f'<tile gid="{g}"/>' for g in GIDS), "")), [("t.png", TILES)]),
         "tsx.bundle": bundle(tmx(' <tileset firstgid="1" source="t.tsx"/>\n' + layer(CSV)),
