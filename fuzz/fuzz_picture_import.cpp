@@ -5,7 +5,8 @@
 // name would: a PNG signature, "BM", "FORM", the PCX maker byte 10, and
 // anything else is a TGA. Besides the sanitizers' checks: a picture that
 // loads has a size the checks allow and the depth asked for, and (when it
-// is small) it is cut into graphics as the import cuts it.
+// is small) it is cut into graphics as the import cuts it. Pictures past a
+// million pixels go through the check only.
 #include <allegro.h>
 
 #include <cstdint>
@@ -29,14 +30,20 @@ using fuzz_support::write_file;
 
 std::string scratch;  // a folder of our own for the files of one run
 
-const char* extension_of(const uint8_t* data, size_t size) {
+struct Kind {
+  files::PictureType type;
+  const char* extension;
+};
+
+Kind kind_of(const uint8_t* data, size_t size) {
   static constexpr uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (size >= 8 && std::memcmp(data, kPng, 8) == 0) return "png";
-  if (size >= 2 && data[0] == 'B' && data[1] == 'M') return "bmp";
-  if (size >= 4 && std::memcmp(data, "FORM", 4) == 0) return "lbm";
-  if (size >= 1 && data[0] == 10) return "pcx";
-  return "tga";
+  if (size >= 8 && std::memcmp(data, kPng, 8) == 0) return {files::PictureType::kPng, "png"};
+  if (size >= 2 && data[0] == 'B' && data[1] == 'M') return {files::PictureType::kBmp, "bmp"};
+  if (size >= 4 && std::memcmp(data, "FORM", 4) == 0) return {files::PictureType::kLbm, "lbm"};
+  if (size >= 1 && data[0] == 10) return {files::PictureType::kPcx, "pcx"};
+  return {files::PictureType::kTga, "tga"};
 }
+files::PictureType type_of(const uint8_t* data, size_t size) { return kind_of(data, size).type; }
 
 // A project of 16 x 16 blocks at `depth` with room for the cut graphics.
 void make_project(int depth) {
@@ -51,6 +58,7 @@ void make_project(int depth) {
 // The pixels a picture may have: the import's limit for every type.
 constexpr int64_t kImportPixels = kMaxPngPixels;
 constexpr int kCutPixels = 64 * 64;
+constexpr int64_t kLoadPixels = int64_t{1} << 20;
 
 }  // namespace
 
@@ -62,8 +70,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string path = scratch + "/in." + extension_of(data, size);
+  const std::string path = scratch + "/in." + kind_of(data, size).extension;
   if (!write_file(path, data, size)) fail("cannot write the input");
+  // Pictures past a million pixels are only checked: loading them shows
+  // nothing the smaller ones do not, and Allegro reads a byte at a time.
+  const files::PictureType type = type_of(data, size);
+  int width = 0, height = 0;
+  std::string problem;
+  if (files::check_picture(type, data, size, files::PictureLimits{kImportPixels}, &width, &height,
+                           &problem) &&
+      int64_t{width} * height > kLoadPixels) {
+    std::remove(path.c_str());
+    return 0;
+  }
   for (const int depth : {8, 16, 32}) {
     set_color_depth(depth);
     PALETTE palette;
@@ -84,8 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   set_color_depth(8);
   // The tool's reader, on pictures its header check passes and that are
   // small enough to go through quickly.
-  int width = 0, height = 0;
-  std::string problem;
+  problem.clear();
   if (read_picture_size(path, width, height, problem) && width * height <= kCutPixels) {
     RgbaPicture rgba;
     if (read_picture(path, rgba, problem)) {

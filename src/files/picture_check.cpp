@@ -179,20 +179,21 @@ uint64_t bmp_row_bytes(const Header& h) {
 // runs padded to 16 bits, until the end-of-picture code or the top row's
 // end. A run may cover the row's padding to 4 bytes, which some writers
 // encode too (its pixels are left out), but no further; a move may not
-// leave the picture, and no read may pass the file's end. With `pixels`,
-// the picture's indices (width x height, top row first) are written there;
-// what no run covers stays 0.
+// leave the picture, and no read may pass the file's end. With `rows`, the
+// indices are written there as an uncompressed BMP stores them: a row of
+// `stride` bytes each, the bottom one first; what no run covers is left.
 bool bmp_rle(const uint8_t* b, size_t size, const Header& h, std::string* problem,
-             std::vector<uint8_t>* pixels = nullptr) {
+             uint8_t* rows = nullptr, size_t stride = 0) {
   const bool four = h.compression == kBmpRle4;
   const int64_t w = h.width;
   const int64_t padded = four ? 2 * (((w + 1) / 2 + 3) / 4 * 4) : (w + 3) / 4 * 4;
-  if (pixels) pixels->assign(static_cast<size_t>(w * h.height), 0);
   Cursor in(b, size, h.data);
   int64_t line = h.height - 1, pos = 0;
   const auto room = [&](int64_t n) { return pos + n <= padded; };
   const auto put = [&](uint32_t v) {
-    if (pixels && pos < w) (*pixels)[static_cast<size_t>(line * w + pos)] = static_cast<uint8_t>(v);
+    if (rows && pos < w)
+      rows[static_cast<size_t>(h.height - 1 - line) * stride + static_cast<size_t>(pos)] =
+          static_cast<uint8_t>(v);
     ++pos;
   };
   while (line >= 0) {
@@ -515,27 +516,24 @@ bool expand_bmp_runs(const uint8_t* bytes, size_t size, const PictureLimits& lim
   Header h;
   int width, height;
   std::string problem;
-  std::vector<uint8_t> pixels;
   if (!check_header(rule_of(PictureType::kBmp), bytes, size, limits, h, &width, &height,
                     &problem) ||
-      (h.compression != kBmpRle8 && h.compression != kBmpRle4) ||
-      !bmp_rle(bytes, size, h, &problem, &pixels))
+      (h.compression != kBmpRle8 && h.compression != kBmpRle4))
     return false;
   // The headers and the palette as they stand, then the rows bottom first,
   // each padded to 4 bytes.
-  const size_t w = static_cast<size_t>(h.width), rows = static_cast<size_t>(h.height);
-  const size_t row_bytes = (w + 3) / 4 * 4;
-  plain->assign(bytes, bytes + h.data);
-  plain->resize(h.data + row_bytes * rows, 0);
+  const size_t row_bytes = (static_cast<size_t>(h.width) + 3) / 4 * 4;
+  std::vector<uint8_t> out(bytes, bytes + h.data);
+  out.resize(h.data + row_bytes * static_cast<size_t>(h.height), 0);
+  if (!bmp_rle(bytes, size, h, &problem, out.data() + h.data, row_bytes)) return false;
   const auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) (*plain)[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
   };
-  put32(2, static_cast<uint32_t>(plain->size()));
-  (*plain)[28] = 8;
-  (*plain)[29] = 0;
+  put32(2, static_cast<uint32_t>(out.size()));
+  out[28] = 8;
+  out[29] = 0;
   put32(30, kBmpRgb);
-  for (size_t r = 0; r < rows; ++r)
-    std::memcpy(plain->data() + h.data + r * row_bytes, pixels.data() + (rows - 1 - r) * w, w);
+  plain->swap(out);
   return true;
 }
 
