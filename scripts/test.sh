@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, checks that every folder of src/ includes only the folders its
 # layer uses (src/layers.cmake), builds and runs every test: the unit and
-# screen tests, the same under AddressSanitizer and UBSan, a short fuzz run
-# of the map reader, and the end-to-end tests of the real program under a
+# screen tests, the same under AddressSanitizer and UBSan, a short run of
+# every fuzz target (the map reader and checks, the Tiled reader, the picture
+# import), side by side, and the end-to-end tests of the real program under a
 # virtual X display. ZORWICK_JOBS caps the parallel jobs.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -25,18 +26,9 @@ scripts/build.sh asan
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan -L unit -j "$jobs" --output-on-failure
 
-echo "== fuzzing (${fuzz_seconds}s per target)"
+echo "== fuzzing (${fuzz_seconds}s, every target at once)"
 scripts/build.sh fuzz
-for f in build-fuzz/fuzz_*; do
-  [ -x "$f" ] || continue
-  name=$(basename "$f")
-  corpus="build-fuzz/corpus-$name"
-  mkdir -p "$corpus"
-  seeds="fuzz/seeds/${name#fuzz_}"
-  args=("$corpus")
-  [ -d "$seeds" ] && args+=("$seeds")
-  "$f" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 "${args[@]}" 2>&1 | tail -n 3
-done
+ZORWICK_FUZZ_SECONDS="$fuzz_seconds" scripts/fuzz.sh
 
 echo "== end-to-end tests"
 ctest --test-dir build -L e2e --output-on-failure

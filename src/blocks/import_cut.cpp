@@ -4,122 +4,33 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <memory>
+#include <string>
 #include <vector>
 
 #include "blocks/png_picture.h"
+#include "files/input_file.h"
+#include "files/picture_check.h"
 #include "gfxedit/graphic_store.h"
 #include "model/project.h"
 #include "model/records.h"
+#include "platform/picture_load.h"
 
 namespace {
 
 // Larger files are refused rather than read into memory whole.
-constexpr long kMaxPictureFileSize = 256L << 20;
+constexpr size_t kMaxPictureFileSize = 256u << 20;
 
-bool read_whole_file(const char* path, std::vector<uint8_t>& bytes) {
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path, "rb"), std::fclose);
-  if (!f || std::fseek(f.get(), 0, SEEK_END) != 0) return false;
-  const long size = std::ftell(f.get());
-  if (size < 0 || size > kMaxPictureFileSize || std::fseek(f.get(), 0, SEEK_SET) != 0) return false;
-  bytes.resize(static_cast<size_t>(size));
-  return std::fread(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
-}
-
-// A read-only packfile over bytes in memory that notes every attempt to read
-// past their end. Allegro's loaders take the end of a file as a run of EOF
-// values and hand back a picture with made-up pixels; the note lets us refuse
-// a file that stops before its picture does.
-struct MemoryReader {
-  const uint8_t* data;
-  long size;
-  long pos = 0;
-  bool read_past_end = false;
+// The picture types the import reads, by the file name's extension.
+struct ImportType {
+  const char* extension;
+  files::PictureType type;
 };
-
-int reader_close(void*) { return 0; }
-int reader_getc(void* u) {
-  auto* r = static_cast<MemoryReader*>(u);
-  if (r->pos >= r->size) {
-    r->read_past_end = true;
-    return EOF;
-  }
-  return r->data[r->pos++];
-}
-int reader_ungetc(int c, void* u) {
-  auto* r = static_cast<MemoryReader*>(u);
-  if (r->pos == 0) return EOF;
-  --r->pos;
-  return c;
-}
-long reader_fread(void* p, long n, void* u) {
-  auto* r = static_cast<MemoryReader*>(u);
-  if (n < 0) return 0;
-  if (n > r->size - r->pos) {
-    r->read_past_end = true;
-    n = r->size - r->pos;
-  }
-  if (n == 0) return 0;
-  std::memcpy(p, r->data + r->pos, static_cast<size_t>(n));
-  r->pos += n;
-  return n;
-}
-int reader_putc(int, void*) { return EOF; }
-long reader_fwrite(const void*, long, void*) { return 0; }
-int reader_fseek(void* u, int offset) {
-  auto* r = static_cast<MemoryReader*>(u);
-  if (offset < 0) return -1;
-  if (offset > r->size - r->pos) {
-    r->read_past_end = true;
-    r->pos = r->size;
-    return -1;
-  }
-  r->pos += offset;
-  return 0;
-}
-int reader_feof(void* u) {
-  auto* r = static_cast<MemoryReader*>(u);
-  return r->pos >= r->size;
-}
-int reader_ferror(void*) { return 0; }
-
-const PACKFILE_VTABLE kMemoryReaderVtable = {
-    reader_close,  reader_getc,  reader_ungetc, reader_fread,  reader_putc,
-    reader_fwrite, reader_fseek, reader_feof,   reader_ferror,
+constexpr ImportType kImportTypes[] = {
+    {"bmp", files::PictureType::kBmp}, {"pcx", files::PictureType::kPcx},
+    {"tga", files::PictureType::kTga}, {"lbm", files::PictureType::kLbm},
+    {"png", files::PictureType::kPng},
 };
-
-using PackLoader = BITMAP* (*)(PACKFILE*, RGB*);
-
-BitmapPtr load_from_memory(PackLoader loader, const std::vector<uint8_t>& bytes, RGB* palette) {
-  MemoryReader reader{bytes.data(), static_cast<long>(bytes.size())};
-  PACKFILE* f = pack_fopen_vtable(&kMemoryReaderVtable, &reader);
-  if (!f) return nullptr;
-  BitmapPtr picture(loader(f, palette));
-  pack_fclose(f);
-  if (reader.read_past_end) picture.reset();
-  return picture;
-}
-
-uint32_t load_be32(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-
-// Allegro reads LBM files only by name, so a short file is caught beforehand:
-// the FORM and every chunk in it must lie within the file.
-bool iff_structure_complete(const std::vector<uint8_t>& bytes) {
-  if (bytes.size() < 12 || std::memcmp(bytes.data(), "FORM", 4) != 0) return false;
-  const uint64_t form_end = 8 + uint64_t{load_be32(bytes.data() + 4)};
-  if (form_end > bytes.size()) return false;
-  uint64_t pos = 12;
-  while (pos + 8 <= form_end) {
-    const uint64_t chunk_end = pos + 8 + load_be32(bytes.data() + pos + 4);
-    if (chunk_end > form_end) return false;
-    pos = chunk_end + (chunk_end & 1);
-  }
-  return true;
-}
 
 const char* extension_of(const char* path) {
   const char* dot = std::strrchr(path, '.');
@@ -202,15 +113,21 @@ BitmapPtr load_import_picture(const char* path, RGB* palette) {
   // colour map may have fewer than 256): the others are black, not whatever
   // the caller's palette held.
   if (palette) std::fill(palette, palette + PAL_SIZE, RGB{0, 0, 0, 0});
-  std::vector<uint8_t> bytes;
-  if (!path || !read_whole_file(path, bytes)) return nullptr;
+  if (!path) return nullptr;
   const char* ext = extension_of(path);
-  if (strcasecmp(ext, "bmp") == 0) return load_from_memory(load_bmp_pf, bytes, palette);
-  if (strcasecmp(ext, "pcx") == 0) return load_from_memory(load_pcx_pf, bytes, palette);
-  if (strcasecmp(ext, "tga") == 0) return load_from_memory(load_tga_pf, bytes, palette);
-  if (strcasecmp(ext, "lbm") == 0 && iff_structure_complete(bytes))
-    return BitmapPtr(load_lbm(path, palette));
-  if (strcasecmp(ext, "png") == 0) return load_png_picture(bytes.data(), bytes.size(), palette);
+  for (const ImportType& t : kImportTypes) {
+    if (strcasecmp(ext, t.extension) != 0) continue;
+    // Only a regular file is read (a pipe or a device could make the import
+    // wait or read without end), and its header is checked before a loader
+    // sees it.
+    std::vector<uint8_t> bytes;
+    std::string problem;
+    if (!files::read_regular_file(path, kMaxPictureFileSize, &bytes, &problem)) return nullptr;
+    if (t.type == files::PictureType::kPng)
+      return load_png_picture(bytes.data(), bytes.size(), palette);
+    return platform::load_checked_picture(t.type, bytes.data(), bytes.size(),
+                                          files::PictureLimits{kMaxPngPixels}, palette, &problem);
+  }
   return nullptr;
 }
 

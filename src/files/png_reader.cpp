@@ -4,13 +4,24 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
+
+#include "files/picture_check.h"
 
 namespace files {
 namespace {
 
 constexpr size_t kSignatureBytes = 8;
+// The signature and the IHDR chunk, which must come first: enough to know
+// the picture's size before libpng is given the file.
+constexpr size_t kHeadBytes = 33;
+// An ancillary chunk (text, a colour profile) may claim gigabytes in a few
+// bytes; libpng gives none more than this, and keeps at most this many.
+constexpr png_alloc_size_t kMaxChunkBytes = 8 << 20;
+constexpr png_uint_32 kMaxCachedChunks = 256;
 
 // The bytes libpng reads from; it never gets more than is there.
 struct MemorySource {
@@ -26,20 +37,58 @@ void read_from_memory(png_structp png, png_bytep out, size_t n) {
   source->pos += n;
 }
 
+// A stream whose first bytes were read already to look at the header:
+// libpng gets those, then the rest of the stream.
+struct StreamSource {
+  const uint8_t* head;
+  size_t head_size;
+  std::FILE* file;
+  size_t pos = 0;
+};
+
+void read_from_stream(png_structp png, png_bytep out, size_t n) {
+  auto* source = static_cast<StreamSource*>(png_get_io_ptr(png));
+  if (source->pos < source->head_size) {
+    const size_t from_head = std::min(n, source->head_size - source->pos);
+    std::memcpy(out, source->head + source->pos, from_head);
+    source->pos += from_head;
+    out += from_head;
+    n -= from_head;
+  }
+  if (n > 0 && std::fread(out, 1, n, source->file) != n) png_error(png, "the file ends early");
+}
+
 // libpng's own handlers print to stderr; here errors only jump back to the
 // reader and warnings are dropped.
 [[noreturn]] void on_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void on_warning(png_structp, png_const_charp) {}
 
+// libpng itself allocates little for a picture (its structures, a row or
+// two, the inflate state); a larger request is for a chunk's data, which it
+// would otherwise take whole (and clear) whatever length the chunk claims.
+// Such a request fails, and libpng skips the chunk.
+constexpr png_alloc_size_t kMaxLibpngBlock = kMaxChunkBytes;
+
+png_voidp limited_malloc(png_structp, png_alloc_size_t size) {
+  return size <= kMaxLibpngBlock ? std::malloc(size) : nullptr;
+}
+void limited_free(png_structp, png_voidp p) { std::free(p); }
+
 // libpng's two structures, and the row pointers png_read_image writes
 // through: everything a long jump out of libpng must leave intact lives
 // here or in the caller's picture, made before the jump point.
 struct Reader {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
+  png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning,
+                                             nullptr, limited_malloc, limited_free);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   std::vector<png_bytep> rows;
 
-  Reader() = default;
+  Reader() {
+    if (!ready()) return;
+    png_set_user_limits(png, kMaxPictureSide, kMaxPictureSide);
+    png_set_chunk_malloc_max(png, kMaxChunkBytes);
+    png_set_chunk_cache_max(png, kMaxCachedChunks);
+  }
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
   ~Reader() { png_destroy_read_struct(&png, &info, nullptr); }
@@ -117,6 +166,20 @@ PngProblem read_picture(Reader& r, int64_t max_pixels, PngPicture& picture) {
   return problem;
 }
 
+// The picture's size from its first bytes, refused (kSize, with the size
+// the file gives) past the largest side or `max_pixels`, and kDamaged when
+// IHDR is not the first chunk.
+PngProblem check_head(const uint8_t* bytes, size_t size, int64_t max_pixels, PngPicture& picture) {
+  int width = 0, height = 0;
+  std::string problem;
+  const PictureLimits limits{std::max<int64_t>(max_pixels, 0)};
+  if (check_picture(PictureType::kPng, bytes, size, limits, &width, &height, &problem))
+    return PngProblem::kNone;
+  picture.width = width;
+  picture.height = height;
+  return width > 0 || height > 0 ? PngProblem::kSize : PngProblem::kDamaged;
+}
+
 }  // namespace
 
 bool is_png_signature(const uint8_t* bytes, size_t size) {
@@ -126,6 +189,9 @@ bool is_png_signature(const uint8_t* bytes, size_t size) {
 PngProblem read_png(const uint8_t* bytes, size_t size, int64_t max_pixels, PngPicture& picture) {
   picture = PngPicture{};
   if (!is_png_signature(bytes, size)) return PngProblem::kNotPng;
+  if (const PngProblem head = check_head(bytes, size, max_pixels, picture);
+      head != PngProblem::kNone)
+    return head;
   Reader r;
   if (!r.ready()) return PngProblem::kOutOfMemory;
   MemorySource source{bytes, size};
@@ -135,14 +201,19 @@ PngProblem read_png(const uint8_t* bytes, size_t size, int64_t max_pixels, PngPi
 
 PngProblem read_png(std::FILE* file, int64_t max_pixels, PngPicture& picture) {
   picture = PngPicture{};
-  uint8_t signature[kSignatureBytes];
-  if (!file || std::fread(signature, 1, sizeof signature, file) != sizeof signature ||
-      !is_png_signature(signature, sizeof signature))
+  uint8_t head[kHeadBytes];
+  if (!file || std::fread(head, 1, kSignatureBytes, file) != kSignatureBytes ||
+      !is_png_signature(head, kSignatureBytes))
     return PngProblem::kNotPng;
+  const size_t got =
+      kSignatureBytes + std::fread(head + kSignatureBytes, 1, kHeadBytes - kSignatureBytes, file);
+  if (const PngProblem problem = check_head(head, got, max_pixels, picture);
+      problem != PngProblem::kNone)
+    return problem;
   Reader r;
   if (!r.ready()) return PngProblem::kOutOfMemory;
-  png_init_io(r.png, file);
-  png_set_sig_bytes(r.png, kSignatureBytes);
+  StreamSource source{head, got, file};
+  png_set_read_fn(r.png, &source, read_from_stream);
   return read_picture(r, max_pixels, picture);
 }
 

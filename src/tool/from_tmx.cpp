@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <new>
 #include <numeric>
@@ -37,6 +38,7 @@ constexpr int kMaxDelayTicks = 100;  // the anim editor keeps delays in 0..99
 constexpr int kNewMapScreenWidth = 640;
 constexpr int kNewMapScreenHeight = 480;
 constexpr uint8_t kOpaqueAlpha = 128;  // alpha from which a pixel counts as drawn
+constexpr int64_t kMaxFrameEntries = kAnimAreaSize / 4;  // 4 bytes a frame, records aside
 
 // A conversion that cannot go on, with the reason shown to the user.
 struct Refused {
@@ -294,10 +296,10 @@ class Converter {
 
   // --- a map of ours -------------------------------------------------
 
-  void restore_ours() {
-    // The raw graphics, byte for byte.
+  // The raw graphics, byte for byte; the picture is let go once read.
+  void restore_graphics() {
     const TiledTilesetInfo& gs = *graphics_set_;
-    const RgbaPicture& pic = picture_of(gs);
+    const RgbaPicture pic = decoded(gs, picture_path(gs));
     const int w = doc_.tile_width, h = doc_.tile_height;
     const int columns = pic.width / w;
     const int count = gs.tile_count;
@@ -320,6 +322,11 @@ class Converter {
         }
     }
     project.graphic_count = static_cast<int16_t>(count);
+  }
+
+  void restore_ours() {
+    restore_graphics();
+    const int count = project.graphic_count;
 
     // The block structures.
     const auto int_of = [&](const TiledTileInfo& t, const std::string& where, const char* name,
@@ -534,44 +541,69 @@ class Converter {
 
   // --- tile pictures -------------------------------------------------
 
-  const RgbaPicture& picture_of(const TiledTilesetInfo& set, int tile = -1) {
-    std::string path = set.image;
-    if (path.empty()) {  // an image collection: each tile its own picture
-      const auto it = set.tiles.find(tile);
-      path = it == set.tiles.end() ? std::string() : it->second.image;
-      if (path.empty()) refuse(set.where + ": tile " + std::to_string(tile) + " has no picture");
-    }
-    auto [it, fresh] = pictures_.try_emplace(path);
+  // A tileset's picture (for an image collection, tile `tile`'s own).
+  std::string picture_path(const TiledTilesetInfo& set, int tile = -1) const {
+    if (!set.image.empty()) return set.image;
+    const auto it = set.tiles.find(tile);
+    const std::string path = it == set.tiles.end() ? std::string() : it->second.image;
+    if (path.empty()) refuse(set.where + ": tile " + std::to_string(tile) + " has no picture");
+    return path;
+  }
+
+  struct PictureSize {
+    int width = 0, height = 0;
+  };
+
+  // A picture's size, from its header: counting a tileset's tiles needs no
+  // pixels, and the pictures are decoded only to cut the tiles in use.
+  PictureSize size_of(const TiledTilesetInfo& set, int tile = -1) {
+    return size_at(set, picture_path(set, tile));
+  }
+  PictureSize size_at(const TiledTilesetInfo& set, const std::string& path) {
+    auto [it, fresh] = sizes_.try_emplace(path);
     if (fresh) {
       std::string problem;
-      if (!read_picture(path, it->second, problem)) {
-        pictures_.erase(it);
+      if (!read_picture_size(path, it->second.width, it->second.height, problem)) {
+        sizes_.erase(it);
         refuse(set.where + ": " + path + ": " + problem);
       }
-      if (set.has_transparent) make_colour_transparent(it->second, set.transparent);
     }
     return it->second;
   }
 
+  // A picture decoded whole, with the tileset's transparent colour applied;
+  // the caller lets it go once its tiles are cut.
+  RgbaPicture decoded(const TiledTilesetInfo& set, const std::string& path) {
+    RgbaPicture pic;
+    std::string problem;
+    if (!read_picture(path, pic, problem)) refuse(set.where + ": " + path + ": " + problem);
+    const PictureSize size = size_at(set, path);
+    if (size.width != pic.width || size.height != pic.height)
+      refuse(set.where + ": " + path + ": the picture changed while it was read");
+    if (set.has_transparent) make_colour_transparent(pic, set.transparent);
+    return pic;
+  }
+
   int columns_of(const TiledTilesetInfo& set) {
-    const RgbaPicture& pic = picture_of(set);
+    const PictureSize pic = size_of(set);
     const int step = set.tile_width + set.spacing;
     return step > 0 ? std::max(0, (pic.width - 2 * set.margin + set.spacing) / step) : 0;
   }
 
   int tile_count(const TiledTilesetInfo& set) {
     if (set.image.empty()) return set.tiles.empty() ? 0 : set.tiles.rbegin()->first + 1;
-    const RgbaPicture& pic = picture_of(set);
+    const PictureSize pic = size_of(set);
     const int step = set.tile_height + set.spacing;
     const int rows = step > 0 ? std::max(0, (pic.height - 2 * set.margin + set.spacing) / step) : 0;
     return columns_of(set) * rows;
   }
 
-  std::vector<uint32_t> tile_picture(const TileKey& key) {
+  // The tile a key shows, cut out of `pic`, its tileset's picture (or for an
+  // image collection the tile's own).
+  std::vector<uint32_t> tile_picture(const RgbaPicture& pic, const TileKey& key) {
     const TiledTilesetInfo& set = *key.set;
     const int w = doc_.tile_width, h = doc_.tile_height;
     if (set.image.empty()) {
-      const RgbaPicture& pic = picture_of(set, key.id);
       if (pic.width != w || pic.height != h)
         refuse(set.where + ": tile " + std::to_string(key.id) + " is " + std::to_string(pic.width) +
                " x " + std::to_string(pic.height) + " pixels, the map's tiles " +
@@ -581,7 +613,24 @@ class Converter {
     const int columns = columns_of(set);
     const int x = set.margin + key.id % columns * (w + set.spacing);
     const int y = set.margin + key.id / columns * (h + set.spacing);
-    return cut_tile(picture_of(set), x, y, w, h, key.flips);
+    return cut_tile(pic, x, y, w, h, key.flips);
+  }
+
+  // The pictures of the new blocks, in block order. Each picture is decoded
+  // once, all its tiles cut, and let go before the next is decoded, so that
+  // no more than one is held whole at a time.
+  std::vector<std::vector<uint32_t>> new_block_pictures() {
+    std::map<std::pair<const TiledTilesetInfo*, std::string>, std::vector<size_t>> by_picture;
+    for (size_t i = 0; i < new_blocks_.size(); ++i) {
+      const TileKey key = key_of(new_blocks_[i]);
+      by_picture[{key.set, picture_path(*key.set, key.id)}].push_back(i);
+    }
+    std::vector<std::vector<uint32_t>> pictures(new_blocks_.size());
+    for (const auto& [which, blocks] : by_picture) {
+      const RgbaPicture pic = decoded(*which.first, which.second);
+      for (const size_t i : blocks) pictures[i] = tile_picture(pic, key_of(new_blocks_[i]));
+    }
+    return pictures;
   }
 
   static Rgb8 rgb_of(uint32_t p) {
@@ -615,6 +664,7 @@ class Converter {
       bool has_own_fields = false;
     };
     std::vector<PendingAnim> anims;
+    int64_t frame_entries = 0;
     for (const uint32_t gid : new_anims_) {
       const TileKey key = key_of(gid);
       const TiledTileInfo& tile = key.set->tiles.at(key.id);
@@ -627,8 +677,14 @@ class Converter {
                  " is not in the tileset");
         const uint32_t frame_gid =
             (key.set->first_gid + static_cast<uint32_t>(f.tile_id)) | key.flips;
+        const TileKey frame = key_of(frame_gid);
+        if (frame.set != key.set || frame.id != f.tile_id)
+          refuse(where + ": animation frame tile " + std::to_string(f.tile_id) +
+                 " has no GID of its own in the map");
         blocks.push_back(block_for(frame_gid, where));
-        ticks.push_back(std::max(1, (std::max(f.duration_ms, 0) * 60 + 500) / 1000));
+        // Durations run to 2^31 ms (24 days): 60 ticks a second in 64 bits.
+        const int64_t ms = std::max(f.duration_ms, 0);
+        ticks.push_back(static_cast<int>(std::max<int64_t>(1, (ms * 60 + 500) / 1000)));
       }
       // One step that divides every frame's ticks; each frame is repeated
       // for its share.
@@ -640,6 +696,13 @@ class Converter {
           step = d;
           break;
         }
+      // Every step is one frame entry of 4 bytes in the 64 KB anim area:
+      // more than it holds in all is refused before any is made.
+      for (const int t : ticks) frame_entries += t / step;
+      if (frame_entries > kMaxFrameEntries)
+        refuse(std::string("the anims do not fit the map file: ") + kAnimAreaFullText + " (" +
+               where + " and the animations before it take more than its " +
+               std::to_string(kMaxFrameEntries) + " frame steps of 1/60 s)");
       PendingAnim a{blocks[0], step - 1, {}, {}, false};
       for (size_t i = 0; i < blocks.size(); ++i)
         a.frames.insert(a.frames.end(), static_cast<size_t>(ticks[i] / step), blocks[i]);
@@ -673,9 +736,7 @@ class Converter {
     if (new_blocks_.empty()) return;
     const int depth = project.map_depth, bpp = bytes_per_pixel(depth);
     const int w = doc_.tile_width, h = doc_.tile_height;
-    std::vector<std::vector<uint32_t>> pictures;
-    pictures.reserve(new_blocks_.size());
-    for (const uint32_t gid : new_blocks_) pictures.push_back(tile_picture(key_of(gid)));
+    const std::vector<std::vector<uint32_t>> pictures = new_block_pictures();
 
     PaletteMaker palette;
     if (depth == 8) {
@@ -788,26 +849,46 @@ class Converter {
   std::unordered_map<uint32_t, int> block_of_gid_;
   std::vector<uint32_t> new_blocks_;  // GIDs of blocks made of pictures, in block order
   std::vector<uint32_t> new_anims_;   // GIDs of animated tiles, in anim order
-  std::map<std::string, RgbaPicture> pictures_;
+  std::map<std::string, PictureSize> sizes_;  // of each picture read, by its path
 };
 
 }  // namespace
 
+bool convert_tiled_map(const std::string& in, int depth, std::vector<std::string>& notes,
+                       std::string& problem, const std::string* out, bool* outputs_clash) {
+  // Whatever a library throws on a hostile document (an exception of the
+  // JSON reader, a stream, memory) becomes the refusal of that document.
+  try {
+    std::unique_ptr<TiledSource> source = TiledSource::open(in, problem);
+    if (!source) return false;
+    if (out && !from_tmx_outputs_apart(in, source->document(), *out)) {
+      if (outputs_clash) *outputs_clash = true;
+      return false;
+    }
+    Converter converter(*source, depth);
+    converter.build();
+    notes = converter.notes();
+    return true;
+  } catch (const Refused& r) {
+    problem = r.reason;
+  } catch (const std::bad_alloc&) {
+    problem = "out of memory";
+  } catch (const std::exception& e) {
+    problem = std::string("cannot be read: ") + e.what();
+  } catch (...) {
+    problem = "cannot be read";
+  }
+  return false;
+}
+
 int run_from_tmx(const std::string& in, const std::string& out, int depth) {
   if (out.size() >= sizeof project.map_file_name) return input_problem(out, "file name too long");
   std::string problem;
-  std::unique_ptr<TiledSource> source = TiledSource::open(in, problem);
-  if (!source) return input_problem(in, problem);
-  if (!from_tmx_outputs_apart(in, source->document(), out)) return kExitBadInput;
-  Converter converter(*source, depth);
-  try {
-    converter.build();
-  } catch (const Refused& r) {
-    return input_problem(in, r.reason);
-  }
-  for (const std::string& note : converter.notes())
-    std::fprintf(stderr, "%s: %s\n", in.c_str(), note.c_str());
-  source.reset();
+  std::vector<std::string> notes;
+  bool outputs_clash = false;
+  if (!convert_tiled_map(in, depth, notes, problem, &out, &outputs_clash))
+    return outputs_clash ? kExitBadInput : input_problem(in, problem);
+  for (const std::string& note : notes) std::fprintf(stderr, "%s: %s\n", in.c_str(), note.c_str());
   std::strcpy(project.map_file_name, out.c_str());
   switch (save_map()) {
     case SaveResult::kSaved:

@@ -34,11 +34,28 @@
 // 2,048 anims, more graphics than the 4 MB store holds, animations beyond
 // the 64 KB anim area, rotated tiles that are not square, a user field
 // beyond its width, a GID of no tileset, layer data that cannot be read,
-// and tileset pictures that are not PNG or BMP.
+// and tileset pictures that are not PNG or BMP. So is a document that could
+// not be read safely: a map, tileset or picture that is not a regular file
+// (a folder, pipe or device), larger than its kind can be (1 GB for a map,
+// 64 MB for a tileset file), JSON nested more than 144 deep, a number that
+// does not fit where it goes (it is never cut down to fit), a margin or
+// spacing past 16384, animations longer than the anim area holds, CSV data
+// with an empty field, bytes after the end of compressed data, and a
+// picture whose header the picture check refuses.
 #pragma once
 
 #include <string>
+#include <vector>
 
 inline constexpr int kDefaultFromTmxDepth = 16;
 
 int run_from_tmx(const std::string& in, const std::string& out, int depth);
+
+// The conversion alone: builds the map in the project from the Tiled map
+// `in` and writes nothing. False with `problem` (the reason run_from_tmx
+// shows); `notes` gets what was left out or cut. Given `out`, the map file
+// to be written, a conversion whose inputs include that file stops before
+// building anything (the refusal already told) and sets *outputs_clash.
+bool convert_tiled_map(const std::string& in, int depth, std::vector<std::string>& notes,
+                       std::string& problem, const std::string* out = nullptr,
+                       bool* outputs_clash = nullptr);

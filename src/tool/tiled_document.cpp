@@ -3,12 +3,16 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
+
+#include "files/input_file.h"
+#include "files/picture_check.h"
 
 namespace {
 
@@ -18,6 +22,58 @@ using nlohmann::json;
 // refused rather than risking the stack.
 constexpr int kMaxGroupDepth = 64;
 constexpr const char* kTooDeep = "layer groups nested more than 64 deep";
+// JSON values nested deeper than the layer groups allow (with what a layer
+// holds) are refused while they are parsed: printing or copying a value is
+// recursive.
+constexpr int kMaxJsonDepth = 2 * kMaxGroupDepth + 16;
+constexpr const char* kJsonTooDeep = "JSON nested more than 144 deep";
+
+// The most a document may take: an 8000 x 8000 map of 8 layers written as
+// CSV fits in a map file; a tileset file is far smaller.
+constexpr size_t kMaxMapBytes = size_t{1} << 30;
+constexpr size_t kMaxTilesetBytes = size_t{64} << 20;
+
+// The GIDs' low 28 bits name the tile; the top four are flags.
+constexpr int64_t kMaxTileNumber = (int64_t{1} << 28) - 1;
+constexpr int64_t kIntMin = std::numeric_limits<int32_t>::min();
+constexpr int64_t kIntMax = std::numeric_limits<int32_t>::max();
+
+// What makes a document unreadable, met deep inside the reading (a number
+// that does not fit, JSON nested too deep): thrown there and turned into
+// the reader's problem before it leaves this file.
+struct DocumentError {
+  std::string reason;
+};
+[[noreturn]] void document_error(std::string reason) { throw DocumentError{std::move(reason)}; }
+
+// Parses JSON text, refusing values nested past kMaxJsonDepth as they come.
+json parse_json(const std::string& text) {
+  return json::parse(text, [](int depth, json::parse_event_t event, json&) {
+    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+        depth >= kMaxJsonDepth)
+      document_error(kJsonTooDeep);
+    return true;
+  });
+}
+
+// A whole number written as text (Tiled's XML attributes): decimal, with an
+// optional sign and white space around it, within [lo, hi].
+int64_t checked_number(const std::string& where, const char* text, int64_t lo, int64_t hi) {
+  const char* begin = text;
+  const char* end = text + std::strlen(text);
+  while (begin < end && std::isspace(static_cast<unsigned char>(*begin))) ++begin;
+  while (end > begin && std::isspace(static_cast<unsigned char>(end[-1]))) --end;
+  if (begin < end && *begin == '+') ++begin;
+  int64_t v = 0;
+  const auto [stop, error] = std::from_chars(begin, end, v);
+  if (error == std::errc::result_out_of_range ||
+      (error == std::errc() && stop == end && (v < lo || v > hi)))
+    document_error(where + " " + std::string(text) + " is outside " + std::to_string(lo) + ".." +
+                   std::to_string(hi));
+  if (error != std::errc() || stop != end || begin == end)
+    document_error(where + " \"" + std::string(text) + "\" is not a whole number");
+  return v;
+}
 
 // --- shared helpers ------------------------------------------------------
 
@@ -32,11 +88,14 @@ std::string resolve(const std::string& from_file, const std::string& path) {
   return folder_of(from_file) + path;
 }
 
-bool read_whole_file(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), {});
-  return !in.bad();
+// A document from outside, whole: only a regular file, and at most
+// `max_bytes` of it.
+bool read_document(const std::string& path, size_t max_bytes, std::string& text,
+                   std::string& problem) {
+  std::vector<uint8_t> bytes;
+  if (!files::read_regular_file(path, max_bytes, &bytes, &problem)) return false;
+  text.assign(bytes.begin(), bytes.end());
+  return true;
 }
 
 bool looks_like_json(const std::string& text) {
@@ -103,6 +162,18 @@ bool decode_binary_layer(const TiledLayerInfo& layer, const std::string& text,
 
 // --- TMX -----------------------------------------------------------------
 
+// An attribute as a whole number in [lo, hi]; `fallback` where there is none.
+int64_t xml_number(pugi::xml_node node, const char* name, int64_t fallback, int64_t lo,
+                   int64_t hi) {
+  const pugi::xml_attribute a = node.attribute(name);
+  if (!a) return fallback;
+  return checked_number(std::string("<") + node.name() + "> " + name, a.value(), lo, hi);
+}
+int xml_int(pugi::xml_node node, const char* name, int fallback, int64_t lo = kIntMin,
+            int64_t hi = kIntMax) {
+  return static_cast<int>(xml_number(node, name, fallback, lo, hi));
+}
+
 std::vector<TiledValue> xml_properties(pugi::xml_node parent) {
   std::vector<TiledValue> out;
   for (pugi::xml_node p : parent.child("properties").children("property")) {
@@ -117,21 +188,22 @@ std::vector<TiledValue> xml_properties(pugi::xml_node parent) {
 // What a <tileset> element holds, embedded or the root of a .tsx file;
 // `file` is the file it is in, for its relative paths.
 void read_xml_tileset(pugi::xml_node node, const std::string& file, TiledTilesetInfo& set) {
+  constexpr int64_t kSide = files::kMaxPictureSide;
   set.name = node.attribute("name").value();
-  set.tile_width = node.attribute("tilewidth").as_int();
-  set.tile_height = node.attribute("tileheight").as_int();
-  set.tile_count = node.attribute("tilecount").as_int(-1);
-  set.margin = node.attribute("margin").as_int();
-  set.spacing = node.attribute("spacing").as_int();
+  set.tile_width = xml_int(node, "tilewidth", 0, 0, kSide);
+  set.tile_height = xml_int(node, "tileheight", 0, 0, kSide);
+  set.tile_count = xml_int(node, "tilecount", -1, -1, kIntMax);
+  set.margin = xml_int(node, "margin", 0, 0, kSide);
+  set.spacing = xml_int(node, "spacing", 0, 0, kSide);
   if (pugi::xml_node image = node.child("image")) {
     set.image = resolve(file, image.attribute("source").value());
     set.has_transparent = parse_colour(image.attribute("trans").value(), set.transparent);
   }
   for (pugi::xml_node t : node.children("tile")) {
-    TiledTileInfo& tile = set.tiles[t.attribute("id").as_int()];
+    TiledTileInfo& tile = set.tiles[xml_int(t, "id", 0, 0, kMaxTileNumber)];
     tile.properties = xml_properties(t);
     for (pugi::xml_node f : t.child("animation").children("frame"))
-      tile.animation.push_back({f.attribute("tileid").as_int(), f.attribute("duration").as_int()});
+      tile.animation.push_back({xml_int(f, "tileid", 0), xml_int(f, "duration", 0)});
     if (pugi::xml_node image = t.child("image"))
       tile.image = resolve(file, image.attribute("source").value());
   }
@@ -142,8 +214,10 @@ bool read_tileset_file(const std::string& path, TiledTilesetInfo& set, std::stri
 
 class TmxSource : public TiledSource {
  public:
-  bool load(const std::string& path, std::string& problem) {
-    const pugi::xml_parse_result parsed = xml_.load_file(path.c_str());
+  // Parses `text` in place; it is kept, since the document points into it.
+  bool load(const std::string& path, std::string text, std::string& problem) {
+    text_ = std::move(text);
+    const pugi::xml_parse_result parsed = xml_.load_buffer_inplace(text_.data(), text_.size());
     if (!parsed) {
       problem = std::string("not a Tiled map: ") + parsed.description() + " at byte " +
                 std::to_string(parsed.offset);
@@ -152,15 +226,15 @@ class TmxSource : public TiledSource {
     pugi::xml_node map = xml_.child("map");
     if (!map) return problem = "not a Tiled map: no <map> element", false;
     doc_.orientation = map.attribute("orientation").as_string("orthogonal");
-    doc_.width = map.attribute("width").as_int();
-    doc_.height = map.attribute("height").as_int();
-    doc_.tile_width = map.attribute("tilewidth").as_int();
-    doc_.tile_height = map.attribute("tileheight").as_int();
-    doc_.infinite = map.attribute("infinite").as_int() != 0;
+    doc_.width = xml_int(map, "width", 0);
+    doc_.height = xml_int(map, "height", 0);
+    doc_.tile_width = xml_int(map, "tilewidth", 0);
+    doc_.tile_height = xml_int(map, "tileheight", 0);
+    doc_.infinite = xml_int(map, "infinite", 0) != 0;
     doc_.properties = xml_properties(map);
     for (pugi::xml_node t : map.children("tileset")) {
       TiledTilesetInfo set;
-      set.first_gid = t.attribute("firstgid").as_uint(1);
+      set.first_gid = static_cast<uint32_t>(xml_number(t, "firstgid", 1, 1, kMaxTileNumber));
       if (const char* source = t.attribute("source").value(); *source) {
         if (!read_tileset_file(resolve(path, source), set, problem)) return false;
       } else {
@@ -174,6 +248,16 @@ class TmxSource : public TiledSource {
   }
 
   bool layer_gids(size_t i, std::vector<uint32_t>& gids, std::string& problem) override {
+    try {
+      return xml_layer_gids(i, gids, problem);
+    } catch (const DocumentError& e) {
+      problem = "layer " + quoted_name(doc_.layers.at(i).name) + ": " + e.reason;
+      return false;
+    }
+  }
+
+ private:
+  bool xml_layer_gids(size_t i, std::vector<uint32_t>& gids, std::string& problem) {
     const TiledLayerInfo& layer = doc_.layers.at(i);
     size_t count = 0;
     if (!cell_count(layer, count, problem)) return false;
@@ -193,7 +277,8 @@ class TmxSource : public TiledSource {
     }
     gids.clear();
     gids.reserve(count);
-    for (pugi::xml_node t : data.children("tile")) gids.push_back(t.attribute("gid").as_uint());
+    for (pugi::xml_node t : data.children("tile"))
+      gids.push_back(static_cast<uint32_t>(xml_number(t, "gid", 0, 0, 0xFFFFFFFF)));
     if (gids.size() != count) {
       problem = "layer " + quoted_name(layer.name) + ": " + std::to_string(gids.size()) +
                 " cells of data, the layer has " + std::to_string(count);
@@ -202,15 +287,14 @@ class TmxSource : public TiledSource {
     return true;
   }
 
- private:
   bool add_layers(pugi::xml_node parent, int depth) {
     if (depth > kMaxGroupDepth) return false;
     for (pugi::xml_node n : parent.children()) {
       const std::string kind = n.name();
       const std::string name = n.attribute("name").value();
       if (kind == "layer") {
-        doc_.layers.push_back({name, n.attribute("width").as_int(doc_.width),
-                               n.attribute("height").as_int(doc_.height)});
+        doc_.layers.push_back(
+            {name, xml_int(n, "width", doc_.width), xml_int(n, "height", doc_.height)});
         data_.push_back(n.child("data"));
       } else if (kind == "group") {
         if (!add_layers(n, depth + 1)) return false;
@@ -223,6 +307,7 @@ class TmxSource : public TiledSource {
     return true;
   }
 
+  std::string text_;  // the file, which the document is parsed in
   pugi::xml_document xml_;
   std::vector<pugi::xml_node> data_;  // each tile layer's <data>
 };
@@ -237,9 +322,38 @@ std::string json_text(const json& v) {
   return v.dump();
 }
 
-int json_int(const json& j, const char* key, int fallback) {
+// A member as a whole number in [lo, hi]: `fallback` where there is none
+// (or it is null); a number with a fraction, text or anything else is no
+// whole number.
+int64_t json_number(const json& j, const char* key, int64_t fallback, int64_t lo, int64_t hi) {
   const auto it = j.find(key);
-  return it != j.end() && it->is_number_integer() ? it->get<int>() : fallback;
+  if (it == j.end() || it->is_null()) return fallback;
+  const std::string where = std::string("\"") + key + "\"";
+  bool fits = true;
+  int64_t v = 0;
+  if (it->is_number_unsigned()) {
+    const uint64_t u = it->get<uint64_t>();
+    fits = u <= static_cast<uint64_t>(hi);
+    v = fits ? static_cast<int64_t>(u) : 0;
+  } else if (it->is_number_integer()) {
+    v = it->get<int64_t>();
+  } else if (it->is_number_float()) {
+    const double d = it->get<double>();
+    if (!std::isfinite(d) || d != std::trunc(d))
+      document_error(where + " " + it->dump() + " is not a whole number");
+    fits = d >= static_cast<double>(lo) && d <= static_cast<double>(hi);
+    v = fits ? static_cast<int64_t>(d) : 0;
+  } else {
+    document_error(where + " " + it->dump() + " is not a whole number");
+  }
+  if (!fits || v < lo || v > hi)
+    document_error(where + " " + it->dump() + " is outside " + std::to_string(lo) + ".." +
+                   std::to_string(hi));
+  return v;
+}
+int json_int(const json& j, const char* key, int fallback, int64_t lo = kIntMin,
+             int64_t hi = kIntMax) {
+  return static_cast<int>(json_number(j, key, fallback, lo, hi));
 }
 
 std::string json_string(const json& j, const char* key) {
@@ -270,12 +384,13 @@ std::vector<TiledValue> json_properties(const json& owner) {
 }
 
 void read_json_tileset(const json& j, const std::string& file, TiledTilesetInfo& set) {
+  constexpr int64_t kSide = files::kMaxPictureSide;
   set.name = json_string(j, "name");
-  set.tile_width = json_int(j, "tilewidth", 0);
-  set.tile_height = json_int(j, "tileheight", 0);
-  set.tile_count = json_int(j, "tilecount", -1);
-  set.margin = json_int(j, "margin", 0);
-  set.spacing = json_int(j, "spacing", 0);
+  set.tile_width = json_int(j, "tilewidth", 0, 0, kSide);
+  set.tile_height = json_int(j, "tileheight", 0, 0, kSide);
+  set.tile_count = json_int(j, "tilecount", -1, -1, kIntMax);
+  set.margin = json_int(j, "margin", 0, 0, kSide);
+  set.spacing = json_int(j, "spacing", 0, 0, kSide);
   if (const std::string image = json_string(j, "image"); !image.empty())
     set.image = resolve(file, image);
   set.has_transparent = parse_colour(json_string(j, "transparentcolor"), set.transparent);
@@ -283,7 +398,7 @@ void read_json_tileset(const json& j, const std::string& file, TiledTilesetInfo&
   if (tiles == j.end() || !tiles->is_array()) return;
   for (const json& t : *tiles) {
     if (!t.is_object()) continue;
-    TiledTileInfo& tile = set.tiles[json_int(t, "id", -1)];
+    TiledTileInfo& tile = set.tiles[json_int(t, "id", -1, 0, kMaxTileNumber)];
     tile.properties = json_properties(t);
     if (const auto anim = t.find("animation"); anim != t.end() && anim->is_array())
       for (const json& f : *anim)
@@ -322,7 +437,7 @@ class JsonSource : public TiledSource {
       for (const json& t : *sets) {
         if (!t.is_object()) continue;
         TiledTilesetInfo set;
-        set.first_gid = static_cast<uint32_t>(json_int(t, "firstgid", 1));
+        set.first_gid = static_cast<uint32_t>(json_number(t, "firstgid", 1, 1, kMaxTileNumber));
         if (const std::string source = json_string(t, "source"); !source.empty()) {
           if (!read_tileset_file(resolve(path, source), set, problem)) return false;
         } else {
@@ -378,6 +493,8 @@ class JsonSource : public TiledSource {
   json::parser_callback_t divert_layer_data() {
     return [this](int depth, json::parse_event_t event, json& parsed) {
       using E = json::parse_event_t;
+      if ((event == E::object_start || event == E::array_start) && depth >= kMaxJsonDepth)
+        document_error(kJsonTooDeep);
       switch (event) {
         case E::key:
           data_key_depth_ = parsed == "data" ? depth : -1;
@@ -402,7 +519,9 @@ class JsonSource : public TiledSource {
         case E::array_end:
           if (depth == diverting_) {
             diverting_ = -1;
-            parsed = json{{"zorwick side data", side_.size() - 1}};
+            // A binary value stands for the vector: JSON text cannot hold
+            // one, so no document can name a vector of its own choosing.
+            parsed = json::binary({}, side_.size() - 1);
           }
           return true;
         default:
@@ -426,8 +545,9 @@ class JsonSource : public TiledSource {
         d.encoding = json_string(l, "encoding");
         d.compression = json_string(l, "compression");
         if (const auto data = l.find("data"); data != l.end()) {
-          if (data->is_object() && data->contains("zorwick side data"))
-            d.side = (*data)["zorwick side data"].get<int>();
+          if (data->is_binary() && data->get_binary().has_subtype() &&
+              data->get_binary().subtype() < side_.size())
+            d.side = static_cast<int>(data->get_binary().subtype());
           else if (data->is_string())
             d.text = data->get<std::string>();
         }
@@ -451,13 +571,12 @@ class JsonSource : public TiledSource {
   std::vector<Data> data_;  // each tile layer's data
 };
 
-bool read_tileset_file(const std::string& path, TiledTilesetInfo& set, std::string& problem) {
-  std::string text;
-  if (!read_whole_file(path, text)) return problem = path + ": cannot be opened", false;
+bool read_tileset_text(const std::string& path, std::string& text, TiledTilesetInfo& set,
+                       std::string& problem) {
   set.where = "tileset " + path;
   if (looks_like_json(text)) {
     try {
-      const json j = json::parse(text);
+      const json j = parse_json(text);
       if (!j.is_object()) return problem = path + ": not a Tiled tileset", false;
       read_json_tileset(j, path, set);
     } catch (const json::exception& e) {
@@ -466,7 +585,7 @@ bool read_tileset_file(const std::string& path, TiledTilesetInfo& set, std::stri
     }
   } else {
     pugi::xml_document xml;
-    const pugi::xml_parse_result parsed = xml.load_buffer(text.data(), text.size());
+    const pugi::xml_parse_result parsed = xml.load_buffer_inplace(text.data(), text.size());
     if (!parsed || !xml.child("tileset")) {
       problem = path + ": not a Tiled tileset" +
                 (parsed ? std::string(": no <tileset> element")
@@ -480,24 +599,36 @@ bool read_tileset_file(const std::string& path, TiledTilesetInfo& set, std::stri
   return true;
 }
 
+bool read_tileset_file(const std::string& path, TiledTilesetInfo& set, std::string& problem) {
+  std::string text;
+  std::string why;
+  if (!read_document(path, kMaxTilesetBytes, text, why)) return problem = path + ": " + why, false;
+  try {
+    return read_tileset_text(path, text, set, problem);
+  } catch (const DocumentError& e) {
+    problem = path + ": " + e.reason;
+    return false;
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<TiledSource> TiledSource::open(const std::string& path, std::string& problem) {
   std::string text;
-  if (!read_whole_file(path, text)) {
-    problem = "cannot be opened";
+  if (!read_document(path, kMaxMapBytes, text, problem)) return nullptr;
+  try {
+    if (looks_like_json(text)) {
+      auto source = std::make_unique<JsonSource>();
+      if (!source->load(path, text, problem)) return nullptr;
+      return source;
+    }
+    auto source = std::make_unique<TmxSource>();
+    if (!source->load(path, std::move(text), problem)) return nullptr;
+    return source;
+  } catch (const DocumentError& e) {
+    problem = e.reason;
     return nullptr;
   }
-  if (looks_like_json(text)) {
-    auto source = std::make_unique<JsonSource>();
-    if (!source->load(path, text, problem)) return nullptr;
-    return source;
-  }
-  text.clear();
-  text.shrink_to_fit();
-  auto source = std::make_unique<TmxSource>();
-  if (!source->load(path, problem)) return nullptr;
-  return source;
 }
 
 const TiledTilesetInfo* tileset_of(const TiledDocument& doc, uint32_t gid) {
@@ -556,35 +687,40 @@ bool inflate_bytes(const std::vector<uint8_t>& in, size_t expected, std::vector<
   int status = Z_OK;
   while (status == Z_OK && z.avail_out > 0) status = inflate(&z, Z_NO_FLUSH);
   const size_t produced = out.size() - z.avail_out;
+  const bool trailing = z.avail_in > 0;  // bytes after the end of the compressed stream
   inflateEnd(&z);
   out.resize(produced);
-  return status == Z_STREAM_END;
+  return status == Z_STREAM_END && !trailing;
 }
 
 bool parse_csv_gids(const char* text, size_t count, std::vector<uint32_t>& gids,
                     std::string& problem) {
   gids.clear();
   gids.reserve(count);
-  uint64_t value = 0;
-  bool in_number = false;
-  for (const char* p = text;; ++p) {
-    const char c = *p;
-    if (c >= '0' && c <= '9') {
-      value = value * 10 + static_cast<uint64_t>(c - '0');
+  const auto blank = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+  const char* p = text;
+  while (blank(*p)) ++p;
+  // Numbers, each with white space around it, one between every two commas.
+  while (*p != '\0') {
+    if (*p < '0' || *p > '9') {
+      if (*p == ',')
+        return problem = "an empty CSV field after " + std::to_string(gids.size()) + " cells",
+               false;
+      return problem = std::string("CSV data holds '") + *p + "'", false;
+    }
+    uint64_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+      value = value * 10 + static_cast<uint64_t>(*p - '0');
       if (value > 0xFFFFFFFFu) return problem = "a CSV number larger than any GID", false;
-      in_number = true;
-      continue;
     }
-    if (in_number) {
-      gids.push_back(static_cast<uint32_t>(value));
-      value = 0;
-      in_number = false;
-    }
-    if (c == '\0') break;
-    if (c != ',' && c != ' ' && c != '\n' && c != '\r' && c != '\t') {
-      problem = std::string("CSV data holds '") + c + "'";
-      return false;
-    }
+    gids.push_back(static_cast<uint32_t>(value));
+    while (blank(*p)) ++p;
+    if (*p == '\0') break;
+    if (*p != ',') return problem = std::string("CSV data holds '") + *p + "'", false;
+    ++p;
+    while (blank(*p)) ++p;
+    if (*p == '\0')
+      return problem = "an empty CSV field after " + std::to_string(gids.size()) + " cells", false;
   }
   if (gids.size() != count) {
     problem =

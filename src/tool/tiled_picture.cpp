@@ -8,8 +8,11 @@
 #include <utility>
 
 #include "files/file_ptr.h"
+#include "files/input_file.h"
+#include "files/picture_check.h"
 #include "files/png_reader.h"
 #include "platform/bitmap.h"
+#include "platform/picture_load.h"
 
 namespace {
 
@@ -19,22 +22,30 @@ uint32_t rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   return uint32_t{a} << 24 | uint32_t{r} << 16 | uint32_t{g} << 8 | b;
 }
 
-bool size_acceptable(int64_t w, int64_t h, std::string& problem) {
-  if (w <= 0 || h <= 0 || w * h > kMaxPicturePixels) {
-    problem = "picture of " + std::to_string(w) + " x " + std::to_string(h) +
-              " pixels is empty or too large";
-    return false;
-  }
-  return true;
+constexpr files::PictureLimits kLimits{kMaxPicturePixels};
+
+// The most a tileset picture's file may hold: 8 bytes a pixel of the largest
+// picture (16-bit RGBA stored uncompressed), and room for its chunks.
+constexpr size_t kMaxPictureFileBytes = 8 * static_cast<size_t>(kMaxPicturePixels) + (1 << 20);
+
+// The type a file's first bytes show: PNG or BMP, the two a tileset may use.
+bool type_of(const uint8_t* bytes, size_t n, files::PictureType& type) {
+  if (files::is_png_signature(bytes, n)) return type = files::PictureType::kPng, true;
+  if (n >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return type = files::PictureType::kBmp, true;
+  return false;
 }
 
-bool read_png_picture(FILE* file, RgbaPicture& pic, std::string& problem) {
+bool read_png_picture(const std::vector<uint8_t>& bytes, RgbaPicture& pic, std::string& problem) {
   files::PngPicture png;
-  switch (files::read_png(file, kMaxPicturePixels, png)) {
+  switch (files::read_png(bytes.data(), bytes.size(), kMaxPicturePixels, png)) {
     case files::PngProblem::kNone:
       break;
-    case files::PngProblem::kSize:
-      return size_acceptable(png.width, png.height, problem);
+    case files::PngProblem::kSize: {
+      int w, h;
+      files::check_picture_size(files::PictureType::kPng, bytes.data(), bytes.size(), kLimits, &w,
+                                &h, &problem);
+      return false;
+    }
     case files::PngProblem::kLayout:
       return problem = "unexpected PNG layout", false;
     case files::PngProblem::kOutOfMemory:
@@ -65,15 +76,16 @@ bool read_png_picture(FILE* file, RgbaPicture& pic, std::string& problem) {
 
 // Allegro reads BMP into a bitmap of the current colour depth: at 32 bits
 // every format the loader knows comes out as true colour.
-bool read_bmp(const std::string& path, RgbaPicture& pic, std::string& problem) {
+bool read_bmp(const std::vector<uint8_t>& bytes, RgbaPicture& pic, std::string& problem) {
   const int depth = get_color_depth();
   set_color_depth(32);
   set_color_conversion(COLORCONV_TOTAL);
   PALETTE palette;
-  BitmapPtr bmp(load_bmp(path.c_str(), palette));
+  std::string why;
+  BitmapPtr bmp = platform::load_checked_picture(files::PictureType::kBmp, bytes.data(),
+                                                 bytes.size(), kLimits, palette, &why);
   set_color_depth(depth);
-  if (!bmp) return problem = "damaged BMP picture", false;
-  if (!size_acceptable(bmp->w, bmp->h, problem)) return false;
+  if (!bmp) return problem = "damaged BMP picture: " + why, false;
   pic.width = bmp->w;
   pic.height = bmp->h;
   pic.pixels.resize(size_t(bmp->w) * bmp->h);
@@ -91,22 +103,28 @@ bool read_bmp(const std::string& path, RgbaPicture& pic, std::string& problem) {
 
 }  // namespace
 
+bool read_picture_size(const std::string& path, int& width, int& height, std::string& problem) {
+  width = height = 0;
+  files::FilePtr file = files::open_regular_file(path, &problem);
+  if (!file) return false;
+  // Both headers lie in the first bytes: the PNG's IHDR, the BMP's info
+  // header and bit fields.
+  uint8_t head[66];
+  const size_t n = std::fread(head, 1, sizeof head, file.get());
+  files::PictureType type;
+  if (!type_of(head, n, type)) return problem = "not a PNG or BMP picture", false;
+  return files::check_picture_size(type, head, n, kLimits, &width, &height, &problem);
+}
+
 bool read_picture(const std::string& path, RgbaPicture& picture, std::string& problem) {
   picture = RgbaPicture{};
-  FilePtr file = files::open_file(path.c_str(), "rb");
-  if (!file) return problem = "cannot be opened", false;
-  uint8_t magic[8] = {};
-  const size_t n = std::fread(magic, 1, sizeof magic, file.get());
-  if (files::is_png_signature(magic, n)) {
-    std::rewind(file.get());
-    return read_png_picture(file.get(), picture, problem);
-  }
-  if (n >= 2 && magic[0] == 'B' && magic[1] == 'M') {
-    file.reset();
-    return read_bmp(path, picture, problem);
-  }
-  problem = "not a PNG or BMP picture";
-  return false;
+  std::vector<uint8_t> bytes;
+  if (!files::read_regular_file(path, kMaxPictureFileBytes, &bytes, &problem)) return false;
+  files::PictureType type;
+  if (!type_of(bytes.data(), bytes.size(), type))
+    return problem = "not a PNG or BMP picture", false;
+  if (type == files::PictureType::kPng) return read_png_picture(bytes, picture, problem);
+  return read_bmp(bytes, picture, problem);
 }
 
 void make_colour_transparent(RgbaPicture& picture, uint32_t rgb) {

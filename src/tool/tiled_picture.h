@@ -17,13 +17,19 @@ struct RgbaPicture {
   std::vector<uint8_t> palette;
 };
 
-// Pictures larger than this many pixels are refused.
+// Pictures larger than this many pixels, or than 16384 pixels a side, are
+// refused.
 inline constexpr int64_t kMaxPicturePixels = int64_t{1} << 26;
 
 // Reads a PNG or BMP file, told apart by their first bytes. False with
-// `problem` saying why (cannot be opened, not a PNG or BMP picture, damaged,
-// too large).
+// `problem` saying why (not a regular file, not a PNG or BMP picture,
+// damaged, too large). Only a regular file is read, and its header is
+// checked (files/picture_check.h) before a decoder sees it.
 bool read_picture(const std::string& path, RgbaPicture& picture, std::string& problem);
+
+// The width and height of a PNG or BMP file, from its header alone, with
+// the same refusals as read_picture for what the header shows.
+bool read_picture_size(const std::string& path, int& width, int& height, std::string& problem);
 
 // Makes every pixel of colour 0xRRGGBB fully transparent (Tiled's
 // transparent colour of an image).
