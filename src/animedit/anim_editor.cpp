@@ -10,6 +10,7 @@
 
 #include "anim/anim_list.h"
 #include "animedit/frame_editor.h"
+#include "ui/keys.h"
 #include "ui/ui_draw.h"
 #include "ui/strips.h"
 #include "draw/tile_draw.h"
@@ -262,7 +263,7 @@ void edit_anims() {
       redraw_hidden();
     }
     for (const KeyAction& k : kKeys) {
-      if (!key[k.scancode]) continue;
+      if (!plain_key(k.scancode)) continue;
       const bool stay = act(k.action);
       // The help page returns once F1 is up; every other key is waited for.
       if (k.action != Action::kHelp) platform::wait_key_release(k.scancode);

@@ -12,6 +12,7 @@
 #include "model/project.h"
 #include "model/records.h"
 #include "platform/platform.h"
+#include "ui/keys.h"
 #include "ui/strips.h"
 #include "ui/ui_draw.h"
 
@@ -305,11 +306,11 @@ bool run_frame_editor() {
 
   for (;;) {
     platform::poll_input();
-    if (key[KEY_ESC]) {
+    if (plain_key(KEY_ESC)) {
       platform::wait_key_release(KEY_ESC);
       break;
     }
-    if (key[KEY_G]) {
+    if (plain_key(KEY_G)) {
       project.grid_on = project.grid_on ? 0 : -1;
       draw_frame_editor();
       platform::wait_key_release(KEY_G);

@@ -2,6 +2,7 @@
 
 #include <allegro.h>
 
+#include "ui/keys.h"
 #include "ui/ui_draw.h"
 #include "blocks/block_properties.h"
 #include "blocks/block_table.h"
@@ -196,7 +197,7 @@ void run_block_editor() {
       full_redraw();
     }
 
-    if (key[KEY_G]) {
+    if (plain_key(KEY_G)) {
       project.grid_on = project.grid_on ? 0 : -1;
       show_mouse(nullptr);
       draw_block_strip(strip_top());
@@ -204,14 +205,14 @@ void run_block_editor() {
       show_mouse(screen);
     }
     for (int leave_key : {KEY_ESC, KEY_1}) {
-      if (key[leave_key]) {
+      if (plain_key(leave_key)) {
         platform::wait_key_release(leave_key);
         leave = true;
       }
     }
     if (leave) break;
     for (const KeyAction& k : kKeyActions) {
-      if (key[k.scancode]) {
+      if (plain_key(k.scancode)) {
         {
           HiddenMouse hidden;
           k.action();

@@ -1,11 +1,15 @@
 // The side files a game loads instead of the map file: the colour map (CMA),
 // the anim and block data (ABD), the raw graphics (GFX) and the current
 // layer's cells (MAR), each a plain copy of the model's bytes with no header
-// beyond ABD's length word, named from one generic name. No dialogs and no
-// drawing here, so any front end can write them.
+// beyond ABD's length word, named from one generic name, and written as one
+// set with the picture sheet of export/graphics_sheet.h. No dialogs here, so
+// any front end can write them.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 // Size of the name buffer, the added ".EXT" and the terminating zero included.
 inline constexpr int kExportNameSize = 256;
@@ -32,10 +36,37 @@ bool write_mar(const char* path);
 
 struct ExportChoice {
   bool cma = false, abd = false, gfx = false, mar = false;
+  bool tga = false;  // the graphics sheet (export/graphics_sheet.h)
+  int per_row = 20;  // graphics to a row of the sheet
 };
-// Writes the chosen files in the order CMA, ABD, GFX, MAR, each named from
-// `chosen`. A file that fails does not stop the others. Returns true when
-// every chosen file was written; a name that does not fit writes nothing.
+
+// What an export did, file by file.
+struct ExportResult {
+  struct Problem {
+    std::string file, reason;
+  };
+  std::vector<std::string> written;  // the files now at their names, in order
+  // Chosen files the project cannot make (no colour map, a sheet too large
+  // for a TGA file): left out, the others written all the same.
+  std::vector<Problem> left_out;
+  // The file that could not be written (a missing folder, a full disk), or
+  // a name too long for the side files; then no file was written.
+  std::optional<Problem> failed;
+  // The files that were complete but kept from their names by that failure.
+  std::vector<std::string> held_back;
+
+  bool all_written() const { return left_out.empty() && !failed; }
+};
+
+// Writes the chosen files in the order CMA, ABD, GFX, MAR, TGA, each named
+// from `chosen`, together: all go to temporary files, and only when every
+// one is complete do they take their names, so that a failure at any one
+// (a missing folder, a full disk) writes none of them and the files of an
+// earlier export keep their bytes, still a matching set. A file the project
+// cannot make is left out and the others are written.
+ExportResult export_chosen_files(const ExportChoice& choice, const char* chosen);
+// The same, true when every chosen file was written; a name that does not
+// fit writes nothing.
 bool export_side_files(const ExportChoice& choice, const char* chosen);
 
 // "Blocks per row" for the graphics sheet: one to four decimal digits with a

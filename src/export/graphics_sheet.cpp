@@ -7,9 +7,9 @@
 
 #include "draw/tile_draw.h"
 #include "export/export_files.h"
+#include "files/replace_file.h"
 #include "model/project.h"
 #include "model/records.h"
-#include "files/replace_file.h"
 
 void draw_graphics_sheet(BITMAP* dest, int per_row) {
   if (!dest) return;
@@ -48,6 +48,17 @@ BitmapPtr make_graphics_sheet(int per_row) {
 bool sheet_fits_a_tga(int per_row) {
   const SheetSize s = graphics_sheet_size(per_row);
   return s.width <= kMaxTgaSide && s.height <= kMaxTgaSide;
+}
+
+std::string sheet_problem(int per_row) {
+  if (per_row < 1) return "blocks per row must be a number of at least 1";
+  const SheetSize s = graphics_sheet_size(per_row);
+  if (s.width <= 0 || s.height <= 0) return "the map has no block size";
+  if (!sheet_fits_a_tga(per_row))
+    return "the sheet of " + std::to_string(s.width) + " x " + std::to_string(s.height) +
+           " pixels is larger than a TGA file can state (" + std::to_string(kMaxTgaSide) + " x " +
+           std::to_string(kMaxTgaSide) + ")";
+  return {};
 }
 
 bool save_graphics_sheet(const char* path, int per_row) {

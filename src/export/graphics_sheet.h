@@ -5,6 +5,8 @@
 
 #include <allegro.h>
 
+#include <string>
+
 #include "platform/bitmap.h"
 
 // Clears `dest` to colour 0 and draws every graphic into it at its place on
@@ -24,6 +26,12 @@ inline constexpr int kMaxTgaSide = 65535;
 // Whether the sheet of graphics_sheet_size(per_row) is no wider and no
 // taller than a TGA file can state.
 bool sheet_fits_a_tga(int per_row);
+
+// Why the sheet of per_row graphics to a row cannot be laid out or saved, in
+// words for a message ("blocks per row must be a number of at least 1", "the sheet
+// of 159984 x 16 pixels is larger than a TGA file can state (65535 x
+// 65535)"); empty when it can.
+std::string sheet_problem(int per_row);
 
 // Makes the sheet and saves it as a TGA picture with the current palette.
 // False, with no file left at `path`, when the sheet is too large for a TGA

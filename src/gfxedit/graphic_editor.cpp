@@ -9,10 +9,12 @@
 #include <optional>
 #include <vector>
 
+#include "ui/keys.h"
 #include "ui/ui_draw.h"
 #include "draw/tile_draw.h"
 #include "gfxedit/colour_editor.h"
 #include "gfxedit/graphic_ops.h"
+#include "gfxedit/pixel_history.h"
 #include "model/project.h"
 #include "platform/bitmap.h"
 #include "platform/platform.h"
@@ -64,7 +66,7 @@ constexpr HelpLine kHelpLines[] = {
     {16, 80, "Clr = Clear graphic to colour"},  {16, 90, "T = Use transparency (PINK)"},
     {16, 100, "Plt = Edit colour values"},      {16, 110, "Revert = undo ALL changes"},
     {16, 130, "ESC key = same as 'Accept'"},    {16, 140, "g key = toggle grid on/off"},
-    {16, 150, "arrow keys = shift alignment"},
+    {16, 150, "arrow keys = shift alignment"},  {16, 160, "Ctrl+Z = undo, Ctrl+Y = redo"},
 };
 
 // Room kept free for the button bar below the magnified graphic.
@@ -81,7 +83,8 @@ int resolve(int value, BarEdge edge) {
   return edge == BarEdge::kRight ? project.screen_width + value : value;
 }
 
-// The page: the graphic, its copy for Revert, the current colour.
+// The page: the graphic, its copy for Revert, the steps of this visit, the
+// current colour.
 class GraphicEditor {
  public:
   GraphicEditor(GraphicPixels pixels, std::unique_ptr<uint8_t[]> saved)
@@ -108,6 +111,15 @@ class GraphicEditor {
     draw_magnified();
   }
 
+  // Runs one pixel edit as one step of the visit's history; the caller redraws.
+  template <typename Edit>
+  void edit(Edit&& change) {
+    history_.begin_step(pixels_);
+    change();
+    history_.end_step(pixels_);
+  }
+  void undo_or_redo(bool (PixelHistory::*step)(const GraphicPixels&), int scancode);
+
   void handle_keys();
   void handle_press();
   // Runs a tool; false when the press is spent and must not paint or pick.
@@ -117,6 +129,7 @@ class GraphicEditor {
 
   GraphicPixels pixels_;
   std::unique_ptr<uint8_t[]> saved_;
+  PixelHistory history_;
   int32_t colour_ = 0;
   bool closing_ = false;
 };
@@ -207,7 +220,9 @@ bool GraphicEditor::use_tool(Tool tool) {
   const int depth = project.screen_depth;
   switch (tool) {
     case Tool::kRevert:
-      std::memcpy(pixels_.bytes, saved_.get(), static_cast<size_t>(pixels_.size()));
+      // Back to the graphic as the visit found it, as a step of its own: an
+      // undo brings back what was reverted.
+      edit([&] { std::memcpy(pixels_.bytes, saved_.get(), static_cast<size_t>(pixels_.size())); });
       redraw_graphic();
       break;
     case Tool::kTransparent: {
@@ -226,11 +241,11 @@ bool GraphicEditor::use_tool(Tool tool) {
       // grid: it must not pick a new colour there.
       return false;
     case Tool::kFlipH:
-      flip_horizontal(pixels_);
+      edit([&] { flip_horizontal(pixels_); });
       redraw_graphic();
       break;
     case Tool::kFlipV:
-      flip_vertical(pixels_);
+      edit([&] { flip_vertical(pixels_); });
       redraw_graphic();
       break;
     case Tool::kRotate:
@@ -238,14 +253,14 @@ bool GraphicEditor::use_tool(Tool tool) {
         platform::alert("Only on square blocks!", nullptr, nullptr, "&OK", nullptr, 'o', 0);
         break;
       }
-      rotate_quarter(pixels_);
+      edit([&] { rotate_quarter(pixels_); });
       redraw_graphic();
       break;
     case Tool::kPick:
       colour_ = pick_from_graphic();
       break;
     case Tool::kClear:
-      fill_graphic(pixels_, stored_value(depth, colour_));
+      edit([&] { fill_graphic(pixels_, stored_value(depth, colour_)); });
       redraw_graphic();
       break;
     case Tool::kAccept:
@@ -256,17 +271,17 @@ bool GraphicEditor::use_tool(Tool tool) {
 }
 
 void GraphicEditor::handle_keys() {
-  if (key[KEY_G]) {
+  if (plain_key(KEY_G)) {
     project.grid_on = project.grid_on == 0 ? -1 : 0;
     HiddenMouse hide;
     draw_magnified();
     platform::wait_key_release(KEY_G);
   }
-  if (key[KEY_F1]) {
+  if (plain_key(KEY_F1)) {
     show_help_page({kHelpLines, false});
     draw_page();
   }
-  if (key[KEY_ESC]) {
+  if (plain_key(KEY_ESC)) {
     platform::wait_key_release(KEY_ESC);
     closing_ = true;
   }
@@ -281,10 +296,29 @@ void GraphicEditor::handle_keys() {
       {KEY_DOWN, shift_down},
   };
   for (const Shift& s : kShifts) {
-    if (!key[s.scancode]) continue;
-    if (s.apply(pixels_)) redraw_graphic();
+    if (!plain_key(s.scancode)) continue;
+    bool shifted = false;
+    edit([&] { shifted = s.apply(pixels_); });
+    if (shifted) redraw_graphic();
     platform::wait_key_release(s.scancode);
   }
+
+  struct Step {
+    CtrlCombo combo;
+    bool (PixelHistory::*step)(const GraphicPixels&);
+  };
+  static constexpr Step kSteps[] = {
+      {{KEY_Z, ShiftNeed::kUp}, &PixelHistory::undo},
+      {{KEY_Y, ShiftNeed::kUp}, &PixelHistory::redo},
+      {{KEY_Z, ShiftNeed::kDown}, &PixelHistory::redo},
+  };
+  for (const Step& s : kSteps)
+    if (combo_pressed(s.combo)) undo_or_redo(s.step, s.combo.scancode);
+}
+
+void GraphicEditor::undo_or_redo(bool (PixelHistory::*step)(const GraphicPixels&), int scancode) {
+  if ((history_.*step)(pixels_)) redraw_graphic();
+  platform::wait_key_release(scancode);
 }
 
 void GraphicEditor::handle_press() {
@@ -302,15 +336,18 @@ void GraphicEditor::handle_press() {
 
   const int z = zoom();
   if (may_paint && mouse_x < pixels_.width * z && mouse_y < pixels_.height * z) {
-    int last_x = 100000, last_y = 100000;  // no cell yet
-    while (mouse_b & 1) {
-      if (mouse_x / z != last_x / z || mouse_y / z != last_y / z) {
-        last_x = mouse_x;
-        last_y = mouse_y;
-        paint_pixel();
+    // One stroke, press to release, is one step.
+    edit([&] {
+      int last_x = 100000, last_y = 100000;  // no cell yet
+      while (mouse_b & 1) {
+        if (mouse_x / z != last_x / z || mouse_y / z != last_y / z) {
+          last_x = mouse_x;
+          last_y = mouse_y;
+          paint_pixel();
+        }
+        platform::poll_input();
       }
-      platform::poll_input();
-    }
+    });
   }
   if (may_paint && project.screen_depth == 8) colour_ = palette_pick(mouse_x, mouse_y, colour_);
   while (mouse_b & 1) {

@@ -1,7 +1,9 @@
 // The graphic editor: one graphic of the store, magnified in the top-left
 // corner and at its own size near the bottom right, painted pixel by pixel
 // with one current colour, with tools to revert, clear, flip, turn, shift and
-// pick colours. Every change goes straight into the store.
+// pick colours. Every change goes straight into the store. Each edit (a
+// stroke, a clear, a flip, a turn, a shift, a revert) is a step of the
+// visit, which Ctrl+Z undoes and Ctrl+Y or Ctrl+Shift+Z redoes.
 #pragma once
 
 // How many screen pixels a side of each graphic pixel gets: as many as let

@@ -2,6 +2,7 @@
 
 #include <allegro.h>
 
+#include "ui/keys.h"
 #include "ui/ui_draw.h"
 #include "ui/strips.h"
 #include "gfxedit/graphic_editor.h"
@@ -127,7 +128,7 @@ void run_graphics_manager() {
       project.display_switched = 0;
       draw_graphics_manager(mode);
     }
-    if (key[KEY_ESC]) {
+    if (plain_key(KEY_ESC)) {
       platform::wait_key_release(KEY_ESC);
       closing = true;
     }

@@ -7,6 +7,7 @@
 #include "mapedit/map_view.h"
 #include "model/project.h"
 #include "platform/platform.h"
+#include "ui/keys.h"
 #include "ui/ui_draw.h"
 
 namespace {
@@ -24,12 +25,12 @@ constexpr const char* kPreviewHelp = "Left/Right Arrow = Alter Speed, ESC ends";
 bool retrace_and_keys() {
   platform::poll_input();
   platform::vsync();
-  const bool esc = key[KEY_ESC];
-  if (key[KEY_LEFT]) {
+  const bool esc = plain_key(KEY_ESC);
+  if (plain_key(KEY_LEFT)) {
     if (project.preview_speed > kFastest) --project.preview_speed;
     platform::wait_key_release(KEY_LEFT);
   }
-  if (key[KEY_RIGHT]) {
+  if (plain_key(KEY_RIGHT)) {
     if (project.preview_speed < kSlowest) ++project.preview_speed;
     platform::wait_key_release(KEY_RIGHT);
   }

@@ -7,7 +7,6 @@
 #include <iterator>
 
 #include "export/export_files.h"
-#include "export/graphics_sheet.h"
 #include "model/project.h"
 #include "platform/platform.h"
 #include "ui/dialog_table.h"
@@ -67,9 +66,10 @@ void keep_ticks(const ExportDialog& d) {
 }
 
 // Asks for the generic name and writes the ticked files under it, in the
-// order CMA, ABD, GFX, MAR, TGA. False when a ticked file was not written.
-// A "Blocks per row" that is not one to four digits worth at least 1 cannot
-// lay out a sheet: the TGA counts as not written, the other files go ahead.
+// order CMA, ABD, GFX, MAR, TGA, as one set: a file that cannot be written
+// writes none of them. False when a ticked file was not written. A "Blocks
+// per row" that is not one to four digits worth at least 1 cannot lay out a
+// sheet: the TGA counts as not written, the other files go ahead.
 bool export_ticked(int per_row) {
   char chosen[kExportNameSize] = "";
   if (!platform::file_select_ex("Type generic name for export:", chosen, nullptr, sizeof chosen,
@@ -77,16 +77,8 @@ bool export_ticked(int per_row) {
     return true;
   chosen[kExportNameSize - 1] = '\0';
 
-  const ExportChoice side{ticked[0], ticked[1], ticked[2], ticked[3]};
-  const bool sheet = ticked[4];
-  bool written = true;
-  if (side.cma || side.abd || side.gfx || side.mar) written = export_side_files(side, chosen);
-  if (sheet) {
-    char name[kExportNameSize];
-    if (!export_file_name(chosen, "TGA", name) || !save_graphics_sheet(name, per_row))
-      written = false;
-  }
-  return written;
+  const ExportChoice side{ticked[0], ticked[1], ticked[2], ticked[3], ticked[4], per_row};
+  return export_side_files(side, chosen);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "project_start/new_project.h"
 #include "project_start/open_map.h"
 #include "project_start/screen_mode.h"
+#include "ui/keys.h"
 #include "ui/ui_draw.h"
 
 namespace {
@@ -258,18 +259,39 @@ void load_button() {
 
 // A failed save costs nothing: the user is told why, and editing goes on
 // with the project, its name, the current layer and the undo copy as they
-// were, so that the map can be saved again somewhere else. The selector
-// writes into a buffer far larger than the name kept, so that a name too
-// long to keep is refused whole rather than cut to fit.
+// were, so that the map can be saved again somewhere else. A save that
+// wrote its file makes that file the project's own.
+SaveResult save_as(const char* name) {
+  const SaveResult result = save_map_as(name);
+  if (result == SaveResult::kSaved) project.has_map_file = true;
+  tell_save_result(result);
+  return result;
+}
+
+// The selector writes into a buffer far larger than the name kept, so that
+// a name too long to keep is refused whole rather than cut to fit.
 void save_button() {
   std::string chosen(project.map_file_name);
   chosen.resize(kChosenNameSize);
   if (platform::file_select_ex("Save a zorwick file:", chosen.data(), "FMP", kChosenNameSize,
                                OLD_FILESEL_WIDTH, OLD_FILESEL_HEIGHT)) {
     chosen.back() = '\0';
-    tell_save_result(save_map_as(chosen.c_str()));
+    save_as(chosen.c_str());
   }
   redraw_editor_screen();
+}
+
+// Ctrl+S: the project's own file is saved over without a question, as SAVE
+// saves once the selector has given the name; a project that has no file
+// yet asks for one with SAVE's selector. Only the alert of a save that
+// wrote nothing covers the editor.
+void save_key() {
+  show_mouse(nullptr);
+  if (!project.has_map_file)
+    save_button();
+  else if (save_as(project.map_file_name) != SaveResult::kSaved)
+    redraw_editor_screen();
+  show_mouse(screen);
 }
 
 void exit_button() {
@@ -293,6 +315,19 @@ constexpr PanelAction kPanelActions[] = {
     {PanelButton::kBrushes, run_brush_screen, After::kRedraw},
     {PanelButton::kResize, resize_map, After::kRedraw},
     {PanelButton::kExport, export_project, After::kRedraw},
+};
+
+// --- keys with Ctrl -------------------------------------------------------------
+
+// Tested after the keys that act alone, which do nothing while Ctrl is held.
+struct CtrlKey {
+  CtrlCombo combo;
+  void (*action)();
+  After after;
+};
+
+constexpr CtrlKey kCtrlKeys[] = {
+    {{KEY_S, ShiftNeed::kUp}, save_key, After::kWait},
 };
 
 // Only a slot that holds a brush can be chosen; the numbers are redrawn
@@ -324,17 +359,21 @@ void right_button() {
 }
 
 // A press over the map starts a stroke, which is one undo step; a press on
-// the panel is a button click.
+// the panel is a button click. Each pass of a stroke paints the line from
+// the pointer's previous sample to the new one.
 void left_button() {
   show_mouse(nullptr);
   int x = mouse_x, y = mouse_y;
   if (current_view().above_panel(y)) {
     project.last_paint_cell = -1;
     make_undo_copy();
+    int from_x = x, from_y = y;
     while (mouse_b & kLeftButton) {
       show_mouse(nullptr);
-      paint_at(x, y);
+      paint_line(from_x, from_y, x, y);
       show_mouse(screen);
+      from_x = x;
+      from_y = y;
       platform::poll_input();
       x = mouse_x;
       y = mouse_y;
@@ -369,6 +408,8 @@ constexpr HelpLine kHelpLines[] = {
     {16, 140, "ESC = Quit Zorwick"},
     {16, 150, "Arrow keys = Move 1 block"},
     {16, 160, "SHIFT + Arrow keys = Move 1 screen"},
+    // The last row the box has room for.
+    {16, 170, "Ctrl + Z = Undo, Y = Redo, S = Save"},
 };
 
 // --- one pass of the loop ------------------------------------------------------------
@@ -379,14 +420,19 @@ void pass() {
     redraw_hidden();
   }
   for (const HotKey& h : kHotKeys) {
-    if (!key[h.scancode]) continue;
+    if (!plain_key(h.scancode)) continue;
     run_action(h.action, h.after, h.scancode);
     if (visit.ended) return;
   }
   const bool shift = key_shifts & KB_SHIFT_FLAG;
   for (const ShiftKey& k : kShiftKeys) {
     const KeyAction& a = shift ? k.with_shift : k.without_shift;
-    if (key[k.scancode] && a.action) run_action(a.action, a.after, k.scancode);
+    if (plain_key(k.scancode) && a.action) run_action(a.action, a.after, k.scancode);
+  }
+  for (const CtrlKey& c : kCtrlKeys) {
+    if (!combo_pressed(c.combo)) continue;
+    run_action(c.action, c.after, c.combo.scancode);
+    if (visit.ended) return;
   }
   if (mouse_b & kRightButton) right_button();
   if (mouse_b & kLeftButton) {

@@ -10,6 +10,7 @@
 #include "draw/view_geometry.h"
 #include "mapedit/map_view.h"
 #include "mapedit/selection.h"
+#include "mapedit/stroke_line.h"
 #include "model/project.h"
 #include "model/records.h"
 
@@ -25,14 +26,9 @@ bool undo_copy_fits() {
 
 bool brush_selected() { return project.current_brush >= 1 && project.current_brush <= kBrushSlots; }
 
-}  // namespace
-
-void paint_at(int px, int py) {
-  if (!project.current_cells()) return;
-  const ViewGeometry view = current_view();
-  if (!view.on_whole_row(px, py)) return;
-
-  const int column = view.column_at(px), row = view.row_at(py);
+// Paints screen cell (column, row) as paint_at paints the cell under a point.
+void paint_cell(const ViewGeometry& view, int column, int row) {
+  if (column < 0 || row < 0 || !view.row_above_panel(row)) return;
   const int mx = view.map_x(column), my = view.map_y(row);
   if (mx < 0 || my < 0 || mx >= project.map_width || my >= project.map_height) return;
   const int32_t index = my * project.map_width + mx;
@@ -57,6 +53,24 @@ void paint_at(int px, int py) {
 
   update_map_cursor();
   show_mouse(nullptr);
+}
+
+}  // namespace
+
+void paint_at(int px, int py) {
+  if (!project.current_cells()) return;
+  const ViewGeometry view = current_view();
+  if (!view.on_whole_row(px, py)) return;
+  paint_cell(view, view.column_at(px), view.row_at(py));
+}
+
+void paint_line(int from_x, int from_y, int to_x, int to_y) {
+  if (!project.current_cells()) return;
+  const ViewGeometry view = current_view();
+  if (!view.usable()) return;
+  for_each_cell_on_line({view.column_at(from_x), view.row_at(from_y)},
+                        {view.column_at(to_x), view.row_at(to_y)},
+                        [&](GridCell c) { paint_cell(view, c.x, c.y); });
 }
 
 void make_undo_copy() {

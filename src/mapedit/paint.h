@@ -10,6 +10,15 @@
 // or for a block or anim that a cell cannot name.
 void paint_at(int px, int py);
 
+// One step of a stroke, from the pointer's previous sample at (from_x,
+// from_y) to the new one at (to_x, to_y): paints, as paint_at does, every
+// cell on the straight line between the cells under the two points, the
+// first included (left alone when it was the cell painted last), so that a
+// fast drag leaves no gaps. Cells of the line off the map or not on a whole
+// row above the panel are passed over, the rest painted. Points are screen
+// pixels, 0 or more.
+void paint_line(int from_x, int from_y, int to_x, int to_y);
+
 // Keeps a copy of current_cells for undo, making the copy's buffer first
 // when there is none (or when the map size has changed since). Without
 // memory there is no copy and painting goes on without one.

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "files/file_ptr.h"
+#include "files/input_file.h"
 #include "model/map_checks.h"
 #include "model/map_chunks.h"
 #include "model/map_file.h"
@@ -520,6 +521,13 @@ bool MapReader::layers_are_sound() const {
   return sound;
 }
 
+// Map files are opened only when they are regular files: a folder, a pipe
+// or a device is refused at once (a pipe would otherwise wait for a writer
+// for ever, a device give bytes without end). `why` gets the reason.
+files::FilePtr open_map_file(const char* path, std::string* why) {
+  return files::open_regular_file(path, why);
+}
+
 }  // namespace
 
 int load_map() {
@@ -531,7 +539,8 @@ int load_map() {
     project.error_code = kErrOpen;
     return -1;
   }
-  const files::FilePtr file = files::open_file(name, "rb");
+  std::string why;
+  const files::FilePtr file = open_map_file(name, &why);
   if (!file) {
     project.error_code = kErrOpen;
     return -1;
@@ -543,7 +552,8 @@ int read_map_outline(const char* path, MapOutline* outline) {
   project.error_code = kErrNone;
   reset_project();
   *outline = MapOutline{};
-  const files::FilePtr file = files::open_file(path, "rb");
+  std::string why;
+  const files::FilePtr file = open_map_file(path, &why);
   if (!file) {
     project.error_code = kErrOpen;
     return -1;
@@ -556,9 +566,10 @@ MapProblems list_map_problems(const char* path, MapNotes* changes) {
   if (changes) changes->clear();
   project.error_code = kErrNone;
   reset_project();
-  const files::FilePtr file = files::open_file(path, "rb");
+  std::string why;
+  const files::FilePtr file = open_map_file(path, &why);
   if (!file) {
-    problems.emplace_back("cannot be opened");
+    problems.push_back("cannot be opened: " + why);
     return problems;
   }
   MapReader(file.get(), &problems, changes).read_file();

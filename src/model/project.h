@@ -195,6 +195,10 @@ struct WorkingState {
   volatile int display_switched = 0;
   BlockRecord block_clipboard{};
   char map_file_name[kMapFileNameLen + 1] = {};
+  // map_file_name names the file this project was loaded from or last saved
+  // to. A new project has none yet, though map_file_name may still hold the
+  // previous project's name for the SAVE selector to start from.
+  bool has_map_file = false;
   char import_file_name[kMapFileNameLen + 1] = {};
   char edit_map_width[5] = {};
   char edit_map_height[5] = {};
@@ -253,8 +257,9 @@ AlertLines error_alert(int code);
 // Releases every buffer and empties the project; safe to call twice. The
 // screen size and panel, the view, the current block, the block and graphic
 // counts and strip positions, the grid, the map file name and error_code are
-// kept, so that a file without MPHD or EDHD keeps them. Allegro's dialog
-// colours are the caller's to set again.
+// kept, so that a file without MPHD or EDHD keeps them; has_map_file is
+// cleared, since the name no longer names this project's file. Allegro's
+// dialog colours are the caller's to set again.
 void reset_project();
 void reset_anims();
 // The editor's paper colour for screen_depth (white in every depth) and ink 0.

@@ -33,6 +33,7 @@ int open_map(const std::function<int()>& load) {
     set_gui_colours();
     return -1;
   }
+  project.has_map_file = true;
   set_project_screen_mode();
   if (project.screen_depth == 8 && project.colour_map) {
     colour_map_to_palette(project.colour_map.get());

@@ -21,6 +21,7 @@
 #include "model/project.h"
 #include "model/records.h"
 #include "model/screen_size.h"
+#include "tool/output_check.h"
 #include "tool/stored_pixels.h"
 #include "tool/text_encoding.h"
 #include "tool/tiled_document.h"
@@ -854,12 +855,16 @@ class Converter {
 }  // namespace
 
 bool convert_tiled_map(const std::string& in, int depth, std::vector<std::string>& notes,
-                       std::string& problem) {
+                       std::string& problem, const std::string* out, bool* outputs_clash) {
   // Whatever a library throws on a hostile document (an exception of the
   // JSON reader, a stream, memory) becomes the refusal of that document.
   try {
     std::unique_ptr<TiledSource> source = TiledSource::open(in, problem);
     if (!source) return false;
+    if (out && !from_tmx_outputs_apart(in, source->document(), *out)) {
+      if (outputs_clash) *outputs_clash = true;
+      return false;
+    }
     Converter converter(*source, depth);
     converter.build();
     notes = converter.notes();
@@ -878,7 +883,9 @@ int run_from_tmx(const std::string& in, const std::string& out, int depth) {
   if (out.size() >= sizeof project.map_file_name) return input_problem(out, "file name too long");
   std::string problem;
   std::vector<std::string> notes;
-  if (!convert_tiled_map(in, depth, notes, problem)) return input_problem(in, problem);
+  bool outputs_clash = false;
+  if (!convert_tiled_map(in, depth, notes, problem, &out, &outputs_clash))
+    return outputs_clash ? kExitBadInput : input_problem(in, problem);
   for (const std::string& note : notes) std::fprintf(stderr, "%s: %s\n", in.c_str(), note.c_str());
   std::strcpy(project.map_file_name, out.c_str());
   switch (save_map()) {

@@ -53,6 +53,9 @@ int run_from_tmx(const std::string& in, const std::string& out, int depth);
 
 // The conversion alone: builds the map in the project from the Tiled map
 // `in` and writes nothing. False with `problem` (the reason run_from_tmx
-// shows); `notes` gets what was left out or cut.
+// shows); `notes` gets what was left out or cut. Given `out`, the map file
+// to be written, a conversion whose inputs include that file stops before
+// building anything (the refusal already told) and sets *outputs_clash.
 bool convert_tiled_map(const std::string& in, int depth, std::vector<std::string>& notes,
-                       std::string& problem);
+                       std::string& problem, const std::string* out = nullptr,
+                       bool* outputs_clash = nullptr);

@@ -32,6 +32,8 @@ struct MapFacts {
 // `facts`. On a fault prints "PATH: reason" as the editor's reader words it
 // and returns false.
 bool read_facts(const std::string& path, MapFacts* facts) {
+  set_file_in_hand(path);
+  if (!map_file_opens(path)) return false;
   if (read_map_outline(path.c_str(), &facts->outline) != 0) {
     tell_unreadable_map(path);
     return false;
@@ -129,7 +131,8 @@ int run_info(const std::vector<std::string>& paths, bool json) {
     first = false;
   }
   reset_project();
-  if (json && !all.empty()) std::cout << (paths.size() == 1 ? all[0] : all)
+  if (json && !all.empty())
+    std::cout << (paths.size() == 1 ? all[0] : all)
                      .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
               << "\n";
   return status;

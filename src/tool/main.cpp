@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "tool/export_side.h"
 #include "tool/from_tmx.h"
 #include "tool/info.h"
+#include "tool/output_check.h"
 #include "tool/render.h"
 #include "tool/tiled_map.h"
 #include "tool/tool_map.h"
@@ -54,6 +57,20 @@ bool subcommand_is_known(const CLI::App& app, int argc, char** argv) {
   }
   return true;
 }
+
+// Shows a positional by its name alone, for one whose name says how many
+// words it takes ("FILE... GENERIC"), where the usual marks would add a
+// "..." and a type to it.
+class NamedPositionals : public CLI::Formatter {
+ public:
+  std::string make_option_usage(const CLI::Option* opt) const override {
+    return opt->get_positional() ? opt->get_name() : CLI::Formatter::make_option_usage(opt);
+  }
+  std::string make_option_opts(const CLI::Option* opt) const override {
+    if (!opt->get_positional()) return CLI::Formatter::make_option_opts(opt);
+    return opt->get_required() ? " " + get_label("REQUIRED") : std::string();
+  }
+};
 
 // The worse of two statuses: a usage error over a bad input over success.
 int worse(int a, int b) { return std::max(a, b); }
@@ -110,7 +127,10 @@ int main(int argc, char** argv) {
       "List every problem that makes the editor refuse each file (exit 1 if any file has one)");
   add_files(check);
   check->callback([&] {
-    for (const std::string& f : files) status = worse(status, run_check(f));
+    for (const std::string& f : files) {
+      set_file_in_hand(f);
+      status = worse(status, run_check(f));
+    }
   });
 
   std::vector<std::string> export_args;
@@ -121,8 +141,10 @@ int main(int argc, char** argv) {
       "several maps, the last argument is a folder and each map's files are named after it");
   exp->add_option("FILE... GENERIC", export_args,
                   "A map file and the generic name of its side files, or map files and a folder")
+      ->type_name("")
       ->expected(2, -1)
       ->required();
+  exp->formatter(std::make_shared<NamedPositionals>());
   exp->add_flag("--cma", side.cma, "Colour map");
   exp->add_flag("--abd", side.abd, "Anim and block data");
   exp->add_flag("--gfx", side.gfx, "Raw graphics");
@@ -139,12 +161,20 @@ int main(int argc, char** argv) {
     if (maps.size() == 1) {
       generics.push_back(export_args.back());
     } else if (!std::filesystem::is_directory(export_args.back())) {
-      std::fprintf(stderr, "%s: not a folder, for the side files of several maps\n",
-                   export_args.back().c_str());
+      std::fprintf(stderr, "%s: %s, for the side files of several maps\n",
+                   export_args.back().c_str(),
+                   std::filesystem::exists(export_args.back()) ? "not a folder" : "no such folder");
       status = kExitUsage;
       return;
     } else if (!generic_names_in(export_args.back(), maps, &generics)) {
       status = kExitUsage;
+      return;
+    }
+    std::vector<std::string> outputs;
+    for (const std::string& generic : generics)
+      for (const std::string& name : export_outputs(generic, side)) outputs.push_back(name);
+    if (!outputs_apart_from_inputs(maps, outputs)) {
+      status = kExitBadInput;
       return;
     }
     for (size_t i = 0; i < maps.size(); ++i)
@@ -179,7 +209,8 @@ int main(int argc, char** argv) {
   render->callback([&] {
     if (render->count("--layers") == 0) pictured.layers = {layer};
     if (!format_name.empty()) pictured.format = kFormatNames.at(format_name);
-    status = run_render(file, out, pictured);
+    status =
+        outputs_apart_from_inputs({file}, {out}) ? run_render(file, out, pictured) : kExitBadInput;
   });
 
   bool tiled_block0_empty = false;
@@ -192,28 +223,41 @@ int main(int argc, char** argv) {
   add_file(tmx);
   tmx->add_option("OUT", out, "TMX file, or - for standard output")->required();
   add_block0_empty(tmx);
-  tmx->callback([&] { status = run_to_tmx(file, out, tiled_block0_empty); });
+  tmx->callback([&] {
+    status = outputs_apart_from_inputs({file}, tiled_outputs(file, out))
+                 ? run_to_tmx(file, out, tiled_block0_empty)
+                 : kExitBadInput;
+  });
 
   CLI::App* tjson = app.add_subcommand("to-json", "Convert to a Tiled map (JSON, format 1.8)");
   tjson->footer(kTiledNotes);
   add_file(tjson);
   tjson->add_option("OUT", out, "JSON file, or - for standard output")->required();
   add_block0_empty(tjson);
-  tjson->callback([&] { status = run_to_json(file, out, tiled_block0_empty); });
+  tjson->callback([&] {
+    status = outputs_apart_from_inputs({file}, tiled_outputs(file, out))
+                 ? run_to_json(file, out, tiled_block0_empty)
+                 : kExitBadInput;
+  });
 
   std::string tiled_map;
   int depth = 0;
-  CLI::App* from = app.add_subcommand("from-tmx", "Convert a Tiled map (TMX or JSON) to a map file");
+  CLI::App* from =
+      app.add_subcommand("from-tmx", "Convert a Tiled map (TMX or JSON) to a map file");
   from->footer(
       "A map that to-tmx or to-json wrote comes back whole. Any other orthogonal map: each "
       "distinct tile becomes a block structure, an animated tile a LOOPF anim, tile layers "
-      "layers 0..7; see the README for the rest and for what is refused. OUT's old file is kept "
-      "under its .BAK name, as when the editor saves.");
+      "layers 0..7; see docs/zorwick-tool.md (beside the README) for the rest and for what is "
+      "refused. OUT's old file is "
+      "kept under its .BAK name, as when the editor saves.");
   from->add_option("IN", tiled_map, "Tiled map (.tmx, .json, .tmj)")->required();
   from->add_option("OUT", out, "Map file to write")->required();
   from->add_option("--depth", depth, "Colour depth of the graphics (default 16)")
       ->check(CLI::IsMember({8, 15, 16, 24, 32}));
-  from->callback([&] { status = run_from_tmx(tiled_map, out, depth); });
+  from->callback([&] {
+    set_file_in_hand(tiled_map);
+    status = run_from_tmx(tiled_map, out, depth);
+  });
 
   if (!start_headless_allegro()) {
     std::fprintf(stderr, "zorwick-tool: Allegro cannot start\n");
@@ -222,6 +266,14 @@ int main(int argc, char** argv) {
   if (!subcommand_is_known(app, argc, argv)) return kExitUsage;
   try {
     app.parse(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Whatever the subcommand was doing is given up; what it wrote is left
+    // as its own writers leave a failure (every output takes its name only
+    // once complete).
+    const std::string& in_hand = file_in_hand();
+    std::fprintf(stderr, "zorwick-tool: out of memory%s\n",
+                 in_hand.empty() ? "" : (" (" + in_hand + ")").c_str());
+    return kExitBadInput;
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {

@@ -144,7 +144,7 @@ class PngWriter : public PictureWriter {
     for (size_t i = 0; i < row_bytes_; ++i) out[1 + i] = static_cast<uint8_t>(row[i] - above[i]);
   }
 
-  bool put(const void* p, size_t n) { return n == 0 || std::fwrite(p, 1, n, out_.get()) == n; }
+  bool put(const void* p, size_t n) { return out_.write(p, n); }
 
   bool chunk(const char* type, const uint8_t* data, size_t n) {
     uint8_t head[8];
@@ -379,10 +379,12 @@ void PixelRows::convert(BITMAP* bitmap, int y, int width, uint8_t* out) const {
 }
 
 bool save_picture(const std::string& path, BITMAP* picture) {
-  const PictureFormat format = picture_format_of(path);
+  return save_picture(OutputFile::open(path), picture_format_of(path), picture);
+}
+
+bool save_picture(OutputFile out, PictureFormat format, BITMAP* picture) {
   if (format == PictureFormat::kNone) return false;
-  auto writer =
-      PictureWriter::create(OutputFile::open(path), format, picture->w, picture->h, false);
+  auto writer = PictureWriter::create(std::move(out), format, picture->w, picture->h, false);
   if (!writer) return false;
   const PixelRows pixels(bitmap_color_depth(picture), writer->order(), false);
   std::vector<uint8_t> row(size_t(picture->w) * 3);

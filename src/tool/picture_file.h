@@ -78,5 +78,7 @@ class PixelRows {
   ChannelOrder order_;
 };
 
-// Writes a whole 32-bit bitmap, opaque, to a file named .png or .tga.
+// Writes a whole 32-bit bitmap, opaque, to a file named .png or .tga, or in
+// `format` to `out` (a member of a set of files, say).
 bool save_picture(const std::string& path, BITMAP* picture);
+bool save_picture(OutputFile out, PictureFormat format, BITMAP* picture);

@@ -26,5 +26,15 @@ struct RenderChoice {
   PictureFormat format = PictureFormat::kNone;  // by OUT's name when none
 };
 
+// The most pixels a picture drawn at --scale 2 or more may have, so that a
+// scale that a large map cannot take is refused at once rather than written
+// for hours.
+inline constexpr int64_t kMaxScaledPixels = int64_t{1} << 31;
+
+// Why a picture of width x height pixels (at `scale`) cannot be rendered in
+// `format`: too large to index, wider or taller than the format can state,
+// or, scaled, more than kMaxScaledPixels in all. Empty when it can.
+std::string picture_size_problem(int64_t width, int64_t height, int scale, PictureFormat format);
+
 // OUT "-" is standard output (PNG unless the choice says TGA).
 int run_render(const std::string& path, const std::string& out, const RenderChoice& choice);

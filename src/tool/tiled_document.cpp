@@ -595,6 +595,7 @@ bool read_tileset_text(const std::string& path, std::string& text, TiledTilesetI
     read_xml_tileset(xml.child("tileset"), path, set);
   }
   set.where = "tileset " + quoted_name(set.name) + " (" + path + ")";
+  set.source = path;
   return true;
 }
 

@@ -36,6 +36,7 @@ struct TiledTilesetInfo {
   uint32_t first_gid = 1;
   std::string name;
   std::string where;  // how messages name it: tileset "NAME" (in FILE)
+  std::string source;  // the file it was read from, for one of its own; empty when embedded
   int tile_width = 0, tile_height = 0;
   int tile_count = -1;  // -1 when the file does not say
   int margin = 0, spacing = 0;

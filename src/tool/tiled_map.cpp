@@ -3,16 +3,19 @@
 #include <allegro.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <functional>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
 #include "draw/tile_draw.h"
+#include "files/file_set.h"
 #include "model/project.h"
 #include "model/records.h"
 #include "platform/bitmap.h"
-#include "files/replace_file.h"
 #include "tool/picture_file.h"
 #include "tool/stored_pixels.h"
 #include "tool/text_encoding.h"
@@ -32,30 +35,29 @@ uint32_t cell_gid(int16_t cell, bool block0_empty) {
       (cell_is_anim(cell) ? anim_tile_id(cell_anim_number(cell)) : cell_block_number(cell)) + 1);
 }
 
-// The map file being written, or standard output for "-". A file goes
-// through a ReplaceFile: the name takes the new map only once every byte is
-// on disk, so a failed write leaves whatever the name held before and no
-// file cut short. Standard output is a plain write.
+// The map file being written, or standard output for "-". A named file is a
+// member of the conversion's set of files: it takes its name with the
+// tileset pictures, once every one of them is on disk, so that a failed
+// write leaves whatever the names held before and no file cut short.
+// Standard output is a plain write.
 class MapOut {
  public:
-  explicit MapOut(const std::string& out) : to_stdout_(out == "-"), file_(out) {
-    ok_ = to_stdout_ || file_.open();
+  MapOut(files::FileSet& set, const std::string& out) : file_(OutputFile::open_in(set, out)) {
+    ok_ = static_cast<bool>(file_);
   }
   bool put(std::string_view s) {
     if (!ok_) return false;
-    ok_ = to_stdout_ ? std::fwrite(s.data(), 1, s.size(), stdout) == s.size()
-                     : file_.write(s.data(), s.size());
+    ok_ = file_.write(s.data(), s.size());
     return ok_;
   }
   bool finish() {
     if (!ok_) return false;
-    ok_ = to_stdout_ ? std::fflush(stdout) == 0 : file_.commit();
+    ok_ = file_.close();
     return ok_;
   }
 
  private:
-  bool to_stdout_;
-  files::ReplaceFile file_;  // dropped before commit(), it removes its temporary
+  OutputFile file_;
   bool ok_ = false;
 };
 
@@ -162,15 +164,17 @@ BitmapPtr draw_tileset(const TiledMap& map) {
   return sheet;
 }
 
-bool write_tileset(const TiledMap& map, const std::string& out) {
+bool write_tileset(const TiledMap& map, const std::string& out, files::FileSet& set) {
   BitmapPtr sheet = draw_tileset(map);
-  return sheet && save_picture(tileset_image_path(out), sheet.get());
+  const std::string path = tileset_image_path(out);
+  return sheet &&
+         save_picture(OutputFile::open_in(set, path), picture_format_of(path), sheet.get());
 }
 
 // Every raw graphic in its stored colours: indices of the colour map at
 // depth 8 (a paletted PNG), else the colours drawing makes of the bytes,
 // which give the same bytes back (see stored_pixels.h).
-bool write_graphics_picture(const TiledMap& map, const std::string& out) {
+bool write_graphics_picture(const TiledMap& map, const std::string& out, files::FileSet& outputs) {
   if (map.tilesets.size() < 2) return true;
   const TiledTileset& set = map.tilesets[1];
   const int w = map.tile_width, h = map.tile_height, depth = project.map_depth;
@@ -190,8 +194,15 @@ bool write_graphics_picture(const TiledMap& map, const std::string& out) {
         }
     }
     uint8_t black[kColourMapSize] = {};
-    return write_indexed_png(path, set.image_width, set.image_height, indices.data(),
-                             project.colour_map ? project.colour_map.get() : black);
+    // The paletted writer opens its file by name: the member's temporary.
+    files::ReplaceFile* member = outputs.reserve(path);
+    if (!member) return false;
+    errno = 0;
+    if (write_indexed_png(member->temp_path(), set.image_width, set.image_height, indices.data(),
+                          project.colour_map ? project.colour_map.get() : black))
+      return true;
+    outputs.fail(member, errno);
+    return false;
   }
   BitmapPtr sheet(create_bitmap_ex(32, set.image_width, set.image_height));
   if (!sheet) return false;
@@ -205,7 +216,7 @@ bool write_graphics_picture(const TiledMap& map, const std::string& out) {
         _putpixel32(sheet.get(), px_x, px_y, makecol32(c.r, c.g, c.b));
       }
   }
-  return save_picture(path, sheet.get());
+  return save_picture(OutputFile::open_in(outputs, path), picture_format_of(path), sheet.get());
 }
 
 std::string hex_bytes(const uint8_t* p, size_t n) {
@@ -269,20 +280,54 @@ nlohmann::json json_properties(const std::vector<TiledProperty>& props) {
   return list;
 }
 
+// The name the tileset pictures are named after: the map file's, or, for a
+// map on standard output, which has no place, the input's file name in the
+// current folder.
+std::string pictures_beside(const std::string& path, const std::string& out) {
+  return out == "-" ? file_name_of(path) : out;
+}
+
+// The conversion's files, each as messages name it.
+struct Output {
+  std::string file;
+  const char* what;
+};
+
 int convert(const std::string& path, const std::string& out, bool block0_empty,
-            bool (*write)(const TiledMap&, const std::string&)) {
+            bool (*write)(const TiledMap&, const std::string&, files::FileSet&)) {
   if (!open_map(path)) return kExitBadInput;
   use_colour_depth(32);
-  // The pictures go beside the map file; a map on standard output has no
-  // place, so they go into the current folder under the input's name.
-  const std::string beside = out == "-" ? file_name_of(path) : out;
+  const std::string beside = pictures_beside(path, out);
   const TiledMap map = make_tiled_map(beside, block0_empty);
-  if (!write_tileset(map, beside))
-    return input_problem(tileset_image_path(beside), "tileset picture not written");
-  if (!write_graphics_picture(map, beside))
-    return input_problem(graphics_image_path(beside), "graphics picture not written");
-  if (!write(map, out)) return input_problem(out == "-" ? "standard output" : out, "not written");
-  return kExitOk;
+  // The pictures, then the map that names them, all into one set: the files
+  // take their names together, so that a map written before never loses the
+  // pictures that match it.
+  files::FileSet set;
+  const Output outputs[] = {{tileset_image_path(beside), "tileset picture not written"},
+                            {graphics_image_path(beside), "graphics picture not written"},
+                            {out == "-" ? "standard output" : out, "not written"}};
+  const std::function<bool()> writers[] = {[&] { return write_tileset(map, beside, set); },
+                                           [&] { return write_graphics_picture(map, beside, set); },
+                                           [&] { return write(map, out, set); }};
+  size_t step = 0;
+  errno = 0;
+  while (step < std::size(writers) && writers[step]()) ++step;
+  const int err = errno;
+  if (step == std::size(writers) && set.commit()) return kExitOk;
+  // When a writer gave up: its member, if one failed, is now known. Nothing
+  // is placed, and the temporaries go with the set.
+  set.finish();
+  // The member that failed, or else the step that gave up, with the
+  // system's reason where one is known.
+  const Output* failed = &outputs[std::min(step, std::size(outputs) - 1)];
+  int reason = err;
+  if (!set.failed_target().empty()) {
+    reason = set.error();
+    for (const Output& o : outputs)
+      if (o.file == set.failed_target()) failed = &o;
+  }
+  return input_problem(failed->file, std::string(failed->what) +
+                                         (reason ? ": " + files::output_reason(reason) : ""));
 }
 
 }  // namespace
@@ -324,6 +369,11 @@ std::string beside_path(const std::string& out, const char* suffix) {
 std::string tileset_image_path(const std::string& out) { return beside_path(out, "-tiles.png"); }
 std::string graphics_image_path(const std::string& out) {
   return beside_path(out, "-graphics.png");
+}
+
+std::vector<std::string> tiled_outputs(const std::string& path, const std::string& out) {
+  const std::string beside = pictures_beside(path, out);
+  return {out, tileset_image_path(beside), graphics_image_path(beside)};
 }
 
 TiledMap make_tiled_map(const std::string& beside, bool block0_empty) {
@@ -372,7 +422,7 @@ TiledMap make_tiled_map(const std::string& beside, bool block0_empty) {
   return m;
 }
 
-bool write_tmx(const TiledMap& map, const std::string& out) {
+bool write_tmx(const TiledMap& map, const std::string& out, files::FileSet& set) {
   pugi::xml_document doc;
   pugi::xml_node decl = doc.append_child(pugi::node_declaration);
   decl.append_attribute("version") = "1.0";
@@ -422,7 +472,7 @@ bool write_tmx(const TiledMap& map, const std::string& out) {
   doc.save(head, "  ");
   const size_t close = head.text.rfind("</map>");
   if (close == std::string::npos) return false;
-  MapOut file(out);
+  MapOut file(set, out);
   if (!file.put(std::string_view(head.text).substr(0, close))) return false;
   for (size_t i = 0; i < map.layers.size(); ++i) {
     const TiledLayer& l = map.layers[i];
@@ -436,7 +486,7 @@ bool write_tmx(const TiledMap& map, const std::string& out) {
   return file.put(std::string_view(head.text).substr(close)) && file.finish();
 }
 
-bool write_tiled_json(const TiledMap& map, const std::string& out) {
+bool write_tiled_json(const TiledMap& map, const std::string& out, files::FileSet& set) {
   nlohmann::json tilesets = nlohmann::json::array();
   for (const TiledTileset& ts : map.tilesets) {
     nlohmann::json tiles = nlohmann::json::array();
@@ -498,7 +548,7 @@ bool write_tiled_json(const TiledMap& map, const std::string& out) {
   // they are read.
   const std::string text = j.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   constexpr std::string_view kData = "\"data\": null";
-  MapOut file(out);
+  MapOut file(set, out);
   size_t from = 0;
   for (const TiledLayer& l : map.layers) {
     const size_t at = text.find(kData, from);

@@ -33,6 +33,8 @@
 #include <string>
 #include <vector>
 
+#include "files/file_set.h"
+
 // Anim ticks per second assumed for frame durations: one tick per refresh
 // of a 60 Hz display, the preview's fastest speed.
 inline constexpr int kAnimTicksPerSecond = 60;
@@ -95,13 +97,19 @@ TiledMap make_tiled_map(const std::string& beside, bool block0_empty = false);
 std::string tileset_image_path(const std::string& out);
 std::string graphics_image_path(const std::string& out);
 
-// Writes the map file, or standard output when `out` is "-", the cells of
-// each layer straight from the project. True when it was wholly written; a
-// file cut short is removed.
-bool write_tmx(const TiledMap& map, const std::string& out);
-bool write_tiled_json(const TiledMap& map, const std::string& out);
+// Every file `to-tmx PATH OUT` (or to-json) writes: OUT and the two tileset
+// pictures beside it, or with OUT "-" standard output and the pictures in
+// the current folder, named after PATH.
+std::vector<std::string> tiled_outputs(const std::string& path, const std::string& out);
 
-// The subcommands: load, write the tileset picture, write the map. OUT "-"
+// Writes the map file as a member of `set` (it takes its name at the set's
+// commit), or standard output when `out` is "-", the cells of each layer
+// straight from the project. True when it was wholly written.
+bool write_tmx(const TiledMap& map, const std::string& out, files::FileSet& set);
+bool write_tiled_json(const TiledMap& map, const std::string& out, files::FileSet& set);
+
+// The subcommands: load, write the tileset pictures and the map, as one set
+// of files that take their names together once all are complete. OUT "-"
 // writes the map to standard output and the picture into the current folder,
 // named after FILE ("maps/level.fmp" -> "level-tiles.png"). With
 // `block0_empty` the cells of block 0 are GID 0, empty to Tiled, so that

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/input_file.h"
 #include "model/map_file.h"
 #include "model/project.h"
 
@@ -20,11 +21,27 @@ int input_problem(const std::string& path, const std::string& what) {
   return kExitBadInput;
 }
 
+namespace {
+std::string in_hand;
+}  // namespace
+
+void set_file_in_hand(const std::string& path) { in_hand = path; }
+const std::string& file_in_hand() { return in_hand; }
+
+bool map_file_opens(const std::string& path) {
+  std::string why;
+  if (files::open_regular_file(path, &why)) return true;
+  input_problem(path, "Can't open file: " + why);
+  return false;
+}
+
 bool open_map(const std::string& path) {
+  set_file_in_hand(path);
   if (path.size() >= sizeof project.map_file_name) {
     input_problem(path, "file name too long");
     return false;
   }
+  if (!map_file_opens(path)) return false;
   std::strcpy(project.map_file_name, path.c_str());
   if (load_map() == 0) return true;
   tell_unreadable_map(path);
@@ -59,9 +76,23 @@ OutputFile OutputFile::open(const std::string& path) {
     out.standard_ = true;
   } else {
     auto file = std::make_unique<files::ReplaceFile>(path);
-    if (file->open()) out.file_ = std::move(file);
+    if (file->open()) out.owned_ = std::move(file);
   }
   return out;
+}
+
+OutputFile OutputFile::open_in(files::FileSet& set, const std::string& path) {
+  OutputFile out;
+  if (names_standard_output(path))
+    out.standard_ = true;
+  else
+    out.member_ = set.open(path);
+  return out;
+}
+
+bool OutputFile::write(const void* data, size_t n) {
+  if (standard_) return n == 0 || std::fwrite(data, 1, n, stdout) == n;
+  return file() && file()->write(data, n);
 }
 
 bool OutputFile::close() {
@@ -69,8 +100,13 @@ bool OutputFile::close() {
     standard_ = false;
     return std::fflush(stdout) == 0 && !std::ferror(stdout);
   }
-  if (!file_) return false;
-  const bool ok = file_->commit();
-  file_.reset();
+  if (member_) {
+    files::ReplaceFile* member = member_;
+    member_ = nullptr;
+    return member->finish();
+  }
+  if (!owned_) return false;
+  const bool ok = owned_->commit();
+  owned_.reset();
   return ok;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "files/file_set.h"
 #include "files/replace_file.h"
 
 inline constexpr int kExitOk = 0;
@@ -16,6 +17,11 @@ inline constexpr int kExitUsage = 2;     // arguments the tool cannot act on
 // bitmaps, makecol and picture files work with no display.
 bool start_headless_allegro();
 
+// Whether the map file at `path` can be read: a regular file that opens.
+// Otherwise prints "PATH: Can't open file: reason" on stderr (the system's
+// reason, or "is a folder", "is a pipe", "is a device").
+bool map_file_opens(const std::string& path);
+
 // Loads `path` with the editor's reader. On failure prints "PATH: reason" on
 // stderr and returns false.
 bool open_map(const std::string& path);
@@ -23,6 +29,11 @@ bool open_map(const std::string& path);
 // "PATH: reason" on stderr for a map the reader refused, the reason being
 // error_code's message; a damaged file points to `check`.
 void tell_unreadable_map(const std::string& path);
+
+// The input file the tool is working on, named by the one message that has
+// no other way to know it ("out of memory"); open_map sets it.
+void set_file_in_hand(const std::string& path);
+const std::string& file_in_hand();
 
 // Makes layer `layer` the current one (the layer the side files and pictures
 // are made of). Prints "PATH: layer N does not exist" and returns false when
@@ -44,18 +55,26 @@ inline bool names_standard_output(const std::string& path) { return path == "-";
 // only when close() finds every byte written. An output dropped or failed
 // before that leaves whatever had the name untouched and no temporary; a
 // device or pipe at the name is written directly and never removed. Null
-// when the file cannot be created.
+// when the file cannot be created. A file opened in a set (open_in) is only
+// made complete by close(): it takes its name with the rest of the set, at
+// the set's commit().
 class OutputFile {
  public:
   static OutputFile open(const std::string& path);
-  FILE* get() const { return standard_ ? stdout : file_ ? file_->stream() : nullptr; }
+  static OutputFile open_in(files::FileSet& set, const std::string& path);
+  FILE* get() const { return standard_ ? stdout : file() ? file()->stream() : nullptr; }
   explicit operator bool() const { return get() != nullptr; }
   bool is_standard_output() const { return standard_; }
-  // Flushes, and puts a named file at its name; false when something was not
-  // written (the name then keeps what it held).
+  // Writes all n bytes; false on a short write (which also fails close()).
+  bool write(const void* data, size_t n);
+  // Flushes, and puts a named file at its name (or leaves it to its set);
+  // false when something was not written (the name then keeps what it held).
   bool close();
 
  private:
+  files::ReplaceFile* file() const { return owned_ ? owned_.get() : member_; }
+
   bool standard_ = false;
-  std::unique_ptr<files::ReplaceFile> file_;
+  std::unique_ptr<files::ReplaceFile> owned_;
+  files::ReplaceFile* member_ = nullptr;  // the set's
 };

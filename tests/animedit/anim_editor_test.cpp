@@ -12,6 +12,7 @@
 #include "anim/anim_list.h"
 #include "animedit/anim_screen_fixture.h"
 #include "platform/bitmap.h"
+#include "support/ctrl_keys.h"
 
 namespace {
 
@@ -447,5 +448,37 @@ TEST_F(AnimEditor, KeysTypedInTheFrameEditorAreGoneWhenTheAnimEditorResumes) {
     EXPECT_EQ(harness.steps_left(), 0u) << "the anim editor left on the second ESC only";
   }
 }
+
+// Every key of the editor pressed with Ctrl does nothing of what it does
+// alone: no edit, no copy, no move, no frame editor, nothing shown; the editor
+// is left by the plain ESC after it. The clipboard holds another anim than
+// the current one, so that a copy or a paste would show.
+class AnimEditorCtrlKeys : public AnimEditor,
+                           public ::testing::WithParamInterface<harness::CtrlCase> {};
+
+TEST_P(AnimEditorCtrlKeys, DoNothingOfWhatTheKeyDoesAlone) {
+  build_anims({{kAnimLoopF, 2, 11, {21, 22, 23}},
+               {kAnimPpFwd, 5, 12, {31, 32}},
+               {kAnimOnce, 1, 13, {41}},
+               {kAnimLoopR, 3, 14, {51, 52}}});
+  project.current_anim = 1;
+  harness.press(KEY_C).press(KEY_RIGHT);
+  const auto before = harness::press_with_ctrl(harness, GetParam().scancode, GetParam().shift);
+  harness.press(KEY_ESC);
+  run_anim_editor();
+  EXPECT_EQ(harness.steps_left(), 0u) << "it left on the plain ESC";
+  harness::expect_unchanged_since(*before);
+  EXPECT_TRUE(harness.alerts.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKey, AnimEditorCtrlKeys,
+    ::testing::Values(harness::CtrlCase{"g", KEY_G}, harness::CtrlCase{"esc", KEY_ESC},
+                      harness::CtrlCase{"1", KEY_1}, harness::CtrlCase{"f1", KEY_F1},
+                      harness::CtrlCase{"e", KEY_E}, harness::CtrlCase{"x", KEY_X},
+                      harness::CtrlCase{"c", KEY_C}, harness::CtrlCase{"v", KEY_V},
+                      harness::CtrlCase{"n", KEY_N}, harness::CtrlCase{"left", KEY_LEFT},
+                      harness::CtrlCase{"right", KEY_RIGHT}),
+    harness::case_name);
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "anim/anim_list.h"
 #include "animedit/anim_screen_fixture.h"
+#include "support/ctrl_keys.h"
 
 namespace {
 
@@ -385,5 +386,25 @@ TEST_F(FrameEditor, WithoutAnimsItDoesNotOpen) {
   EXPECT_EQ(project.frame_insert_pos, 3);
   EXPECT_TRUE(area_is(0, 0, 320, 200, kClear));
 }
+
+// ESC and G pressed with Ctrl do nothing: the grid stays, the screen too,
+// and the editor is left by the plain ESC after them.
+class FrameEditorCtrlKeys : public FrameEditor,
+                            public ::testing::WithParamInterface<harness::CtrlCase> {};
+
+TEST_P(FrameEditorCtrlKeys, DoNothingOfWhatTheKeyDoesAlone) {
+  edit({4, 5});
+  start();
+  const auto before = harness::press_with_ctrl(harness, GetParam().scancode, GetParam().shift);
+  harness.press(KEY_ESC);
+  EXPECT_TRUE(run_frame_editor());
+  EXPECT_EQ(harness.steps_left(), 0u) << "it left on the plain ESC";
+  harness::expect_unchanged_since(*before);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKey, FrameEditorCtrlKeys,
+                         ::testing::Values(harness::CtrlCase{"esc", KEY_ESC},
+                                           harness::CtrlCase{"g", KEY_G}),
+                         harness::case_name);
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "model/records.h"
 #include "platform/bitmap.h"
 #include "support/block_screen_fixture.h"
+#include "support/ctrl_keys.h"
 #include "support/harness.h"
 #include "support/screen_text.h"
 
@@ -420,5 +421,32 @@ TEST_F(BlockEditor, GapsOfTheButtonBarDoNothing) {
   EXPECT_TRUE(harness.dialogs.empty());
   EXPECT_TRUE(harness.alerts.empty());
 }
+
+// Every key of the editor pressed with Ctrl does nothing of what it does
+// alone: no edit, no step, no copy, no dialog or file selector, nothing shown,
+// and the editor is left by the plain ESC after it.
+class BlockEditorCtrlKeys : public BlockEditor,
+                            public ::testing::WithParamInterface<harness::CtrlCase> {};
+
+TEST_P(BlockEditorCtrlKeys, DoNothingOfWhatTheKeyDoesAlone) {
+  std::shared_ptr<harness::BeforeCtrlPress> before;
+  run([&](harness::ScriptedBackend& h) {
+    before = harness::press_with_ctrl(h, GetParam().scancode, GetParam().shift);
+  });
+  harness::expect_unchanged_since(*before);
+  EXPECT_TRUE(harness.alerts.empty());
+  EXPECT_TRUE(harness.dialogs.empty());
+  EXPECT_TRUE(harness.file_selects.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKey, BlockEditorCtrlKeys,
+    ::testing::Values(harness::CtrlCase{"g", KEY_G}, harness::CtrlCase{"esc", KEY_ESC},
+                      harness::CtrlCase{"1", KEY_1}, harness::CtrlCase{"f1", KEY_F1},
+                      harness::CtrlCase{"e", KEY_E}, harness::CtrlCase{"x", KEY_X},
+                      harness::CtrlCase{"c", KEY_C}, harness::CtrlCase{"v", KEY_V},
+                      harness::CtrlCase{"n", KEY_N}, harness::CtrlCase{"i", KEY_I},
+                      harness::CtrlCase{"left", KEY_LEFT}, harness::CtrlCase{"right", KEY_RIGHT}),
+    harness::case_name);
 
 }  // namespace

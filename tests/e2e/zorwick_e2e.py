@@ -935,3 +935,31 @@ def cells_text(width, height, cell):
 def cell_centre(n, size=16):
     """The screen position of the middle of cell n of a row or column."""
     return n * size + size // 2
+
+
+# --- a drag at a hand's speed -----------------------------------------------------
+
+
+def fast_stroke(win, start, end, seconds=0.4, moves=12, button=1):
+    """Holds a button from `start` to `end` in `seconds`, as a quick hand
+    drags: the press seen at the start, then `moves` even steps along the
+    straight line sent at an even pace by one xdotool run, not waiting for
+    the program to see each (it samples what its polls find, far apart);
+    then the end seen, and a last step of one pixel seen too, so that the
+    program has acted on the end before the release is sent. The pace is the
+    point of the stroke, so its steps are timed rather than waited for."""
+    win.focus()
+    win.move(*start)
+    win.press(button)
+    pause = "%.3f" % (seconds / moves)
+    steps = []
+    for i in range(1, moves + 1):
+        x = start[0] + (end[0] - start[0]) * i // moves
+        y = start[1] + (end[1] - start[1]) * i // moves
+        steps += ["sleep", pause, "mousemove", "--window", win.id, x, y]
+    xdotool(*steps, what=f"a drag from {start} to {end} in {seconds}s")
+    win.program.pointer_at = tuple(end)
+    win.move(*end)
+    x, y = end
+    win.move(x + 1 if x == 0 else x - 1, y)
+    win.release(button)

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "model/project.h"
 #include "platform/bitmap.h"
 #include "support/harness.h"
+#include "support/screen_text.h"
+#include "support/ctrl_keys.h"
 
 namespace {
 
@@ -329,6 +333,181 @@ TEST_F(GraphicEditorTest, GraphicZeroOrOutsideTheStoreOpensNothing) {
   open(8);
   for (int n : {0, 3, -1}) run_graphic_editor(n);
   EXPECT_EQ(harness.polls(), 0);
+}
+
+// Every key of the page pressed with Ctrl does nothing of what it does alone:
+// no shift of the pixels, no grid, no help, and only the plain ESC after it
+// ends the page.
+class GraphicEditorCtrlKeys : public GraphicEditorTest,
+                              public ::testing::WithParamInterface<harness::CtrlCase> {};
+
+TEST_P(GraphicEditorCtrlKeys, DoNothingOfWhatTheKeyDoesAlone) {
+  open(8);
+  const auto before = harness::press_with_ctrl(harness, GetParam().scancode, GetParam().shift);
+  leave();
+  run_graphic_editor(1);
+  EXPECT_EQ(harness.steps_left(), 0u) << "it left on the plain ESC";
+  harness::expect_unchanged_since(*before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKey, GraphicEditorCtrlKeys,
+    ::testing::Values(harness::CtrlCase{"g", KEY_G}, harness::CtrlCase{"f1", KEY_F1},
+                      harness::CtrlCase{"esc", KEY_ESC}, harness::CtrlCase{"left", KEY_LEFT},
+                      harness::CtrlCase{"right", KEY_RIGHT}, harness::CtrlCase{"up", KEY_UP},
+                      harness::CtrlCase{"down", KEY_DOWN}),
+    harness::case_name);
+
+// --- steps of the visit: Ctrl+Z, Ctrl+Y ------------------------------------------
+
+class GraphicSteps : public GraphicEditorTest {
+ protected:
+  void undo() { harness.press(KEY_Z, KB_CTRL_FLAG); }
+  void redo() { harness.press(KEY_Y, KB_CTRL_FLAG); }
+  void redo_with_shift_z() { harness.press(KEY_Z, KB_CTRL_FLAG | KB_SHIFT_FLAG); }
+  // Checks at the next poll that graphic 1 holds `want` and its magnified
+  // cells show it.
+  void expect_graphic(const Bytes* want, const char* what) {
+    harness.at_poll([this, want, what] {
+      EXPECT_EQ(graphic(1), *want) << what;
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+          ASSERT_TRUE(harness.area_is(x * 10, y * 10, 10, 10, pixel(1, x, y)[0]))
+              << what << ": cell " << x << ", " << y;
+    });
+  }
+  void keep_graphic(Bytes* into) {
+    harness.at_poll([this, into] { *into = graphic(1); });
+  }
+  // A stroke of the current colour, 0, over three cells.
+  void stroke() { harness.drag({cell(1, 1), cell(2, 1), cell(3, 2)}); }
+};
+
+// An edit of the page, scripted.
+struct StepCase {
+  const char* name;
+  std::function<void(harness::ScriptedBackend&)> edit;
+};
+
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+
+auto bar_press(int x) {
+  return [x](harness::ScriptedBackend& h) { h.click(x, kBarY); };
+}
+
+class GraphicStep : public GraphicSteps, public ::testing::WithParamInterface<StepCase> {};
+
+// Each edit of the page is one step: Ctrl+Z undoes it whole and redraws,
+// Ctrl+Y and Ctrl+Shift+Z redo it.
+TEST_P(GraphicStep, IsUndoneAndRedoneWhole) {
+  open(8);
+  const Bytes before = graphic(1);
+  Bytes after;
+  GetParam().edit(harness);
+  keep_graphic(&after);
+  undo();
+  expect_graphic(&before, "undone");
+  redo();
+  expect_graphic(&after, "redone");
+  undo();
+  redo_with_shift_z();
+  expect_graphic(&after, "redone with Ctrl+Shift+Z");
+  leave();
+  run_graphic_editor(1);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(graphic(1), after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, GraphicStep,
+    ::testing::Values(
+        // Over three cells, in the current colour 0.
+        StepCase{"stroke",
+                 [](harness::ScriptedBackend& h) {
+                   h.drag({{15, 15}, {25, 15}, {35, 25}});
+                 }},
+        StepCase{"clear", bar_press(kClrX)}, StepCase{"flip_h", bar_press(kFlhX)},
+        StepCase{"flip_v", bar_press(kFlvX)}, StepCase{"rotate", bar_press(kRotX)},
+        StepCase{"shift", [](harness::ScriptedBackend& h) { h.press(KEY_RIGHT); }}),
+    harness::case_name);
+
+// Steps go back and forth in order; a new edit drops the steps undone
+// before it; Ctrl+Z and Ctrl+Y with no step left change nothing.
+TEST_F(GraphicSteps, GoBackAndForthInOrderAndANewEditDropsTheUndone) {
+  open(8);
+  const Bytes start = graphic(1);
+  Bytes stroked, flipped, cleared;
+  stroke();
+  keep_graphic(&stroked);
+  press_button(kFlhX);
+  keep_graphic(&flipped);
+  undo();
+  expect_graphic(&stroked, "the flip undone");
+  undo();
+  expect_graphic(&start, "the stroke undone");
+  undo();
+  expect_graphic(&start, "nothing more to undo");
+  redo();
+  expect_graphic(&stroked, "the stroke redone");
+  press_button(kClrX);
+  keep_graphic(&cleared);
+  redo();
+  expect_graphic(&cleared, "the flip is gone");
+  undo();
+  expect_graphic(&stroked, "the clear undone");
+  leave();
+  run_graphic_editor(1);
+  EXPECT_NE(stroked, start);
+  EXPECT_NE(flipped, stroked);
+}
+
+// Revert keeps its meaning, the graphic as the visit found it, and is a
+// step of its own: Ctrl+Z brings back what it reverted. A Revert that
+// changes nothing is no step.
+TEST_F(GraphicSteps, RevertIsAStepThatCtrlZUndoes) {
+  open(8);
+  const Bytes start = graphic(1);
+  Bytes stroked;
+  stroke();
+  keep_graphic(&stroked);
+  press_button(kRevertX);
+  expect_graphic(&start, "reverted");
+  undo();
+  expect_graphic(&stroked, "the revert undone");
+  press_button(kRevertX);
+  press_button(kRevertX);  // already as found: no step
+  undo();
+  expect_graphic(&stroked, "the second revert undone");
+  undo();
+  expect_graphic(&start, "the stroke undone");
+  leave();
+  run_graphic_editor(1);
+  EXPECT_NE(stroked, start);
+}
+
+TEST_F(GraphicSteps, TheHelpPageNamesTheKeys) {
+  open(8);
+  bool shown = false;
+  harness.key_down(KEY_F1).at_poll(
+      [&] { shown = harness::text_at(10 + 16, 10 + 160, "Ctrl+Z = undo, Ctrl+Y = redo", 0, 255); });
+  harness.key_up(KEY_F1);
+  leave();
+  run_graphic_editor(1);
+  EXPECT_TRUE(shown);
+}
+
+// The steps belong to one visit: the next visit starts with none.
+TEST_F(GraphicSteps, ANewVisitHasNoStepsToUndo) {
+  open(8);
+  stroke();
+  leave();
+  run_graphic_editor(1);
+  const Bytes stroked = graphic(1);
+  harness.idle();  // the wait for the button to be up, on entry
+  undo();
+  leave();
+  run_graphic_editor(1);
+  EXPECT_EQ(graphic(1), stroked);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/bitmap.h"
 #include "support/harness.h"
 #include "support/screen_text.h"
+#include "support/ctrl_keys.h"
 
 namespace {
 
@@ -218,6 +219,16 @@ TEST_F(GraphicsManagerTest, LeavingDrawsTheBlockEditorWithItsStripUnderTheTopBar
   EXPECT_EQ(harness.steps_left(), 3u) << "it left when ESC went up";
   EXPECT_EQ(harness.pixel(200, 17), kPaper) << "the top bar reaches row bh + 1";
   EXPECT_TRUE(harness.area_is(0, 18, 16, 16, 3)) << "block 0 (graphic 0) in the strip at bh + 2";
+}
+
+// Ctrl+ESC does not leave: only the plain ESC after it does.
+TEST_F(GraphicsManagerTest, CtrlEscDoesNotLeave) {
+  open(6);
+  const auto before = harness::press_with_ctrl(harness, KEY_ESC, false);
+  leave();
+  run_graphics_manager();
+  EXPECT_EQ(harness.steps_left(), 0u) << "it left on the plain ESC";
+  harness::expect_unchanged_since(*before);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "anim/anim_engine.h"
 #include "animedit/anim_screen_fixture.h"
+#include "support/ctrl_keys.h"
 
 namespace {
 
@@ -187,5 +188,26 @@ TEST_F(AnimPreview, WithoutAnimsItReturnsAtOnceAndKeepsTheSpeed) {
     EXPECT_EQ(harness.vsyncs, 0);
   }
 }
+
+// The preview's keys pressed with Ctrl do nothing: the speed stays and only
+// the plain ESC after them ends it. (The picture moves of its own.)
+class PreviewCtrlKeys : public AnimPreview,
+                        public ::testing::WithParamInterface<harness::CtrlCase> {};
+
+TEST_P(PreviewCtrlKeys, DoNothingOfWhatTheKeyDoesAlone) {
+  one_fast_anim();
+  project.preview_speed = 2;
+  harness::press_with_ctrl(harness, GetParam().scancode, GetParam().shift, false);
+  harness.press(KEY_ESC);
+  run_anim_preview();
+  EXPECT_EQ(project.preview_speed, 2);
+  EXPECT_EQ(harness.steps_left(), 0u) << "it ended on the plain ESC";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKey, PreviewCtrlKeys,
+                         ::testing::Values(harness::CtrlCase{"left", KEY_LEFT},
+                                           harness::CtrlCase{"right", KEY_RIGHT},
+                                           harness::CtrlCase{"esc", KEY_ESC}),
+                         harness::case_name);
 
 }  // namespace

@@ -6,16 +6,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "editor_fixture.h"
 #include "model/map_file.h"
 #include "model/map_file_fixture.h"
+#include "support/ctrl_keys.h"
 #include "model/project.h"
 #include "model/records.h"
 #include "platform/bitmap.h"
@@ -336,7 +340,9 @@ TEST_F(Strokes, AStrokeIsOneUndoStepAndASecondUndoRedoes) {
   run_then_quit();
 
   EXPECT_EQ(painted[0], "1441111111111111");
-  EXPECT_EQ(painted[1], "1141111114111111");
+  // The jump from (2, 1) to (9, 1) between two samples paints every cell
+  // between them.
+  EXPECT_EQ(painted[1], "1144444444111111");
   EXPECT_EQ(undone, before);
   EXPECT_EQ(layer_rows(), painted);
   EXPECT_TRUE(cell_is(2, 1, block_colour(4)));
@@ -469,7 +475,8 @@ TEST_F(MapEditor, HelpPageShowsWhileF1IsHeldAndTheScreenComesBack) {
   harness.key_down(KEY_F1)
       .at_poll([&] {
         shown = text_at(10 + 34, 10 + 10, "Hotkeys for Map Editor screen") &&
-                text_at(10 + 16, 10 + 160, "SHIFT + Arrow keys = Move 1 screen");
+                text_at(10 + 16, 10 + 160, "SHIFT + Arrow keys = Move 1 screen") &&
+                text_at(10 + 16, 10 + 170, "Ctrl + Z = Undo, Y = Redo, S = Save");
       })
       .key_up(KEY_F1);
   run_then_quit();
@@ -514,6 +521,61 @@ TEST_F(MapEditor, ShiftDDumpsTheWholeLayerAndRedrawsTheEditor) {
   // The "This may take a long time..." line is gone again.
   EXPECT_TRUE(cell_is(0, 0, block_colour(pattern_block(0, 0))));
 }
+
+// --- keys with Ctrl ---------------------------------------------------------------
+
+// Every key of the editor's tables pressed with Ctrl does nothing of what it
+// does alone: no change of the map, the view, the current block or layer or
+// the grid, nothing shown while it is held, no question, no sub-screen, no
+// file, and the undo copy is still there (Shift+Z with Ctrl undoes nothing).
+// The scene is set so that each key alone would show: a view that can move
+// every way, a second layer that is current, an anim, a stroke to undo, and
+// the pointer over a cell of another block than the current one.
+class CtrlKeys : public MapEditor, public ::testing::WithParamInterface<harness::CtrlCase> {};
+
+TEST_P(CtrlKeys, DoNothingOfWhatTheKeyDoesAlone) {
+  InScratchDir dir;
+  const size_t cells = static_cast<size_t>(project.map_width) * project.map_height;
+  project.layers[1].reset(new int16_t[cells]);
+  std::copy_n(project.layers[0].get(), cells, project.layers[1].get());
+  project.current_layer = 1;
+  editor_test::add_anim(7, {8, 9});
+  cell(10, 9) = anim_cell(0);
+  project.view_x = project.view_y = 5;
+  project.current_block = 5;
+  harness.drag_cells({{2, 2}, {3, 2}}, 16, 16);
+  harness.move(8 * 16 + 4, 6 * 16 + 4);
+  const auto before = harness::press_with_ctrl(harness, GetParam().scancode, GetParam().shift);
+  run_then_quit();
+
+  harness::expect_unchanged_since(*before);
+  EXPECT_EQ(harness.steps_left(), 1u) << "it quit at the last ESC, on its press";
+  ASSERT_EQ(harness.alerts.size(), 1u);
+  EXPECT_EQ(harness.alerts[0], quit_question);
+  EXPECT_TRUE(harness.dialogs.empty());
+  EXPECT_TRUE(harness.file_selects.empty());
+  EXPECT_FALSE(std::filesystem::exists("scrndump.tga"));
+  EXPECT_EQ(cell(7, 7), block_cell(5)) << "the stroke is still there";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryRow, CtrlKeys,
+    ::testing::Values(
+        harness::CtrlCase{"comma", KEY_COMMA}, harness::CtrlCase{"stop", KEY_STOP},
+        harness::CtrlCase{"slash", KEY_SLASH}, harness::CtrlCase{"f1", KEY_F1},
+        harness::CtrlCase{"2", KEY_2}, harness::CtrlCase{"i", KEY_I}, harness::CtrlCase{"3", KEY_3},
+        harness::CtrlCase{"8", KEY_8}, harness::CtrlCase{"9", KEY_9}, harness::CtrlCase{"0", KEY_0},
+        harness::CtrlCase{"g", KEY_G}, harness::CtrlCase{"r", KEY_R}, harness::CtrlCase{"p", KEY_P},
+        harness::CtrlCase{"a", KEY_A}, harness::CtrlCase{"esc", KEY_ESC},
+        harness::CtrlCase{"left", KEY_LEFT}, harness::CtrlCase{"right", KEY_RIGHT},
+        harness::CtrlCase{"up", KEY_UP}, harness::CtrlCase{"down", KEY_DOWN},
+        harness::CtrlCase{"d", KEY_D}, harness::CtrlCase{"f", KEY_F},
+        harness::CtrlCase{"shift_left", KEY_LEFT, true},
+        harness::CtrlCase{"shift_right", KEY_RIGHT, true},
+        harness::CtrlCase{"shift_up", KEY_UP, true},
+        harness::CtrlCase{"shift_down", KEY_DOWN, true}, harness::CtrlCase{"shift_d", KEY_D, true},
+        harness::CtrlCase{"shift_f", KEY_F, true}, harness::CtrlCase{"shift_z", KEY_Z, true}),
+    harness::case_name);
 
 // --- load and save ------------------------------------------------------------------
 
@@ -642,6 +704,155 @@ INSTANTIATE_TEST_SUITE_P(
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
       return name;
     });
+
+// --- Ctrl+S ---------------------------------------------------------------------------
+
+// The cells of layer 0 of the map file at `path`, read with the model's reader
+// into the project.
+std::vector<int16_t> saved_cells(const std::string& path) {
+  reset_project();
+  map_test::set_map_file_name(path);
+  if (load_map() != 0) return {};
+  return std::vector<int16_t>(project.layers[0].get(),
+                              project.layers[0].get() + layer_cell_count());
+}
+
+// A map loaded through the question is its own file: Ctrl+S saves over it
+// without a selector, keeping the file before under the backup name, and
+// editing goes on. Ctrl+Shift+S is no save.
+TEST_F(MapEditor, CtrlSSavesTheLoadedMapOverItsOwnFileWithoutAsking) {
+  InScratchDir dir;
+  map_test::set_map_file_name(dir / "mine.fmp");
+  project.current_block = 4;
+  ASSERT_EQ(save_map(), SaveResult::kSaved);
+  const map_test::Bytes loaded = map_test::read_file(dir / "mine.fmp");
+  reset_project();
+  harness.answer_alert(2);  // LOAD
+  harness.answer_file_select(dir / "mine.fmp");
+
+  harness.drag_cells({{1, 0}}, 16, 16);
+  harness.press(KEY_S, KB_CTRL_FLAG | KB_SHIFT_FLAG);
+  harness.at_poll([&] { EXPECT_EQ(map_test::read_file(dir / "mine.fmp"), loaded); });
+  harness.press(KEY_S, KB_CTRL_FLAG);
+  harness.at_poll([&] { EXPECT_EQ(map_test::read_file(dir / "mine.BAK"), loaded); });
+  harness.drag_cells({{2, 0}}, 16, 16);
+  harness.press(KEY_S, KB_CTRL_FLAG);
+  run_then_quit();
+
+  ASSERT_EQ(harness.file_selects.size(), 1u) << "only the load's";
+  ASSERT_EQ(harness.alerts.size(), 2u);
+  EXPECT_EQ(harness.alerts[1], quit_question);
+  EXPECT_EQ(std::string(project.map_file_name), dir / "mine.fmp");
+  const std::vector<int16_t> saved = saved_cells(dir / "mine.fmp");
+  ASSERT_EQ(saved.size(), 40u * 30u);
+  EXPECT_EQ(saved[1], block_cell(4));
+  EXPECT_EQ(saved[2], block_cell(4));
+  const std::vector<int16_t> backup = saved_cells(dir / "mine.BAK");
+  ASSERT_EQ(backup.size(), 40u * 30u);
+  EXPECT_EQ(backup[1], block_cell(4)) << "the backup is the first Ctrl+S";
+  EXPECT_NE(backup[2], block_cell(4));
+}
+
+// A Ctrl+S that writes nothing is told as SAVE's is, and editing goes on
+// with the map, its name and the file on disk as they were; once the cause
+// is gone, Ctrl+S saves.
+struct FailedCtrlSaveCase {
+  const char* name;
+  void (*spoil)(const std::string& dir);
+  void (*mend)(const std::string& dir);
+  AlertLines (*told)();
+};
+
+void PrintTo(const FailedCtrlSaveCase& c, std::ostream* os) { *os << c.name; }
+
+class FailedCtrlSave : public MapEditor,
+                       public ::testing::WithParamInterface<FailedCtrlSaveCase> {};
+
+TEST_P(FailedCtrlSave, IsToldAndEditingGoesOn) {
+  InScratchDir dir;
+  map_test::set_map_file_name(dir / "old.fmp");
+  ASSERT_EQ(save_map(), SaveResult::kSaved);
+  project.has_map_file = true;
+  const map_test::Bytes old_file = map_test::read_file(dir / "old.fmp");
+  cell(0, 0) = block_cell(9);
+  GetParam().spoil(dir / "");
+
+  harness.idle().press(KEY_S, KB_CTRL_FLAG);
+  harness.answer_alert(1);
+  harness.at_poll([&] {
+    EXPECT_EQ(map_test::read_file(dir / "old.fmp"), old_file);
+    EXPECT_TRUE(cell_is(0, 0, block_colour(9))) << "the editor is drawn again after the alert";
+    GetParam().mend(dir / "");
+  });
+  harness.press(KEY_S, KB_CTRL_FLAG);
+  run_then_quit();
+
+  ASSERT_EQ(harness.alerts.size(), 2u);
+  const AlertLines why = GetParam().told();
+  EXPECT_EQ(harness.alerts[0],
+            alert_call(why.line(0), why.line(1), why.line(2), "&OK", nullptr, 'o', 0));
+  EXPECT_EQ(harness.alerts[1], quit_question);
+  EXPECT_TRUE(harness.file_selects.empty());
+  EXPECT_EQ(project.error_code, kErrNone);
+  EXPECT_EQ(std::string(project.map_file_name), dir / "old.fmp");
+  const std::vector<int16_t> saved = saved_cells(dir / "old.fmp");
+  ASSERT_FALSE(saved.empty());
+  EXPECT_EQ(saved[0], block_cell(9)) << "the second Ctrl+S saved";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MapEditor, FailedCtrlSave,
+    ::testing::Values(FailedCtrlSaveCase{
+                          "a_folder_at_the_backup_name",
+                          [](const std::string& dir) {
+                            std::filesystem::create_directory(dir + "old.BAK");
+                          },
+                          [](const std::string& dir) { std::filesystem::remove(dir + "old.BAK"); },
+                          [] { return error_alert(kErrBackup); }},
+                      FailedCtrlSaveCase{"too_little_to_save",
+                                         [](const std::string&) { project.colour_map.reset(); },
+                                         [](const std::string&) {
+                                           project.colour_map =
+                                               std::make_unique<uint8_t[]>(kColourMapSize);
+                                         },
+                                         nothing_to_save_alert}),
+    harness::case_name);
+
+// A new project has no file of its own, even where the name of the one
+// before is still offered: Ctrl+S asks with SAVE's selector (as often as it
+// is cancelled) and never saves over the file of the project before. Once
+// saved, the project's file is the one chosen.
+TEST_F(MapEditor, CtrlSOnANewProjectAsksForANameWithSavesSelector) {
+  InScratchDir dir;
+  map_test::set_map_file_name(dir / "before.fmp");
+  ASSERT_EQ(save_map(), SaveResult::kSaved);
+  project.has_map_file = true;
+  const map_test::Bytes before = map_test::read_file(dir / "before.fmp");
+
+  harness.click(10, 188);  // NEW
+  harness.answer_alert(1);
+  harness.answer_alert(1);  // NEW in the question
+  harness.answer_mode_select(320, 200, 8);
+  harness.answer_dialog([](DIALOG*) { return 5; });  // &OK to the preset sizes
+  harness.press(KEY_S, KB_CTRL_FLAG);
+  harness.cancel_file_select();
+  harness.press(KEY_S, KB_CTRL_FLAG);
+  harness.answer_file_select(dir / "new.fmp");
+  harness.press(KEY_S, KB_CTRL_FLAG);
+  run_then_quit();
+
+  ASSERT_EQ(harness.file_selects.size(), 2u) << "the third Ctrl+S did not ask";
+  for (const harness::FileSelectCall& asked : harness.file_selects) {
+    EXPECT_EQ(asked.message, "Save a zorwick file:");
+    EXPECT_EQ(asked.path, dir / "before.fmp");
+    EXPECT_EQ(asked.ext, "FMP");
+  }
+  EXPECT_EQ(map_test::read_file(dir / "before.fmp"), before);
+  EXPECT_FALSE(std::filesystem::exists(dir / "before.BAK"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "new.BAK")) << "the third Ctrl+S saved over it";
+  EXPECT_EQ(std::string(project.map_file_name), dir / "new.fmp");
+  EXPECT_EQ(saved_cells(dir / "new.fmp").size(), 100u * 100u);
+}
 
 // A name too long to keep is refused before anything is read: the open
 // project is not touched, from the LOAD button and from the LOAD answer of

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 
 #include "editor_fixture.h"
 #include "mapedit/map_view.h"
@@ -155,6 +156,160 @@ TEST_F(Paint, AStampHangingOffTheMapWritesOnlyTheCellsOnIt) {
   EXPECT_EQ(layer_rows()[7], "1111111111111156");
   EXPECT_TRUE(cell_is(16, 6, 0));
   EXPECT_TRUE(cell_is(16, 7, 0));
+}
+
+// --- the line between two samples of a stroke ---------------------------------
+
+struct LineCase {
+  const char* name;
+  harness::Point from, to;  // screen cells
+  std::function<void()> setup;
+  Rows painted;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+class PaintLine : public Paint, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(PaintLine, PaintsEveryCellBetweenTheTwoSamples) {
+  project.current_block = 4;
+  if (GetParam().setup) GetParam().setup();
+  const harness::Point from = GetParam().from, to = GetParam().to;
+  paint_line(from.x * 16 + 8, from.y * 16 + 8, to.x * 16 + 3, to.y * 16 + 12);
+  EXPECT_EQ(layer_rows(), GetParam().painted);
+  // Every cell is drawn as it now is; the anim shows its reference block.
+  const Rows now = layer_rows();
+  for (int row = 0; row < 8; ++row)
+    for (int column = 0; column < 16; ++column) {
+      const char c = now[row][column];
+      ASSERT_TRUE(cell_is(column, row, block_colour(c == 'a' ? 5 : c - '0')))
+          << column << ", " << row;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PaintLine,
+    ::testing::Values(LineCase{"across",
+                               {1, 1},
+                               {12, 1},
+                               nullptr,
+                               {
+                                   "1111111111111111",
+                                   "1444444444444111",
+                                   "1111111111111111",
+                                   "1111111111111111",
+                                   "1111111111111111",
+                                   "1111111111111111",
+                                   "1111111111111111",
+                                   "1111111111111111",
+                               }},
+                      LineCase{"shallow_slope_backwards",
+                               {10, 6},
+                               {0, 2},
+                               nullptr,
+                               {
+                                   "1111111111111111",
+                                   "1111111111111111",
+                                   "4411111111111111",
+                                   "1144111111111111",
+                                   "1111444111111111",
+                                   "1111111441111111",
+                                   "1111111114411111",
+                                   "1111111111111111",
+                               }},
+                      LineCase{"steep",
+                               {3, 0},
+                               {5, 7},
+                               nullptr,
+                               {
+                                   "1114111111111111",
+                                   "1114111111111111",
+                                   "1111411111111111",
+                                   "1111411111111111",
+                                   "1111411111111111",
+                                   "1111411111111111",
+                                   "1111141111111111",
+                                   "1111141111111111",
+                               }},
+                      // Only the cells on the map: past its right edge, the line goes on
+                      // where there is no map.
+                      LineCase{"off_the_right_edge",
+                               {12, 0},
+                               {19, 7},
+                               nullptr,
+                               {
+                                   "1111111111114111",
+                                   "1111111111111411",
+                                   "1111111111111141",
+                                   "1111111111111114",
+                                   "1111111111111111",
+                                   "1111111111111111",
+                                   "1111111111111111",
+                                   "1111111111111111",
+                               }},
+                      // Rows of the panel are passed over: the line comes back onto the map.
+                      LineCase{"out_of_the_panel",
+                               {2, 11},
+                               {2, 5},
+                               nullptr,
+                               {
+                                   "1111111111111111",
+                                   "1111111111111111",
+                                   "1111111111111111",
+                                   "1111111111111111",
+                                   "1111111111111111",
+                                   "1141111111111111",
+                                   "1141111111111111",
+                                   "1141111111111111",
+                               }},
+                      LineCase{"an_anim",
+                               {0, 0},
+                               {3, 3},
+                               [] {
+                                 add_anim(5, {6, 7});
+                                 project.current_anim = 0;
+                               },
+                               {
+                                   "a111111111111111",
+                                   "1a11111111111111",
+                                   "11a1111111111111",
+                                   "111a111111111111",
+                                   "1111111111111111",
+                                   "1111111111111111",
+                                   "1111111111111111",
+                                   "1111111111111111",
+                               }},
+                      // A stamp at every cell of the line, wherever it fits.
+                      LineCase{"a_brush",
+                               {1, 1},
+                               {9, 1},
+                               [] {
+                                 set_brush(2, 2, 2, "5006");
+                                 project.current_brush = 2;
+                               },
+                               {
+                                   "1111111111111111",
+                                   "1555555555111111",
+                                   "1166666666611111",
+                                   "1111111111111111",
+                                   "1111111111111111",
+                                   "1111111111111111",
+                                   "1111111111111111",
+                                   "1111111111111111",
+                               }}),
+    harness::case_name);
+
+TEST_F(Paint, ALinesFirstCellPaintedLastIsLeftAlone) {
+  project.current_block = 4;
+  paint_cell(2, 1);
+  cell(2, 1) = block_cell(9);
+  paint_line(2 * 16 + 8, 16 + 8, 5 * 16 + 8, 16 + 8);
+  EXPECT_EQ(layer_rows()[1], "1194441111111111");
+  // A line that starts elsewhere paints its first cell too.
+  paint_line(2 * 16 + 8, 16 + 8, 2 * 16 + 8, 3 * 16 + 8);
+  EXPECT_EQ(layer_rows()[1], "1144441111111111");
+  EXPECT_EQ(layer_rows()[2], "1141111111111111");
+  EXPECT_EQ(layer_rows()[3], "1141111111111111");
 }
 
 // --- undo ------------------------------------------------------------------

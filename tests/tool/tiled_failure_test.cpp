@@ -50,10 +50,12 @@ TEST_F(TiledFailure, AMapFileCutShortIsNeverLeftAndAnEarlierOneStays) {
     const std::string out = dir_ / name;
     const std::vector<std::string> files = {"big-graphics.png", "big-tiles.png", "big.fmp"};
 
+    const std::vector<std::string> before = listing(dir_.path());
     tool_test::Run r = tool(command, out, true);
     EXPECT_NE(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("not written"), std::string::npos) << r.out;
-    EXPECT_EQ(listing(dir_.path()), files) << "no map file, no temporary left";
+    // The pictures and the map take their names together: none of them.
+    EXPECT_EQ(listing(dir_.path()), before) << "no file of the set, no temporary left";
 
     r = tool(command, out, false);
     ASSERT_EQ(r.status, 0) << r.out;
