@@ -205,7 +205,11 @@ class Converter {
   }
 
   // A map to-tmx or to-json wrote: its first tileset "blocks" names each
-  // block's graphics, and "graphics" shows them raw.
+  // block's graphics, and "graphics" shows them raw. Each is told by its own
+  // tiles' properties, not by the tile count: Tiled, saving the map, rounds
+  // that up to the picture's cells. Our tiles are the run of block tiles
+  // (each with "bg") from tile 0, then the run of anim tiles (each with
+  // "anim"); any tile after them is an ordinary tile of the picture.
   void find_our_tilesets() {
     const TiledTilesetInfo* blocks = nullptr;
     const TiledTilesetInfo* graphics = nullptr;
@@ -219,16 +223,22 @@ class Converter {
     ours_ = true;
     blocks_set_ = blocks;
     graphics_set_ = graphics;
-    our_blocks_ = blocks->tile_count;
-    for (const auto& [id, tile] : blocks->tiles)
-      if (find_value(tile.properties, "anim")) {
-        our_blocks_ = id;
-        break;
-      }
+    const auto run_of = [&](int from, const char* property) {
+      int n = from;
+      for (auto it = blocks->tiles.find(from);
+           it != blocks->tiles.end() && it->first == n && find_value(it->second.properties, property);
+           ++it)
+        ++n;
+      return n - from;
+    };
+    our_blocks_ = run_of(0, "bg");
     if (our_blocks_ < 1 || our_blocks_ > kMaxBlocks || blocks->tile_count < our_blocks_)
       refuse(blocks->where + ": " + std::to_string(our_blocks_) + " block tiles");
-    our_anims_ = blocks->tile_count - our_blocks_;
+    our_anims_ = run_of(our_blocks_, "anim");
     if (our_anims_ > kMaxAnims) refuse(blocks->where + ": more than 2,048 anim tiles");
+    if (blocks->tile_count < our_blocks_ + our_anims_)
+      refuse(blocks->where + ": tilecount " + std::to_string(blocks->tile_count) + " below its " +
+             std::to_string(our_blocks_ + our_anims_) + " block and anim tiles");
   }
 
   int map_int(const char* name, int lo, int hi, int fallback) {
@@ -302,7 +312,12 @@ class Converter {
     const RgbaPicture pic = decoded(gs, picture_path(gs));
     const int w = doc_.tile_width, h = doc_.tile_height;
     const int columns = pic.width / w;
-    const int count = gs.tile_count;
+    // The count to-tmx wrote; a map written before it said so has the
+    // tileset's own.
+    const int count = map_int("graphic_count", 1, INT16_MAX, gs.tile_count);
+    if (gs.tile_count >= 0 && count > gs.tile_count)
+      refuse("map property graphic_count " + std::to_string(count) + " is more than " + gs.where +
+             "'s " + std::to_string(gs.tile_count) + " tiles");
     if (count < 1 || count > graphics_capacity())
       refuse(gs.where + ": " + std::to_string(count) + " graphics; the store holds 1 to " +
              std::to_string(graphics_capacity()) + " of this size");
