@@ -1,0 +1,111 @@
+"""Tiled maps of many shapes converted by from-tmx and drawn by
+`zorwick-tool render --layers ... --block0-empty` look as tmxrasterizer
+draws them, at every depth: tiles with holes stacked over other layers
+keep their holes. The maps and their pictures are made here (Python and
+ImageMagick). Channel values are multiples of 8 below 64 where every depth
+is compared, so that 15 and 16 bits and the 6-bit palette of depth 8 hold
+them exactly. No display is needed: Qt draws offscreen."""
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+import zorwick_e2e as e2e  # noqa: E402
+
+DEPTHS = [8, 15, 16, 24, 32]
+
+
+class Tools:
+    def __init__(self, t):
+        self.t = t
+        self.env = dict(os.environ, QT_QPA_PLATFORM="offscreen",
+                        XDG_RUNTIME_DIR=t.path("runtime"))
+        os.makedirs(t.path("runtime"), mode=0o700, exist_ok=True)
+
+    def run(self, *args, check=True):
+        return e2e.run_command(list(args), cwd=self.t.dir, env=self.env, check=check)
+
+    def rgba(self, path):
+        """Width, height and the 8-bit RGBA bytes of a picture."""
+        size = self.run("identify", "-format", "%w %h", path).stdout.split()
+        raw = subprocess.run(["convert", self.t.path(path), "-depth", "8", "rgba:-"],
+                                 capture_output=True, check=True).stdout
+        return int(size[0]), int(size[1]), raw
+
+
+def differing(a, b, tolerance):
+    """How many pixels differ: both transparent is the same, else the alpha
+    must be equal and each colour channel within `tolerance`."""
+    (aw, ah, ap), (bw, bh, bp) = a, b
+    if (aw, ah) != (bw, bh):
+        return f"{aw} x {ah} against {bw} x {bh}"
+    bad = 0
+    for i in range(0, len(ap), 4):
+        pa, pb = ap[i:i + 4], bp[i:i + 4]
+        if pa[3] == 0 and pb[3] == 0:
+            continue
+        if pa[3] != pb[3] or any(abs(pa[k] - pb[k]) > tolerance for k in range(3)):
+            bad += 1
+    return bad
+
+
+def renders_as_tiled(tools, tmx, layers, depths=DEPTHS, tolerance=0):
+    """from-tmx at each depth, then the stacked render of every layer, equal
+    to tmxrasterizer's picture of the map."""
+    ref = f"{tmx}.tiled.png"
+    tools.run("tmxrasterizer", tmx, ref)
+    expected = tools.rgba(ref)
+    for depth in depths:
+        fmp, png = f"{tmx}.{depth}.fmp", f"{tmx}.{depth}.png"
+        tools.run(e2e.ZORWICK_TOOL, "from-tmx", tmx, fmp, "--depth", str(depth))
+        tools.run(e2e.ZORWICK_TOOL, "render", fmp, png, "--layers",
+                  ",".join(map(str, range(layers))), "--block0-empty")
+        bad = differing(tools.rgba(png), expected, tolerance)
+        if bad:
+            e2e.fail(f"{tmx} at depth {depth}: {bad} pixels differ from tmxrasterizer's")
+
+
+def tmx(tileset, width, height, layers, extra_map="", layer_attrs=None):
+    """A TMX map of 16 x 16 tiles; `layers` maps a name to its CSV GIDs,
+    `layer_attrs` a name to its attributes (width, height, offsets)."""
+    layer_attrs = layer_attrs or {}
+    text = ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            f'<map version="1.8" orientation="orthogonal" renderorder="right-down" '
+            f'width="{width}" height="{height}" tilewidth="16" tileheight="16" infinite="0"'
+            f'{extra_map}>\n{tileset}')
+    for i, (name, gids) in enumerate(layers.items()):
+        attrs = layer_attrs.get(name, f'width="{width}" height="{height}"')
+        text += (f' <layer id="{i + 1}" name="{name}" {attrs}>\n  <data encoding="csv">'
+                 + ",".join(map(str, gids)) + "</data>\n </layer>\n")
+    return text + "</map>\n"
+
+
+def overlay_holes(tools, t):
+    """Ground, then trees and rocks with transparent edges over it, and a
+    layer of rocks over the trees."""
+    tools.run("convert", "-size", "64x16", "xc:none", "+antialias",
+              "-fill", "rgb(16,40,8)", "-draw", "rectangle 0,0 15,15",
+              "-fill", "rgb(48,56,0)", "-draw", "rectangle 2,2 5,5",
+              "-fill", "rgb(0,48,16)", "-draw", "circle 23,7 23,2",
+              "-fill", "rgb(40,24,8)", "-draw", "rectangle 22,10 24,15",
+              "-fill", "rgb(32,32,40)", "-draw", "polygon 33,15 40,4 46,15",
+              "-fill", "rgb(56,8,24)", "-draw", "rectangle 52,4 59,7", "overlay.png")
+    tileset = (' <tileset firstgid="1" name="overlay" tilewidth="16" tileheight="16" '
+               'tilecount="4" columns="4">\n  <image source="overlay.png" width="64" '
+               'height="16"/>\n </tileset>\n')
+    w, h = 6, 4
+    ground = [0 if (x + y) % 5 == 4 else 1 for y in range(h) for x in range(w)]
+    trees = [2 if (x * 3 + y) % 4 == 0 else 0 for y in range(h) for x in range(w)]
+    rocks = [[0, 3, 4][(x + 2 * y) % 3] for y in range(h) for x in range(w)]
+    t.write("overlay.tmx", tmx(tileset, w, h, {"ground": ground, "trees": trees,
+                                              "rocks": rocks}))
+    renders_as_tiled(tools, "overlay.tmx", 3)
+
+
+def test(t):
+    e2e.require_tools("tiled", "tmxrasterizer", "convert", "identify")
+    tools = Tools(t)
+    overlay_holes(tools, t)
+
+
+e2e.main(test)
