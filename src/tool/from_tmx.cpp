@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -196,11 +197,28 @@ class Converter {
     if (doc_.layers.empty()) refuse("no tile layer");
     if (doc_.layers.size() > kMaxTileLayers)
       refuse(std::to_string(doc_.layers.size()) + " tile layers: a map file holds at most 8");
-    for (const TiledLayerInfo& l : doc_.layers)
-      if (l.width != doc_.width || l.height != doc_.height)
+    // A layer smaller than the map is padded with empty cells; one offset by
+    // whole cells is moved by them. What would fall outside the map is
+    // refused rather than cut off.
+    for (const TiledLayerInfo& l : doc_.layers) {
+      const double cx = l.offset_x / doc_.tile_width, cy = l.offset_y / doc_.tile_height;
+      if (!std::isfinite(cx) || !std::isfinite(cy) || cx != std::floor(cx) ||
+          cy != std::floor(cy) || std::fabs(cx) > kMaxMapSide || std::fabs(cy) > kMaxMapSide)
+        refuse("layer " + quoted(l.name) + " is offset by " + number_text(l.offset_x) + ", " +
+               number_text(l.offset_y) + " pixels: only whole cells of " +
+               std::to_string(doc_.tile_width) + " x " + std::to_string(doc_.tile_height) +
+               " pixels convert");
+      const int x = static_cast<int>(cx), y = static_cast<int>(cy);
+      if (x < 0 || y < 0 || int64_t{x} + l.width > doc_.width ||
+          int64_t{y} + l.height > doc_.height)
         refuse("layer " + quoted(l.name) + " is " + std::to_string(l.width) + " x " +
                std::to_string(l.height) + " tiles, the map " + std::to_string(doc_.width) + " x " +
-               std::to_string(doc_.height));
+               std::to_string(doc_.height) +
+               (x || y ? " (the layer offset by " + std::to_string(x) + ", " + std::to_string(y) +
+                             " cells)"
+                       : std::string()));
+      layer_at_.push_back({x, y});
+    }
     for (const std::string& other : doc_.left_out) notes_.push_back(other + " left out");
   }
 
@@ -473,6 +491,7 @@ class Converter {
     for (size_t i = 0; i < doc_.layers.size(); ++i) {
       std::string problem;
       if (!source_.layer_gids(i, gids, problem)) refuse(problem);
+      place_in_map(doc_.layers[i], layer_at_[i], gids);
       const int slot = slots[i];
       if (!project.layers[slot]) project.layers[slot].reset(new (std::nothrow) int16_t[cells]());
       if (!project.layers[slot]) refuse("not enough memory for layer " + std::to_string(slot));
@@ -490,6 +509,24 @@ class Converter {
     }
     std::vector<uint32_t>().swap(gids);
     project.current_layer = 0;
+  }
+
+  // A layer's GIDs (its own width x height) as the map's cells: at its
+  // offset, empty around it.
+  void place_in_map(const TiledLayerInfo& layer, std::pair<int, int> at,
+                    std::vector<uint32_t>& gids) const {
+    if (layer.width == doc_.width && layer.height == doc_.height) return;
+    std::vector<uint32_t> cells(layer_cell_count(), 0);
+    for (int y = 0; y < layer.height; ++y)
+      std::copy_n(gids.begin() + static_cast<ptrdiff_t>(y) * layer.width, layer.width,
+                  cells.begin() + (static_cast<ptrdiff_t>(y) + at.second) * doc_.width + at.first);
+    gids.swap(cells);
+  }
+
+  static std::string number_text(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
   }
 
   TileKey key_of(uint32_t gid) const {
@@ -865,6 +902,7 @@ class Converter {
   std::vector<uint32_t> new_blocks_;  // GIDs of blocks made of pictures, in block order
   std::vector<uint32_t> new_anims_;   // GIDs of animated tiles, in anim order
   std::map<std::string, PictureSize> sizes_;  // of each picture read, by its path
+  std::vector<std::pair<int, int>> layer_at_;  // each layer's offset in cells
 };
 
 }  // namespace

@@ -105,7 +105,7 @@ def roundtrips_unchanged(tools, t):
     demo = t.copy(e2e.DEMO, "demo.fmp")
     tools.tool("to-tmx", demo, "ours.tmx")
     tools.tool("to-json", demo, "oursj.json")
-    for encoding in ["csv", "base64", "zlib", "gzip"]:
+    for encoding in ["csv", "base64", "zlib", "gzip", "zstd"]:
         tree = tmx_in_encoding(ET.parse(t.path("ours.tmx")), encoding)
         tree.write(t.path(f"in-{encoding}.tmx"), encoding="UTF-8", xml_declaration=True)
         with open(t.path("oursj.json")) as f:

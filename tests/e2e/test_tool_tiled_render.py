@@ -5,7 +5,10 @@ keep their holes. The maps and their pictures are made here (Python and
 ImageMagick). Channel values are multiples of 8 below 64 where every depth
 is compared, so that 15 and 16 bits and the 6-bit palette of depth 8 hold
 them exactly. No display is needed: Qt draws offscreen."""
+import base64
+import json
 import os
+import struct
 import subprocess
 import sys
 
@@ -49,11 +52,14 @@ def differing(a, b, tolerance):
     return bad
 
 
-def renders_as_tiled(tools, tmx, layers, depths=DEPTHS, tolerance=0):
+def renders_as_tiled(tools, tmx, layers, depths=DEPTHS, tolerance=0, crop=None):
     """from-tmx at each depth, then the stacked render of every layer, equal
-    to tmxrasterizer's picture of the map."""
+    to tmxrasterizer's picture of the map (its top-left `crop` pixels, where
+    it widens the picture by the layers' offsets)."""
     ref = f"{tmx}.tiled.png"
     tools.run("tmxrasterizer", tmx, ref)
+    if crop:
+        tools.run("convert", ref, "-crop", f"{crop[0]}x{crop[1]}+0+0", "+repage", ref)
     expected = tools.rgba(ref)
     for depth in depths:
         fmp, png = f"{tmx}.{depth}.fmp", f"{tmx}.{depth}.png"
@@ -102,10 +108,56 @@ def overlay_holes(tools, t):
     renders_as_tiled(tools, "overlay.tmx", 3)
 
 
+def shapes(tools, t):
+    """A zstd layer, a layer smaller than the map, one offset by whole cells
+    (in a group with an offset of its own) and an old JSON map without
+    "type", each over the overlay's tiles."""
+    tileset = (' <tileset firstgid="1" name="overlay" tilewidth="16" tileheight="16" '
+               'tilecount="4" columns="4">\n  <image source="overlay.png" width="64" '
+               'height="16"/>\n </tileset>\n')
+    w, h = 5, 4
+    full = [1 + (x + y) % 4 for y in range(h) for x in range(w)]
+    raw = struct.pack(f"<{len(full)}I", *full)
+    packed = subprocess.run(["zstd", "-q", "-c"], input=raw, capture_output=True,
+                            check=True).stdout
+    text = tmx(tileset, w, h, {"ground": full})
+    text = text.replace('<data encoding="csv">' + ",".join(map(str, full)),
+                        '<data encoding="base64" compression="zstd">' +
+                        base64.b64encode(packed).decode())
+    t.write("zstd.tmx", text)
+    renders_as_tiled(tools, "zstd.tmx", 1)
+
+    small = [2, 3, 0, 4, 2, 2]
+    t.write("small.tmx", tmx(tileset, w, h, {"ground": full, "small": small},
+                             layer_attrs={"small": 'width="3" height="2"'}))
+    renders_as_tiled(tools, "small.tmx", 2)
+
+    text = tmx(tileset, w, h, {"ground": full, "moved": small},
+               layer_attrs={"moved": 'width="3" height="2" offsetx="-16" offsety="32"'})
+    text = text.replace(' <layer id="2"', ' <group id="5" name="g" offsetx="48">\n <layer id="2"')
+    text = text.replace("</layer>\n</map>", "</layer>\n </group>\n</map>")
+    t.write("offset.tmx", text)
+    renders_as_tiled(tools, "offset.tmx", 2, crop=(16 * w, 16 * h))
+
+    old = {"width": w, "height": h, "tilewidth": 16, "tileheight": 16,
+           "orientation": "orthogonal", "renderorder": "right-down", "version": 1,
+           "tilesets": [{"firstgid": 1, "name": "overlay", "tilewidth": 16, "tileheight": 16,
+                         "tilecount": 4, "columns": 4, "image": "overlay.png",
+                         "imagewidth": 64, "imageheight": 16, "margin": 0, "spacing": 0}],
+           "layers": [{"type": "tilelayer", "name": "ground", "width": w, "height": h,
+                       "x": 0, "y": 0, "opacity": 1, "visible": True, "data": full},
+                      {"type": "tilelayer", "name": "small", "width": 3, "height": 2,
+                       "offsetx": 16, "offsety": 16, "opacity": 1, "visible": True,
+                       "data": small}]}
+    t.write("old.json", json.dumps(old))
+    renders_as_tiled(tools, "old.json", 2, crop=(16 * w, 16 * h))
+
+
 def test(t):
-    e2e.require_tools("tiled", "tmxrasterizer", "convert", "identify")
+    e2e.require_tools("tiled", "tmxrasterizer", "convert", "identify", "zstd")
     tools = Tools(t)
     overlay_holes(tools, t)
+    shapes(tools, t)
 
 
 e2e.main(test)
