@@ -154,7 +154,7 @@ def shapes(tools, t):
 
 
 def paletted_pictures(tools, t):
-    """Paletted BMPs of 1 and 8 bits and an 8-bit PCX, with colours whose
+    """Paletted BMPs of 1 and 8 bits with colours whose
     low two bits are set, keep them exactly at 24 and 32 bits (as the same
     picture in PNG does); at 15 and 16 bits a palette of multiples of 8."""
     for colours, depths in [(["#003973", "#f1e2d3", "#070b0d", "#fdfeff"], [24, 32]),
