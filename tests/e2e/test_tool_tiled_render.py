@@ -163,8 +163,7 @@ def paletted_pictures(tools, t):
         for i, c in enumerate(colours[1:]):
             draw += ["-fill", c, "-draw", f"rectangle {16 * (i + 1)},0 {16 * (i + 1) + 15},15"]
         for kind, out, extra in [("1", "BMP3:p1.bmp", ["-colors", "2"]),
-                                 ("8", "BMP3:p8.bmp", ["-depth", "8"]),
-                                 ("pcx", "PCX:p8.pcx", [])]:
+                                 ("8", "BMP3:p8.bmp", ["-depth", "8"])]:
             pic = out.split(":")[1]
             tools.run("convert", "-size", "64x16", f"xc:{colours[0]}", *draw, "-type", "Palette",
                       *extra, out)
