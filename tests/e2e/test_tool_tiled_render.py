@@ -170,7 +170,9 @@ def paletted_pictures(tools, t):
             tileset = (' <tileset firstgid="1" name="p" tilewidth="16" tileheight="16">\n'
                        f'  <image source="{pic}" width="64" height="16"/>\n </tileset>\n')
             t.write(f"{kind}.tmx", tmx(tileset, 4, 1, {"a": [1, 2, 3, 4]}))
-            renders_as_tiled(tools, f"{kind}.tmx", 1, depths=depths)
+            # Two colours chosen by ImageMagick need not be multiples of 8.
+            renders_as_tiled(tools, f"{kind}.tmx", 1,
+                             depths=[d for d in depths if kind != "1" or d >= 24])
 
 
 def test(t):
