@@ -11,6 +11,7 @@
 #include "files/input_file.h"
 #include "files/picture_check.h"
 #include "files/png_reader.h"
+#include "tool/jpeg_picture.h"
 #include "platform/bitmap.h"
 #include "platform/picture_load.h"
 
@@ -28,7 +29,10 @@ constexpr files::PictureLimits kLimits{kMaxPicturePixels};
 // picture (16-bit RGBA stored uncompressed), and room for its chunks.
 constexpr size_t kMaxPictureFileBytes = 8 * static_cast<size_t>(kMaxPicturePixels) + (1 << 20);
 
-// The type a file's first bytes show: PNG or BMP, the two a tileset may use.
+constexpr const char* kNotAPicture = "not a PNG, BMP, PCX or JPEG picture";
+
+// The type a file's first bytes show: PNG, BMP or PCX (a JPEG is told by
+// jpeg_picture.h).
 bool type_of(const uint8_t* bytes, size_t n, files::PictureType& type) {
   if (files::is_png_signature(bytes, n)) return type = files::PictureType::kPng, true;
   if (n >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return type = files::PictureType::kBmp, true;
@@ -160,8 +164,9 @@ bool read_picture_size(const std::string& path, int& width, int& height, std::st
   // header and bit fields.
   uint8_t head[128];
   const size_t n = std::fread(head, 1, sizeof head, file.get());
+  if (is_jpeg_signature(head, n)) return read_jpeg_size(file.get(), width, height, problem);
   files::PictureType type;
-  if (!type_of(head, n, type)) return problem = "not a PNG or BMP picture", false;
+  if (!type_of(head, n, type)) return problem = kNotAPicture, false;
   return files::check_picture_size(type, head, n, kLimits, &width, &height, &problem);
 }
 
@@ -169,8 +174,10 @@ bool read_picture(const std::string& path, RgbaPicture& picture, std::string& pr
   picture = RgbaPicture{};
   std::vector<uint8_t> bytes;
   if (!files::read_regular_file(path, kMaxPictureFileBytes, &bytes, &problem)) return false;
+  if (is_jpeg_signature(bytes.data(), bytes.size()))
+    return read_jpeg(bytes.data(), bytes.size(), picture, problem);
   files::PictureType type;
-  if (!type_of(bytes.data(), bytes.size(), type)) return problem = "not a PNG or BMP picture", false;
+  if (!type_of(bytes.data(), bytes.size(), type)) return problem = kNotAPicture, false;
   if (type == files::PictureType::kPng) return read_png_picture(bytes, picture, problem);
   return read_allegro_picture(type, bytes, picture, problem);
 }

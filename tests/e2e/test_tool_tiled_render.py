@@ -1,7 +1,7 @@
 """Tiled maps of many shapes converted by from-tmx and drawn by
 `zorwick-tool render --layers ... --block0-empty` look as tmxrasterizer
 draws them, at every depth: tiles with holes stacked over other layers
-keep their holes. The maps and their pictures are made here (Python and
+keep their holes; a JPEG tileset within its decoder's rounding. The maps and their pictures are made here (Python and
 ImageMagick). Channel values are multiples of 8 below 64 where every depth
 is compared, so that 15 and 16 bits and the 6-bit palette of depth 8 hold
 them exactly. No display is needed: Qt draws offscreen."""
@@ -175,12 +175,32 @@ def paletted_pictures(tools, t):
                              depths=[d for d in depths if d >= 24])
 
 
+def jpeg_picture(tools, t):
+    """A JPEG tileset, made by ImageMagick from a PNG of smooth gradients and
+    sharp edges, renders as tmxrasterizer draws it at 24 and 32 bits within 2
+    of each channel: both decode through libjpeg, which may round its
+    colour conversion apart by a step or two. (At 15 and 16 bits its
+    colours, which are no multiples of 8, would differ by the depth's own
+    rounding.)"""
+    tools.run("convert", "-size", "64x32", "gradient:#1f6fb3-#e3a21c",
+              "-fill", "#3c8a2e", "-draw", "circle 20,16 20,5",
+              "-fill", "#f4f1ea", "-draw", "rectangle 40,4 58,27", "jpeg_source.png")
+    tools.run("convert", "jpeg_source.png", "-quality", "85", "tiles.jpg")
+    tileset = (' <tileset firstgid="1" name="photo" tilewidth="16" tileheight="16" '
+               'tilecount="8" columns="4">\n  <image source="tiles.jpg" width="64" '
+               'height="32"/>\n </tileset>\n')
+    t.write("jpeg.tmx", tmx(tileset, 5, 3, {"a": [1 + (x * 3 + y) % 8 for y in range(3)
+                                                  for x in range(5)]}))
+    renders_as_tiled(tools, "jpeg.tmx", 1, depths=[24, 32], tolerance=2)
+
+
 def test(t):
     e2e.require_tools("tiled", "tmxrasterizer", "convert", "identify", "zstd")
     tools = Tools(t)
     overlay_holes(tools, t)
     shapes(tools, t)
     paletted_pictures(tools, t)
+    jpeg_picture(tools, t)
 
 
 e2e.main(test)

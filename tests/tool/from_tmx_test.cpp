@@ -539,7 +539,7 @@ TEST_F(FromTmx, WhatAMapFileCannotHoldIsRefused) {
                " <tileset firstgid=\"1\" name=\"bad\" tilewidth=\"8\" tileheight=\"8\">"
                "<image source=\"notapicture.png\"/></tileset>\n" +
                    one_layer("1,1")),
-       "notapicture.png: not a PNG or BMP picture"},
+       "notapicture.png: not a PNG, BMP, PCX or JPEG picture"},
       {"graphics store",
        tmx_map(65, 1, 128,
                " <tileset firstgid=\"1\" name=\"big\" tilewidth=\"128\" tileheight=\"128\">"
