@@ -154,25 +154,27 @@ def shapes(tools, t):
 
 
 def paletted_pictures(tools, t):
-    """Paletted BMPs of 1 and 8 bits with colours whose
-    low two bits are set, keep them exactly at 24 and 32 bits (as the same
-    picture in PNG does); at 15 and 16 bits a palette of multiples of 8."""
+    """Paletted BMPs of 1 and 8 bits with colours whose low two bits are
+    set keep them exactly at 24 and 32 bits (as the same picture in PNG
+    does); with a palette of multiples of 8 they are exact at 15 and 16 bits
+    too. The 1-bit picture shows the first two colours only, so that
+    ImageMagick keeps both as they are."""
     for colours, depths in [(["#003973", "#f1e2d3", "#070b0d", "#fdfeff"], [24, 32]),
-                            (["#08182a", "#f0e0d0", "#281808", "#a8b8c8"], [15, 16, 24, 32])]:
-        draw = []
-        for i, c in enumerate(colours[1:]):
-            draw += ["-fill", c, "-draw", f"rectangle {16 * (i + 1)},0 {16 * (i + 1) + 15},15"]
+                            (["#081828", "#f0e0d0", "#281808", "#a8b8c8"], [15, 16, 24, 32])]:
         for kind, out, extra in [("1", "BMP3:p1.bmp", ["-colors", "2"]),
                                  ("8", "BMP3:p8.bmp", ["-depth", "8"])]:
+            shown = colours[:2] * 2 if kind == "1" else colours
+            draw = []
+            for i, c in enumerate(shown[1:]):
+                draw += ["-fill", c, "-draw",
+                         f"rectangle {16 * (i + 1)},0 {16 * (i + 1) + 15},15"]
             pic = out.split(":")[1]
-            tools.run("convert", "-size", "64x16", f"xc:{colours[0]}", *draw, "-type", "Palette",
+            tools.run("convert", "-size", "64x16", f"xc:{shown[0]}", *draw, "-type", "Palette",
                       *extra, out)
             tileset = (' <tileset firstgid="1" name="p" tilewidth="16" tileheight="16">\n'
                        f'  <image source="{pic}" width="64" height="16"/>\n </tileset>\n')
             t.write(f"{kind}.tmx", tmx(tileset, 4, 1, {"a": [1, 2, 3, 4]}))
-            # At 15 and 16 bits these pictures do not yet match: see the report.
-            renders_as_tiled(tools, f"{kind}.tmx", 1,
-                             depths=[d for d in depths if d >= 24])
+            renders_as_tiled(tools, f"{kind}.tmx", 1, depths=depths)
 
 
 def jpeg_picture(tools, t):
