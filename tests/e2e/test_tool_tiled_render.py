@@ -158,7 +158,7 @@ def paletted_pictures(tools, t):
     set keep them exactly at 24 and 32 bits (as the same picture in PNG
     does); with a palette of multiples of 8 they are exact at 15 and 16 bits
     too. The 1-bit picture shows the first two colours only, so that
-    ImageMagick keeps both as they are."""
+    ImageMagick keeps both as they are. An 8-bit PCX does the same."""
     for colours, depths in [(["#003973", "#f1e2d3", "#070b0d", "#fdfeff"], [24, 32]),
                             (["#081828", "#f0e0d0", "#281808", "#a8b8c8"], [15, 16, 24, 32])]:
         for kind, out, extra in [("1", "BMP3:p1.bmp", ["-colors", "2"]),
@@ -175,6 +175,24 @@ def paletted_pictures(tools, t):
                        f'  <image source="{pic}" width="64" height="16"/>\n </tileset>\n')
             t.write(f"{kind}.tmx", tmx(tileset, 4, 1, {"a": [1, 2, 3, 4]}))
             renders_as_tiled(tools, f"{kind}.tmx", 1, depths=depths)
+        # tmxrasterizer reads no PCX: an 8-bit PCX of the same colours
+        # renders as ImageMagick reads the picture itself.
+        draw = []
+        for i, c in enumerate(colours[1:]):
+            draw += ["-fill", c, "-draw", f"rectangle {16 * (i + 1)},0 {16 * (i + 1) + 15},15"]
+        tools.run("convert", "-size", "64x16", f"xc:{colours[0]}", *draw, "-type", "Palette",
+                  "PCX:p8.pcx")
+        tileset = (' <tileset firstgid="1" name="p" tilewidth="16" tileheight="16">\n'
+                   '  <image source="p8.pcx" width="64" height="16"/>\n </tileset>\n')
+        t.write("pcx.tmx", tmx(tileset, 4, 1, {"a": [1, 2, 3, 4]}))
+        expected = tools.rgba("p8.pcx")
+        for depth in depths:
+            tools.run(e2e.ZORWICK_TOOL, "from-tmx", "pcx.tmx", "pcx.fmp", "--depth", str(depth))
+            tools.run(e2e.ZORWICK_TOOL, "render", "pcx.fmp", "pcx.png", "--layers", "0",
+                      "--block0-empty")
+            bad = differing(tools.rgba("pcx.png"), expected, 0)
+            if bad:
+                e2e.fail(f"8-bit PCX at depth {depth}: {bad} pixels differ from the picture")
 
 
 def jpeg_picture(tools, t):
