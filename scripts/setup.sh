@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xdotool x11-apps x11-utils netpbm imagemagick
   libcli11-dev nlohmann-json3-dev libpugixml-dev libpng-dev tiled libxml2-utils
+  libzstd-dev zstd libjpeg62-turbo-dev
   dpkg-dev
   libsdl2-dev
 )

@@ -25,4 +25,5 @@ zorwick_layer(mapedit USES animedit anim blocks export gfxedit project_start ui 
 zorwick_layer(program PROGRAM zorwick USES mapedit project_start ui draw model platform files)
 # The command-line program uses no screen folder.
 zorwick_layer(tool PROGRAM zorwick-tool USES anim export draw model platform files
-  LIBS PNG::PNG pugixml::pugixml nlohmann_json::nlohmann_json CLI11::CLI11)
+  LIBS PNG::PNG pugixml::pugixml nlohmann_json::nlohmann_json CLI11::CLI11
+  PkgConfig::ZSTD JPEG::JPEG)

@@ -50,12 +50,21 @@ bool LayerBands::paint(int first, int n) {
   return true;
 }
 
+// Block 0 draws nothing, and so does graphic 0, its picture, where another
+// block has it as its background: such a block shows its foregrounds alone
+// (a tile with holes keeps them over the layers below).
 void LayerBands::clear_block0_cells(const int16_t* cells, int first, int n, int mask) {
   const int w = project.map_width;
   for (int y = 0; y < n; ++y) {
     const int16_t* row = cells + static_cast<size_t>(first + y) * w;
-    for (int x = 0; x < w; ++x)
-      if (row[x] == 0)
-        rectfill(layer_.get(), x * bw_, y * bh_, x * bw_ + bw_ - 1, y * bh_ + bh_ - 1, mask);
+    for (int x = 0; x < w; ++x) {
+      if (row[x] != 0 && cell_static_block(row[x]).bg_offset != 0) continue;
+      const int px = x * bw_, py = y * bh_;
+      rectfill(layer_.get(), px, py, px + bw_ - 1, py + bh_ - 1, mask);
+      if (row[x] == 0) continue;
+      const BlockRecord r = cell_static_block(row[x]);
+      for (const int32_t fg : {r.fg1_offset, r.fg2_offset, r.fg3_offset})
+        if (fg != 0) draw_graphic_masked_held(fg, layer_.get(), px, py);
+    }
   }
 }

@@ -24,7 +24,8 @@ class LayerBands {
   // `layers` bottom to top. The first is drawn as the map dump draws a
   // layer (draw_layer_rows); each one after it is drawn over the ones
   // before, its transparent pixels (those masked drawing leaves out)
-  // showing them. With `block0_empty`, cells of block 0 draw nothing, in
+  // showing them. With `block0_empty`, cells of block 0 draw nothing, nor
+  // does the background of a block that is graphic 0 (block 0's), in
   // every layer, and every layer, the first too, lets its transparent
   // pixels through: where no layer shows anything the band keeps the
   // depth's transparent colour. Bands are `band_rows` cell rows high.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -196,16 +197,37 @@ class Converter {
     if (doc_.layers.empty()) refuse("no tile layer");
     if (doc_.layers.size() > kMaxTileLayers)
       refuse(std::to_string(doc_.layers.size()) + " tile layers: a map file holds at most 8");
-    for (const TiledLayerInfo& l : doc_.layers)
-      if (l.width != doc_.width || l.height != doc_.height)
+    // A layer smaller than the map is padded with empty cells; one offset by
+    // whole cells is moved by them. What would fall outside the map is
+    // refused rather than cut off.
+    for (const TiledLayerInfo& l : doc_.layers) {
+      const double cx = l.offset_x / doc_.tile_width, cy = l.offset_y / doc_.tile_height;
+      if (!std::isfinite(cx) || !std::isfinite(cy) || cx != std::floor(cx) ||
+          cy != std::floor(cy) || std::fabs(cx) > kMaxMapSide || std::fabs(cy) > kMaxMapSide)
+        refuse("layer " + quoted(l.name) + " is offset by " + number_text(l.offset_x) + ", " +
+               number_text(l.offset_y) + " pixels: only whole cells of " +
+               std::to_string(doc_.tile_width) + " x " + std::to_string(doc_.tile_height) +
+               " pixels convert");
+      const int x = static_cast<int>(cx), y = static_cast<int>(cy);
+      if (x < 0 || y < 0 || int64_t{x} + l.width > doc_.width ||
+          int64_t{y} + l.height > doc_.height)
         refuse("layer " + quoted(l.name) + " is " + std::to_string(l.width) + " x " +
                std::to_string(l.height) + " tiles, the map " + std::to_string(doc_.width) + " x " +
-               std::to_string(doc_.height));
+               std::to_string(doc_.height) +
+               (x || y ? " (the layer offset by " + std::to_string(x) + ", " + std::to_string(y) +
+                             " cells)"
+                       : std::string()));
+      layer_at_.push_back({x, y});
+    }
     for (const std::string& other : doc_.left_out) notes_.push_back(other + " left out");
   }
 
   // A map to-tmx or to-json wrote: its first tileset "blocks" names each
-  // block's graphics, and "graphics" shows them raw.
+  // block's graphics, and "graphics" shows them raw. Each is told by its own
+  // tiles' properties, not by the tile count: Tiled, saving the map, rounds
+  // that up to the picture's cells. Our tiles are the run of block tiles
+  // (each with "bg") from tile 0, then the run of anim tiles (each with
+  // "anim"); any tile after them is an ordinary tile of the picture.
   void find_our_tilesets() {
     const TiledTilesetInfo* blocks = nullptr;
     const TiledTilesetInfo* graphics = nullptr;
@@ -219,16 +241,22 @@ class Converter {
     ours_ = true;
     blocks_set_ = blocks;
     graphics_set_ = graphics;
-    our_blocks_ = blocks->tile_count;
-    for (const auto& [id, tile] : blocks->tiles)
-      if (find_value(tile.properties, "anim")) {
-        our_blocks_ = id;
-        break;
-      }
+    const auto run_of = [&](int from, const char* property) {
+      int n = from;
+      for (auto it = blocks->tiles.find(from);
+           it != blocks->tiles.end() && it->first == n && find_value(it->second.properties, property);
+           ++it)
+        ++n;
+      return n - from;
+    };
+    our_blocks_ = run_of(0, "bg");
     if (our_blocks_ < 1 || our_blocks_ > kMaxBlocks || blocks->tile_count < our_blocks_)
       refuse(blocks->where + ": " + std::to_string(our_blocks_) + " block tiles");
-    our_anims_ = blocks->tile_count - our_blocks_;
+    our_anims_ = run_of(our_blocks_, "anim");
     if (our_anims_ > kMaxAnims) refuse(blocks->where + ": more than 2,048 anim tiles");
+    if (blocks->tile_count < our_blocks_ + our_anims_)
+      refuse(blocks->where + ": tilecount " + std::to_string(blocks->tile_count) + " below its " +
+             std::to_string(our_blocks_ + our_anims_) + " block and anim tiles");
   }
 
   int map_int(const char* name, int lo, int hi, int fallback) {
@@ -302,7 +330,12 @@ class Converter {
     const RgbaPicture pic = decoded(gs, picture_path(gs));
     const int w = doc_.tile_width, h = doc_.tile_height;
     const int columns = pic.width / w;
-    const int count = gs.tile_count;
+    // The count to-tmx wrote; a map written before it said so has the
+    // tileset's own.
+    const int count = map_int("graphic_count", 1, INT16_MAX, gs.tile_count);
+    if (gs.tile_count >= 0 && count > gs.tile_count)
+      refuse("map property graphic_count " + std::to_string(count) + " is more than " + gs.where +
+             "'s " + std::to_string(gs.tile_count) + " tiles");
     if (count < 1 || count > graphics_capacity())
       refuse(gs.where + ": " + std::to_string(count) + " graphics; the store holds 1 to " +
              std::to_string(graphics_capacity()) + " of this size");
@@ -458,6 +491,7 @@ class Converter {
     for (size_t i = 0; i < doc_.layers.size(); ++i) {
       std::string problem;
       if (!source_.layer_gids(i, gids, problem)) refuse(problem);
+      place_in_map(doc_.layers[i], layer_at_[i], gids);
       const int slot = slots[i];
       if (!project.layers[slot]) project.layers[slot].reset(new (std::nothrow) int16_t[cells]());
       if (!project.layers[slot]) refuse("not enough memory for layer " + std::to_string(slot));
@@ -475,6 +509,24 @@ class Converter {
     }
     std::vector<uint32_t>().swap(gids);
     project.current_layer = 0;
+  }
+
+  // A layer's GIDs (its own width x height) as the map's cells: at its
+  // offset, empty around it.
+  void place_in_map(const TiledLayerInfo& layer, std::pair<int, int> at,
+                    std::vector<uint32_t>& gids) const {
+    if (layer.width == doc_.width && layer.height == doc_.height) return;
+    std::vector<uint32_t> cells(layer_cell_count(), 0);
+    for (int y = 0; y < layer.height; ++y)
+      std::copy_n(gids.begin() + static_cast<ptrdiff_t>(y) * layer.width, layer.width,
+                  cells.begin() + (static_cast<ptrdiff_t>(y) + at.second) * doc_.width + at.first);
+    gids.swap(cells);
+  }
+
+  static std::string number_text(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
   }
 
   TileKey key_of(uint32_t gid) const {
@@ -850,6 +902,7 @@ class Converter {
   std::vector<uint32_t> new_blocks_;  // GIDs of blocks made of pictures, in block order
   std::vector<uint32_t> new_anims_;   // GIDs of animated tiles, in anim order
   std::map<std::string, PictureSize> sizes_;  // of each picture read, by its path
+  std::vector<std::pair<int, int>> layer_at_;  // each layer's offset in cells
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tool/tiled_document.h"
 
 #include <zlib.h>
+#include <zstd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -140,13 +141,15 @@ bool decode_binary_layer(const TiledLayerInfo& layer, const std::string& text,
   const std::string what = "layer " + quoted_name(layer.name) + ": ";
   std::vector<uint8_t> bytes;
   if (!decode_base64(text, bytes)) return problem = what + "damaged base64 data", false;
-  if (compression == "zlib" || compression == "gzip") {
+  if (compression == "zlib" || compression == "gzip" || compression == "zstd") {
     std::vector<uint8_t> raw;
-    if (!inflate_bytes(bytes, count * 4, raw))
+    if (!(compression == "zstd" ? unzstd_bytes(bytes, count * 4, raw)
+                                : inflate_bytes(bytes, count * 4, raw)))
       return problem = what + "damaged " + compression + " data", false;
     bytes.swap(raw);
   } else if (!compression.empty()) {
-    return problem = what + compression + " compression is not read (zlib, gzip or none)", false;
+    return problem = what + compression + " compression is not read (zlib, gzip, zstd or none)",
+           false;
   }
   if (bytes.size() != count * 4) {
     problem = what + std::to_string(bytes.size() / 4) + " cells of data, the layer has " +
@@ -287,17 +290,19 @@ class TmxSource : public TiledSource {
     return true;
   }
 
-  bool add_layers(pugi::xml_node parent, int depth) {
+  bool add_layers(pugi::xml_node parent, int depth, double offset_x = 0, double offset_y = 0) {
     if (depth > kMaxGroupDepth) return false;
     for (pugi::xml_node n : parent.children()) {
       const std::string kind = n.name();
       const std::string name = n.attribute("name").value();
+      const double x = offset_x + n.attribute("offsetx").as_double(0);
+      const double y = offset_y + n.attribute("offsety").as_double(0);
       if (kind == "layer") {
         doc_.layers.push_back(
-            {name, xml_int(n, "width", doc_.width), xml_int(n, "height", doc_.height)});
+            {name, xml_int(n, "width", doc_.width), xml_int(n, "height", doc_.height), x, y});
         data_.push_back(n.child("data"));
       } else if (kind == "group") {
-        if (!add_layers(n, depth + 1)) return false;
+        if (!add_layers(n, depth + 1, x, y)) return false;
       } else if (kind == "objectgroup") {
         doc_.left_out.push_back("object layer " + quoted_name(name));
       } else if (kind == "imagelayer") {
@@ -424,7 +429,10 @@ class JsonSource : public TiledSource {
     json j = json::parse(text, divert_layer_data());
     text.clear();
     text.shrink_to_fit();
-    if (!j.is_object() || json_string(j, "type") != "map")
+    // Maps of Tiled before 1.2 have no "type"; they are told from a tileset
+    // by their layers.
+    if (!j.is_object() || (j.contains("type") ? json_string(j, "type") != "map"
+                                              : !j.contains("layers")))
       return problem = "not a Tiled map: no \"type\": \"map\"", false;
     doc_.orientation = j.contains("orientation") ? json_string(j, "orientation") : "orthogonal";
     doc_.width = json_int(j, "width", 0);
@@ -531,16 +539,21 @@ class JsonSource : public TiledSource {
     };
   }
 
-  bool add_layers(const json& layers, int depth) {
+  bool add_layers(const json& layers, int depth, double offset_x = 0, double offset_y = 0) {
     if (depth > kMaxGroupDepth) return false;
     if (!layers.is_array()) return true;
+    const auto offset = [](const json& l, const char* key) {
+      const auto it = l.find(key);
+      return it != l.end() && it->is_number() ? it->get<double>() : 0.0;
+    };
     for (const json& l : layers) {
       if (!l.is_object()) continue;
       const std::string type = json_string(l, "type");
       const std::string name = json_string(l, "name");
+      const double x = offset_x + offset(l, "offsetx"), y = offset_y + offset(l, "offsety");
       if (type == "tilelayer") {
-        doc_.layers.push_back(
-            {name, json_int(l, "width", doc_.width), json_int(l, "height", doc_.height)});
+        doc_.layers.push_back({name, json_int(l, "width", doc_.width),
+                               json_int(l, "height", doc_.height), x, y});
         Data d;
         d.encoding = json_string(l, "encoding");
         d.compression = json_string(l, "compression");
@@ -553,7 +566,8 @@ class JsonSource : public TiledSource {
         }
         data_.push_back(std::move(d));
       } else if (type == "group") {
-        if (const auto inner = l.find("layers"); inner != l.end() && !add_layers(*inner, depth + 1))
+        if (const auto inner = l.find("layers");
+            inner != l.end() && !add_layers(*inner, depth + 1, x, y))
           return false;
       } else if (type == "objectgroup") {
         doc_.left_out.push_back("object layer " + quoted_name(name));
@@ -691,6 +705,24 @@ bool inflate_bytes(const std::vector<uint8_t>& in, size_t expected, std::vector<
   inflateEnd(&z);
   out.resize(produced);
   return status == Z_STREAM_END && !trailing;
+}
+
+bool unzstd_bytes(const std::vector<uint8_t>& in, size_t expected, std::vector<uint8_t>& out) {
+  const std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> z(ZSTD_createDCtx(), ZSTD_freeDCtx);
+  if (!z) return false;
+  out.assign(expected + 1, 0);  // one byte more shows data that runs on
+  ZSTD_inBuffer src{in.data(), in.size(), 0};
+  ZSTD_outBuffer dst{out.data(), out.size(), 0};
+  // One frame, decoded into the fixed buffer whatever its header claims.
+  size_t left = 1;
+  while (left != 0 && dst.pos < dst.size) {
+    const size_t before_in = src.pos, before_out = dst.pos;
+    left = ZSTD_decompressStream(z.get(), &dst, &src);
+    if (ZSTD_isError(left)) return false;
+    if (left != 0 && src.pos == before_in && dst.pos == before_out) return false;  // cut short
+  }
+  out.resize(dst.pos);
+  return left == 0 && src.pos == src.size;
 }
 
 bool parse_csv_gids(const char* text, size_t count, std::vector<uint32_t>& gids,

@@ -5,7 +5,7 @@
 // spacing, transparent colour, tile properties and animations) and the tile
 // layers in the order Tiled draws them (the layers of groups in place). A
 // layer's cells are decoded when asked for, one layer at a time, from CSV,
-// base64, base64 with zlib or gzip, or XML tile elements (TMX) or a number
+// base64, base64 with zlib, gzip or zstd, or XML tile elements (TMX) or a number
 // array (JSON).
 #pragma once
 
@@ -49,6 +49,9 @@ struct TiledTilesetInfo {
 struct TiledLayerInfo {
   std::string name;
   int width = 0, height = 0;
+  // Where Tiled draws it, in pixels right and down, its groups' offsets
+  // added in (as written: maybe fractional, maybe not finite).
+  double offset_x = 0, offset_y = 0;
 };
 
 struct TiledDocument {
@@ -82,8 +85,10 @@ class TiledSource {
 const TiledTilesetInfo* tileset_of(const TiledDocument& doc, uint32_t gid);
 
 // Decoders of layer data, for the reader and its tests: base64 (white space
-// ignored), zlib or gzip inflation, and CSV numbers.
+// ignored), zlib or gzip inflation, zstd, and CSV numbers.
 bool decode_base64(const std::string& text, std::vector<uint8_t>& bytes);
 bool inflate_bytes(const std::vector<uint8_t>& in, size_t expected, std::vector<uint8_t>& out);
+// The same for one zstd frame: exactly `expected` bytes, nothing after it.
+bool unzstd_bytes(const std::vector<uint8_t>& in, size_t expected, std::vector<uint8_t>& out);
 bool parse_csv_gids(const char* text, size_t count, std::vector<uint32_t>& gids,
                     std::string& problem);

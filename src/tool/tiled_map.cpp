@@ -410,7 +410,10 @@ TiledMap make_tiled_map(const std::string& beside, bool block0_empty) {
                   int_property("graphic_strip_first", project.graphic_strip_first),
                   int_property("current_block", project.current_block),
                   int_property("preview_speed", project.preview_speed),
-                  int_property("panel_height", project.panel_height)};
+                  int_property("panel_height", project.panel_height),
+                  // Tiled rounds a tileset's tile count up to its picture's
+                  // cells when it saves the map: the real count goes along.
+                  int_property("graphic_count", project.graphic_count)};
   if (project.colour_map)
     m.properties.push_back(
         string_property("colour_map", hex_bytes(project.colour_map.get(), kColourMapSize).c_str()));

@@ -11,6 +11,7 @@
 #include "files/input_file.h"
 #include "files/picture_check.h"
 #include "files/png_reader.h"
+#include "tool/jpeg_picture.h"
 #include "platform/bitmap.h"
 #include "platform/picture_load.h"
 
@@ -28,10 +29,14 @@ constexpr files::PictureLimits kLimits{kMaxPicturePixels};
 // picture (16-bit RGBA stored uncompressed), and room for its chunks.
 constexpr size_t kMaxPictureFileBytes = 8 * static_cast<size_t>(kMaxPicturePixels) + (1 << 20);
 
-// The type a file's first bytes show: PNG or BMP, the two a tileset may use.
+constexpr const char* kNotAPicture = "not a PNG, BMP, PCX or JPEG picture";
+
+// The type a file's first bytes show: PNG, BMP or PCX (a JPEG is told by
+// jpeg_picture.h).
 bool type_of(const uint8_t* bytes, size_t n, files::PictureType& type) {
   if (files::is_png_signature(bytes, n)) return type = files::PictureType::kPng, true;
   if (n >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return type = files::PictureType::kBmp, true;
+  if (n >= 4 && bytes[0] == 0x0A && bytes[2] == 1) return type = files::PictureType::kPcx, true;
   return false;
 }
 
@@ -74,21 +79,69 @@ bool read_png_picture(const std::vector<uint8_t>& bytes, RgbaPicture& pic, std::
   return true;
 }
 
-// Allegro reads BMP into a bitmap of the current colour depth: at 32 bits
-// every format the loader knows comes out as true colour.
-bool read_bmp(const std::vector<uint8_t>& bytes, RgbaPicture& pic, std::string& problem) {
+uint32_t le(const std::vector<uint8_t>& b, size_t at, int n) {
+  uint32_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = v << 8 | (at + i < b.size() ? b[at + i] : 0);
+  return v;
+}
+
+// The colours of a paletted picture as its file holds them, 8 bits a
+// channel (Allegro's loaders keep only 6): red, green, blue per entry, or
+// empty for a picture of true colours. A BMP's palette follows its info
+// header (4 bytes an entry, 3 in the old OS/2 header); an 8-bit PCX's is
+// the 768 bytes after the 12 that end the file.
+std::vector<uint8_t> file_palette(files::PictureType type, const std::vector<uint8_t>& b) {
+  std::vector<uint8_t> rgb;
+  if (type == files::PictureType::kBmp) {
+    const uint32_t header = le(b, 14, 4);
+    const bool core = header == 12;
+    const uint32_t bits = le(b, core ? 24 : 28, 2);
+    if (bits > 8 || bits == 0) return rgb;
+    uint32_t used = core ? 0 : le(b, 46, 4);
+    if (used == 0 || used > (1u << bits)) used = 1u << bits;
+    const size_t entry = core ? 3 : 4, at = 14 + size_t{header};
+    rgb.assign(768, 0);
+    for (uint32_t i = 0; i < used && at + entry * (i + 1) <= b.size(); ++i)
+      for (int k = 0; k < 3; ++k) rgb[3 * i + k] = b[at + entry * i + 2 - k];
+    return rgb;
+  }
+  if (type == files::PictureType::kPcx && b.size() > 128 + 769 && b[3] == 8 && b[65] == 1 &&
+      b[b.size() - 769] == 12)
+    rgb.assign(b.end() - 768, b.end());
+  return rgb;
+}
+
+// Allegro reads BMP and PCX into a bitmap of the current colour depth: at
+// 32 bits every format the loader knows comes out as true colour. A
+// paletted picture is read as its indices instead and coloured through
+// the file's own palette, so that no colour loses its low bits.
+bool read_allegro_picture(files::PictureType type, const std::vector<uint8_t>& bytes,
+                          RgbaPicture& pic, std::string& problem) {
+  const std::vector<uint8_t> own = file_palette(type, bytes);
   const int depth = get_color_depth();
-  set_color_depth(32);
-  set_color_conversion(COLORCONV_TOTAL);
+  set_color_depth(own.empty() ? 32 : 8);
+  set_color_conversion(own.empty() ? COLORCONV_TOTAL : COLORCONV_NONE);
   PALETTE palette;
   std::string why;
-  BitmapPtr bmp = platform::load_checked_picture(files::PictureType::kBmp, bytes.data(),
-                                                 bytes.size(), kLimits, palette, &why);
+  BitmapPtr bmp =
+      platform::load_checked_picture(type, bytes.data(), bytes.size(), kLimits, palette, &why);
   set_color_depth(depth);
-  if (!bmp) return problem = "damaged BMP picture: " + why, false;
+  set_color_conversion(COLORCONV_TOTAL);
+  if (!bmp)
+    return problem = std::string("damaged ") + files::picture_type_name(type) + " picture: " + why,
+           false;
   pic.width = bmp->w;
   pic.height = bmp->h;
   pic.pixels.resize(size_t(bmp->w) * bmp->h);
+  if (bitmap_color_depth(bmp.get()) == 8 && !own.empty()) {
+    for (int y = 0; y < bmp->h; ++y)
+      for (int x = 0; x < bmp->w; ++x) {
+        const uint8_t* c = own.data() + 3 * bmp->line[y][x];
+        pic.pixels[size_t(y) * bmp->w + x] = rgba(c[0], c[1], c[2], 0xFF);
+      }
+    return true;
+  }
+  if (bitmap_color_depth(bmp.get()) != 32) return problem = "unexpected picture layout", false;
   for (int y = 0; y < bmp->h; ++y) {
     const auto* line = reinterpret_cast<const uint32_t*>(bmp->line[y]);
     for (int x = 0; x < bmp->w; ++x) {
@@ -109,10 +162,11 @@ bool read_picture_size(const std::string& path, int& width, int& height, std::st
   if (!file) return false;
   // Both headers lie in the first bytes: the PNG's IHDR, the BMP's info
   // header and bit fields.
-  uint8_t head[66];
+  uint8_t head[128];
   const size_t n = std::fread(head, 1, sizeof head, file.get());
+  if (is_jpeg_signature(head, n)) return read_jpeg_size(file.get(), width, height, problem);
   files::PictureType type;
-  if (!type_of(head, n, type)) return problem = "not a PNG or BMP picture", false;
+  if (!type_of(head, n, type)) return problem = kNotAPicture, false;
   return files::check_picture_size(type, head, n, kLimits, &width, &height, &problem);
 }
 
@@ -120,11 +174,12 @@ bool read_picture(const std::string& path, RgbaPicture& picture, std::string& pr
   picture = RgbaPicture{};
   std::vector<uint8_t> bytes;
   if (!files::read_regular_file(path, kMaxPictureFileBytes, &bytes, &problem)) return false;
+  if (is_jpeg_signature(bytes.data(), bytes.size()))
+    return read_jpeg(bytes.data(), bytes.size(), picture, problem);
   files::PictureType type;
-  if (!type_of(bytes.data(), bytes.size(), type))
-    return problem = "not a PNG or BMP picture", false;
+  if (!type_of(bytes.data(), bytes.size(), type)) return problem = kNotAPicture, false;
   if (type == files::PictureType::kPng) return read_png_picture(bytes, picture, problem);
-  return read_bmp(bytes, picture, problem);
+  return read_allegro_picture(type, bytes, picture, problem);
 }
 
 void make_colour_transparent(RgbaPicture& picture, uint32_t rgb) {

@@ -1,7 +1,7 @@
 // Pictures for the Tiled conversions: tileset images read as red, green,
-// blue and alpha (PNG through libpng, BMP through Allegro), tiles cut out
-// of them as Tiled draws them (flipped and rotated by a cell's flags), and
-// the paletted PNG of depth-8 graphics.
+// blue and alpha (PNG through libpng, BMP and PCX through Allegro, JPEG
+// through libjpeg), tiles cut out of them as Tiled draws them (flipped and
+// rotated by a cell's flags), and the paletted PNG of depth-8 graphics.
 #pragma once
 
 #include <cstdint>
@@ -21,13 +21,13 @@ struct RgbaPicture {
 // refused.
 inline constexpr int64_t kMaxPicturePixels = int64_t{1} << 26;
 
-// Reads a PNG or BMP file, told apart by their first bytes. False with
-// `problem` saying why (not a regular file, not a PNG or BMP picture,
+// Reads a PNG, BMP, PCX or JPEG file, told apart by their first bytes.
+// False with `problem` saying why (not a regular file, not such a picture,
 // damaged, too large). Only a regular file is read, and its header is
 // checked (files/picture_check.h) before a decoder sees it.
 bool read_picture(const std::string& path, RgbaPicture& picture, std::string& problem);
 
-// The width and height of a PNG or BMP file, from its header alone, with
+// The width and height of such a file, from its header alone, with
 // the same refusals as read_picture for what the header shows.
 bool read_picture_size(const std::string& path, int& width, int& height, std::string& problem);
 

@@ -521,11 +521,11 @@ TEST_F(FromTmx, WhatAMapFileCannotHoldIsRefused) {
        "source=\"t8x16.png\"/></tileset>" +
            csv_layer("a", 1, 1, std::to_string(0x20000001u)) + "</map>",
        "a rotated tile, which needs square tiles"},
-      {"zstd",
+      {"unknown compression",
        tmx_map(2, 1, 8,
                t8 + " <layer name=\"z\" width=\"2\" height=\"1\"><data encoding=\"base64\" "
-                    "compression=\"zstd\">KLUv/SAIQQAAAQAAAAEAAAA=</data></layer>\n"),
-       "layer \"z\": zstd compression is not read"},
+                    "compression=\"lz4\">KLUv/SAIQQAAAQAAAAEAAAA=</data></layer>\n"),
+       "layer \"z\": lz4 compression is not read"},
       {"short CSV", tmx_map(2, 1, 8, t8 + one_layer("1")), "1 cells of CSV data, the layer has 2"},
       {"user field",
        tmx_map(2, 1, 8,
@@ -539,7 +539,7 @@ TEST_F(FromTmx, WhatAMapFileCannotHoldIsRefused) {
                " <tileset firstgid=\"1\" name=\"bad\" tilewidth=\"8\" tileheight=\"8\">"
                "<image source=\"notapicture.png\"/></tileset>\n" +
                    one_layer("1,1")),
-       "notapicture.png: not a PNG or BMP picture"},
+       "notapicture.png: not a PNG, BMP, PCX or JPEG picture"},
       {"graphics store",
        tmx_map(65, 1, 128,
                " <tileset firstgid=\"1\" name=\"big\" tilewidth=\"128\" tileheight=\"128\">"
