@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 
+#include "platform/screen_fit.h"
+
 namespace platform {
 
 class Backend {
@@ -40,6 +42,24 @@ class Backend {
   // and depth, or fails when told to.
   virtual void set_color_depth(int depth) = 0;
   virtual int set_gfx_mode(int card, int w, int h, int v_w, int v_h) = 0;
+
+  // The desktop's size in pixels into w and h (0), or -1 when the system
+  // cannot tell. A backend without a desktop cannot.
+  virtual int get_desktop_resolution(int* w, int* h) {
+    (void)w;
+    (void)h;
+    return -1;
+  }
+
+  // The largest window scale (1 to 4) for the modes set from now on. Each
+  // mode is shown at the largest scale up to that limit at which its window
+  // fits the desktop, and a lower scale found so becomes the limit for the
+  // modes after it. The screens never see the scale: they draw on `screen`
+  // and read the pointer in screen pixels. A backend without windows shows
+  // every mode at 1 x 1.
+  virtual void set_window_scale(int at_most) { (void)at_most; }
+  // The scale of the mode in force.
+  virtual int window_scale() const { return 1; }
 
   virtual void vsync() = 0;
   virtual void allegro_message(const char* text) = 0;
@@ -100,6 +120,15 @@ inline int set_gfx_mode(int card, int w, int h, int v_w, int v_h) {
   return backend().set_gfx_mode(card, w, h, v_w, v_h);
 }
 inline void vsync() { backend().vsync(); }
+// The desktop's size, or kUnknownDesktop when the system cannot tell.
+inline ScreenSize desktop() {
+  ScreenSize s;
+  if (backend().get_desktop_resolution(&s.w, &s.h) != 0 || s.w <= 0 || s.h <= 0)
+    return kUnknownDesktop;
+  return s;
+}
+inline void set_window_scale(int at_most) { backend().set_window_scale(at_most); }
+inline int window_scale() { return backend().window_scale(); }
 inline void allegro_message(const char* text) { backend().allegro_message(text); }
 inline void set_window_title(const char* title) { backend().set_window_title(title); }
 inline int set_display_switch_callback(int dir, void (*cb)()) {

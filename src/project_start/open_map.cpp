@@ -33,7 +33,7 @@ int open_map(const std::function<int()>& load) {
     set_gui_colours();
     return -1;
   }
-  set_project_screen_mode();
+  set_loaded_screen_mode();
   if (project.screen_depth == 8 && project.colour_map) {
     colour_map_to_palette(project.colour_map.get());
     set_palette(project.palette);
