@@ -21,6 +21,7 @@
 #include "mapedit/paint.h"
 #include "mapedit/panel.h"
 #include "mapedit/resize_dialog.h"
+#include "mapedit/view_drag.h"
 #include "model/map_file.h"
 #include "model/project.h"
 #include "platform/platform.h"
@@ -34,6 +35,7 @@ namespace {
 
 constexpr int kLeftButton = 1;
 constexpr int kRightButton = 2;
+constexpr int kMiddleButton = 4;
 
 // How one visit of the editor is going: quit ends it at the end of the pass
 // (ESC, EXIT); ended leaves at once, after a new project, a load or a save
@@ -393,6 +395,8 @@ void pass() {
     left_button();
     if (visit.ended) return;
   }
+  if (mouse_b & kMiddleButton) drag_view_with_middle_button();
+  scroll_view_with_wheel();
   update_map_cursor();
 }
 
@@ -407,6 +411,7 @@ void run_map_editor() {
   project.cursor_cell_x = project.cursor_cell_y = -1;
   redraw_editor_screen();
   show_mouse(screen);
+  platform::drop_wheel_notches();
 
   while (!visit.quit) {
     platform::poll_input();

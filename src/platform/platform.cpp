@@ -8,6 +8,7 @@
 
 #include "files/file_ptr.h"
 #include "platform/allegro_scaling.h"
+#include "platform/mode_selector.h"
 
 namespace platform {
 namespace {
@@ -97,7 +98,7 @@ class AllegroBackend final : public Backend {
     return ::file_select_ex(message, path, ext, size, w, h);
   }
   int gfx_mode_select_ex(int* card, int* w, int* h, int* color_depth) override {
-    return ::gfx_mode_select_ex(card, w, h, color_depth);
+    return select_gfx_mode(card, w, h, color_depth, desktop());
   }
   void set_color_depth(int depth) override { ::set_color_depth(depth); }
   // The mode's window at the largest scale up to the limit that fits the
@@ -191,7 +192,21 @@ bool input_held() {
 void settle_input() {
   while (input_held()) poll_input();
   clear_keybuf();
+  drop_wheel_notches();
 }
+
+namespace {
+int wheel_seen = 0;  // mouse_z at the last take or drop
+}  // namespace
+
+int take_wheel_notches() {
+  const int z = mouse_z;
+  const int notches = z - wheel_seen;
+  wheel_seen = z;
+  return notches;
+}
+
+void drop_wheel_notches() { wheel_seen = mouse_z; }
 
 void wait_key_release(int scancode) {
   do {

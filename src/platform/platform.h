@@ -79,14 +79,22 @@ Backend& backend();
 void install_backend(Backend* b);
 
 // Waits, polling, until no key of key[] and no mouse button is down, then
-// empties Allegro's key buffer: the key or button that closed an alert, a
-// dialog or a selector is over, and no key typed meanwhile is left, before
-// the screen below looks at the input, so that one press acts once. Every
-// GUI shortcut below ends with it, and so does the return of a sub-screen.
+// empties Allegro's key buffer and drops the wheel's notches: the key or
+// button that closed an alert, a dialog or a selector is over, and nothing
+// typed or turned meanwhile is left, before the screen below looks at the
+// input, so that one press acts once. Every GUI shortcut below ends with
+// it, and so does the return of a sub-screen.
 // The lock keys do not count: some drivers report them as held while on.
 void settle_input();
 // True while a key (other than a lock key) or a mouse button is down.
 bool input_held();
+
+// The notches the wheel turned (mouse_z's change, up counting up) since the
+// last take or drop; a screen takes them once a pass. Dropping forgets them:
+// a screen drops them as it opens, and settle_input does, so that a wheel
+// turned in a dialog or in another screen acts on nothing.
+int take_wheel_notches();
+void drop_wheel_notches();
 
 // Shortcuts to the installed backend; the GUI calls settle the input before
 // they return.
