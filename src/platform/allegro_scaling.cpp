@@ -35,12 +35,11 @@ struct GuiHooks {
 GuiHooks allegro_hooks{};
 bool hooks_saved = false;
 
-// Allegro's dialogs read the pointer through these, and they are called on
+// Allegro's dialogs read the pointer through these. The buttons are read on
 // every pass of a dialog's loop, which is where the frame reaches the window
 // while a dialog is up.
 int gui_pointer_x() {
   poll_scaled_pointer();
-  present_when_due();
   return mouse_x;
 }
 int gui_pointer_y() {
@@ -53,6 +52,7 @@ int gui_pointer_z() {
 }
 int gui_pointer_b() {
   poll_scaled_pointer();
+  present_when_due();
   return mouse_b;
 }
 

@@ -21,7 +21,9 @@ namespace {
 // once, so that the test sends its next event only after the line of the
 // last one:
 //   key <scancode> down        key[<scancode>] went down (up: went up)
-//   mouse <x> <y> <buttons>    the pointer moved or mouse_b changed
+//   mouse <x> <y> <buttons>    the pointer moved or mouse_b changed (in
+//                              screen pixels, whatever the window's scale)
+//   wheel <z>                  the wheel turned: mouse_z is now <z>
 // Only the program's own polls write: Allegro's GUI calls (alerts, dialogs,
 // the file and mode selectors) read the input themselves and leave no line.
 // Without the variable the file is never opened and a poll costs one test.
@@ -49,6 +51,11 @@ class InputTrace {
       changed = true;
       std::fprintf(file_.get(), "mouse %d %d %d\n", x, y, b);
     }
+    if (mouse_z != z_) {
+      z_ = mouse_z;
+      changed = true;
+      std::fprintf(file_.get(), "wheel %d\n", z_);
+    }
     if (changed) std::fflush(file_.get());
   }
 
@@ -56,6 +63,7 @@ class InputTrace {
   files::FilePtr file_;
   std::array<bool, KEY_MAX> keys_{};
   int x_ = -1, y_ = -1, b_ = -1;
+  int z_ = 0;  // Allegro's wheel starts at 0
 };
 
 // The program's backend: Allegro itself, its modes shown at the window
