@@ -1097,3 +1097,20 @@ def stop_x(t):
         t._xvfb = None
     t.env.pop("DISPLAY", None)
     os.environ.pop("DISPLAY", None)
+
+
+def save_map_as(t, win, name, scale=1):
+    """SAVE in the map editor (the wide panel's second box, bottom row, in a
+    window at `scale`): the file selector, the name typed in place of the one
+    offered, Return; waits until the file is written whole and the selector
+    has gone."""
+    move_at_scale(win, 100, 472, scale)
+    before = win.wait_still()
+    click_at_scale(win, 100, 472, scale, seen=PRESS)
+    selector = win.wait_for_change(before, "the save file selector")
+    win.wait_still("the file selector to be drawn")
+    win.erase(255)
+    win.type_text(name, delay=60)
+    win.key("Return", seen=NOTHING)
+    wait_until(lambda: MapFile.complete(t.path(name)), f"{name} to be written")
+    win.wait_for(lambda p: p != selector, "the editor after saving")
