@@ -7,12 +7,28 @@
 namespace platform {
 namespace {
 
-// One row widened: each pixel of kBytes bytes written `scale` times in a
-// row. The copies of a constant size compile to plain loads and stores.
+// One row widened: each pixel of kBytes bytes written kScale times in a row.
+// With both sizes known the copies compile to plain (vector) loads and
+// stores.
+template <int kBytes, int kScale>
+void widen_row(const uint8_t* from, uint8_t* to, int width) {
+  for (int x = 0; x < width; ++x, from += kBytes)
+    for (int k = 0; k < kScale; ++k, to += kBytes) std::memcpy(to, from, kBytes);
+}
+
 template <int kBytes>
 void widen_row(const uint8_t* from, uint8_t* to, int width, int scale) {
-  for (int x = 0; x < width; ++x, from += kBytes)
-    for (int k = 0; k < scale; ++k, to += kBytes) std::memcpy(to, from, kBytes);
+  switch (scale) {
+    case 2:
+      return widen_row<kBytes, 2>(from, to, width);
+    case 3:
+      return widen_row<kBytes, 3>(from, to, width);
+    case 4:
+      return widen_row<kBytes, 4>(from, to, width);
+    default:
+      for (int x = 0; x < width; ++x, from += kBytes)
+        for (int k = 0; k < scale; ++k, to += kBytes) std::memcpy(to, from, kBytes);
+  }
 }
 
 int pixel_bytes(const BITMAP* b) { return (bitmap_color_depth(const_cast<BITMAP*>(b)) + 7) / 8; }

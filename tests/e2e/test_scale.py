@@ -1,7 +1,8 @@
 """The real program with --scale 2 on a 1920 x 1080 virtual desktop: the
 window is twice the screen each way, and its pixels, halved, are the
-picture the same map shows at 1x; a stroke drawn in screen pixels of the
-2x window paints the same cells as the same stroke at 1x; the quit question
+picture the same map shows at 1x; the screen dump (D) is the same file at
+either scale, in screen pixels; a stroke drawn in screen pixels of the 2x
+window paints the same cells as the same stroke at 1x; the quit question
 and the file selector are drawn at 2x too.
 
 With ZORWICK_SCREENS_DIR set, the 2x editor is saved there as
@@ -38,6 +39,21 @@ def picture_at(t, scale, name):
     return z, win, picture
 
 
+# The dump of the map area: 640 x 448 pixels of the 16-bit test map.
+DUMP_BYTES = 18 + 640 * 448 * 2
+
+
+def dump_at(t, win, name):
+    """D writes scrndump.tga; kept under `name`."""
+    dump = t.path("scrndump.tga")
+    if os.path.exists(dump):
+        os.remove(dump)
+    win.key("d")
+    e2e.wait_until(lambda: os.path.exists(dump) and os.path.getsize(dump) == DUMP_BYTES,
+                   "the screen dump")
+    os.replace(dump, t.path(name))
+
+
 def quit_at_scale(win, scale):
     before = win.snapshot()
     win.key("Escape", seen=e2e.PRESS)
@@ -53,6 +69,7 @@ def test(t):
     t.env["ZORWICK_SCALE"] = "1"  # --scale wins over it
 
     z, win, one = picture_at(t, 1, "one.fmp")
+    dump_at(t, win, "one.tga")
     win.stroke(STROKE)
     e2e.save_map_as(t, win, "one_saved.fmp")
     quit_at_scale(win, 1)
@@ -63,6 +80,9 @@ def test(t):
     differing = e2e.differences_outside(one, two, POINTER_BOX)
     if differing:
         e2e.fail(f"the 2x window halved differs from the 1x picture in {differing} pixels")
+    dump_at(t, win, "two.tga")
+    if not e2e.same_bytes(t.path("one.tga"), t.path("two.tga")):
+        e2e.fail("the screen dump at 2x differs from the one at 1x")
     e2e.stroke_at_scale(win, STROKE, 2)
     e2e.save_map_as(t, win, "two_saved.fmp", scale=2)
     quit_at_scale(win, 2)
