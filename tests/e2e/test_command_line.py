@@ -61,7 +61,7 @@ def test(t):
         win = z.window()
         win.expect_size(640, 480)
         win.wait_for_screen("map")
-        e2e.quit_map_editor(win, stdout="")
+        e2e.exit_map_editor(win, stdout="")
         if z.stderr:
             e2e.fail(f"{args}: unexpected output on stderr: {z.stderr}")
 

@@ -41,14 +41,14 @@ def test(t):
                                f"the example map at {scale}x on {dw} x {dh}")
         if not panel_shown(e2e.unscaled(picture, scale)):
             e2e.fail(f"no panel at the bottom of the {scale}x window")
-        e2e.quit_map_editor(win, stdout="")
+        e2e.exit_map_editor(win, scale, stdout="")
 
         for path, size in ((wide, (1920, 1080)), (big, (dw, dh))):
             z = t.start(path)
             win = z.window(size=size)
             win.wait_for(panel_shown, f"{os.path.basename(path)} at {size[0]} x {size[1]} "
                                       f"with its panel on {dw} x {dh}")
-            e2e.quit_map_editor(win, stdout="")
+            e2e.exit_map_editor(win, stdout="")
         e2e.stop_x(t)
 
 

@@ -68,7 +68,7 @@ def test(t):
             size = win.size()
             if size == (w, h) or size[0] > dw or size[1] > dh or size[0] < 320 or size[1] < 200:
                 e2e.fail(f"typing {typed} on {dw} x {dh} gave a {size[0]} x {size[1]} window")
-        e2e.quit_map_editor(win, stdout="")
+        e2e.exit_map_editor(win, stdout="")
         e2e.stop_x(t)
 
 

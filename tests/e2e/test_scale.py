@@ -2,7 +2,7 @@
 window is twice the screen each way, and its pixels, halved, are the
 picture the same map shows at 1x; the screen dump (D) is the same file at
 either scale, in screen pixels; a stroke drawn in screen pixels of the 2x
-window paints the same cells as the same stroke at 1x; the quit question
+window paints the same cells as the same stroke at 1x; the exit question
 and the file selector are drawn at 2x too.
 
 With ZORWICK_SCREENS_DIR set, the 2x editor is saved there as
@@ -54,14 +54,14 @@ def dump_at(t, win, name):
     os.replace(dump, t.path(name))
 
 
-def quit_at_scale(win, scale):
-    before = win.snapshot()
-    win.key("Escape", seen=e2e.PRESS)
-    question = win.wait_for_change(before, "the quit question")
-    e2e.unscaled(win.wait_still("the quit question to be drawn"), scale)
+def exit_at_scale(win, scale):
+    """EXIT and o; the question is drawn at the scale too."""
+    before = win.wait_still()
+    e2e.click_at_scale(win, 10, 476, scale, seen=e2e.PRESS)
+    win.wait_for_change(before, "the exit question")
+    e2e.unscaled(win.wait_still("the exit question to be drawn"), scale)
     win.key("o", seen=e2e.NOTHING)
     win.program.expect_exit(0, "")
-    return question
 
 
 def test(t):
@@ -72,7 +72,7 @@ def test(t):
     dump_at(t, win, "one.tga")
     win.stroke(STROKE)
     e2e.save_map_as(t, win, "one_saved.fmp")
-    quit_at_scale(win, 1)
+    exit_at_scale(win, 1)
 
     z, win, two = picture_at(t, 2, "two.fmp")
     e2e.unscaled(win.snapshot(), 2)
@@ -85,7 +85,7 @@ def test(t):
         e2e.fail("the screen dump at 2x differs from the one at 1x")
     e2e.stroke_at_scale(win, STROKE, 2)
     e2e.save_map_as(t, win, "two_saved.fmp", scale=2)
-    quit_at_scale(win, 2)
+    exit_at_scale(win, 2)
 
     painted_at_one = e2e.dump_cells(t.path("one_saved.fmp"))
     painted_at_two = e2e.dump_cells(t.path("two_saved.fmp"))

@@ -50,11 +50,7 @@ def test(t):
         if win.size() != window:
             e2e.fail("stored %d x %d: window is %d x %d, expected %d x %d" %
                      (w, h, *win.size(), *window))
-        still = win.wait_still()
-        win.key("Escape", seen=e2e.PRESS)
-        win.wait_for_change(still)
-        win.key("o", seen=e2e.NOTHING)
-        z.expect_exit(0, "")
+        e2e.exit_map_editor(win, stdout="")
 
 
 e2e.main(test)

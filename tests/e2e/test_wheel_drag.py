@@ -51,7 +51,7 @@ def test(t):
     win.stroke([(200, 200), (200 + 10 * 16 + 4, 200)], button=2)
     expect_view(t, win, "edge.fmp", (0, 31), "the drag to the edge")
 
-    e2e.quit_map_editor(win, stdout="")
+    e2e.exit_map_editor(win, stdout="")
 
 
 e2e.main(test)

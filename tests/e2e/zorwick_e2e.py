@@ -1114,3 +1114,18 @@ def save_map_as(t, win, name, scale=1):
     win.key("Return", seen=NOTHING)
     wait_until(lambda: MapFile.complete(t.path(name)), f"{name} to be written")
     win.wait_for(lambda p: p != selector, "the editor after saving")
+
+
+def exit_map_editor(win, scale=1, stdout=None):
+    """Quits from the map editor with the panel's EXIT (the bottom half of its
+    first box, in a window at `scale`) and o at "This will exit Zorwick", and
+    expects zorwick to end with status 0 (and, if given, exactly that on its
+    standard output). A click, unlike ESC, leaves no key in Allegro's buffer
+    for the question to take: a key's press can reach the buffer after the
+    question has emptied it, when the machine is loaded."""
+    screen_h = win.size()[1] // scale
+    before = win.wait_still()
+    click_at_scale(win, 10, screen_h - 4, scale, seen=PRESS)
+    win.wait_for_change(before, "the exit question")
+    win.key("o", seen=NOTHING)
+    win.program.expect_exit(0, stdout)
