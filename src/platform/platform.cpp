@@ -131,7 +131,6 @@ class AllegroBackend final : public Backend {
   void set_window_scale(int at_most) override {
     scale_limit_ = std::clamp(at_most, kMinWindowScale, kMaxWindowScale);
   }
-  int window_scale() const override { return screen_scale(); }
   void vsync() override {
     present_now();
     ::vsync();

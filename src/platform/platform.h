@@ -58,8 +58,6 @@ class Backend {
   // and read the pointer in screen pixels. A backend without windows shows
   // every mode at 1 x 1.
   virtual void set_window_scale(int at_most) { (void)at_most; }
-  // The scale of the mode in force.
-  virtual int window_scale() const { return 1; }
 
   virtual void vsync() = 0;
   virtual void allegro_message(const char* text) = 0;
@@ -136,7 +134,6 @@ inline ScreenSize desktop() {
   return s;
 }
 inline void set_window_scale(int at_most) { backend().set_window_scale(at_most); }
-inline int window_scale() { return backend().window_scale(); }
 inline void allegro_message(const char* text) { backend().allegro_message(text); }
 inline void set_window_title(const char* title) { backend().set_window_title(title); }
 inline int set_display_switch_callback(int dir, void (*cb)()) {
