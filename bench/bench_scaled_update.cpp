@@ -65,8 +65,7 @@ void bm_blit_window(benchmark::State& state, int scale) {
   Window window(scale);
   BitmapPtr source(create_bitmap_ex(kDepth, window.bitmap->w, window.bitmap->h));
   fill_pattern(source.get(), 1);
-  for (auto _ : state)
-    blit(source.get(), window.bitmap, 0, 0, 0, 0, source->w, source->h);
+  for (auto _ : state) blit(source.get(), window.bitmap, 0, 0, 0, 0, source->w, source->h);
   benchmark::DoNotOptimize(getpixel(window.bitmap, 1, 1));
 }
 
@@ -103,8 +102,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("blit_window/" + s).c_str(), bm_blit_window, scale);
     benchmark::RegisterBenchmark(("scaled_update_all/" + s).c_str(), bm_scaled_update, scale,
                                  Change::kAll);
-    benchmark::RegisterBenchmark(("scaled_update_cell_row/" + s).c_str(), bm_scaled_update,
-                                 scale, Change::kOneCellRow);
+    benchmark::RegisterBenchmark(("scaled_update_cell_row/" + s).c_str(), bm_scaled_update, scale,
+                                 Change::kOneCellRow);
     benchmark::RegisterBenchmark(("scaled_update_none/" + s).c_str(), bm_scaled_update, scale,
                                  Change::kNothing);
   }
@@ -112,9 +111,10 @@ int main(int argc, char** argv) {
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  std::printf("\nA scaled update of a 640 x 480 screen at %d bits, against one blit of the\n"
-              "window's pixels, same run, %s:\n",
-              kDepth, on_display ? "to a real X window" : "in memory (no display)");
+  std::printf(
+      "\nA scaled update of a 640 x 480 screen at %d bits, against one blit of the\n"
+      "window's pixels, same run, %s:\n",
+      kDepth, on_display ? "to a real X window" : "in memory (no display)");
   // The fastest runs of each, and (with --benchmark_repetitions) the medians.
   for (const char* statistic : {"", "_median"}) {
     for (int scale : kScales) {

@@ -27,8 +27,8 @@ void scroll_view_with_wheel() {
   if (notches == 0 || (key_shifts & KB_CTRL_FLAG)) return;
   const ViewGeometry view = current_view();
   if (!view.usable()) return;
-  show_view(wheel_view(view, project.map_width, project.map_height, notches,
-                       key_shifts & KB_SHIFT_FLAG));
+  show_view(
+      wheel_view(view, project.map_width, project.map_height, notches, key_shifts & KB_SHIFT_FLAG));
 }
 
 void drag_view_with_middle_button() {

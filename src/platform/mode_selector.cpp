@@ -113,9 +113,8 @@ std::vector<Card> make_cards(ScreenSize desktop) {
       {GFX_AUTODETECT_FULLSCREEN, "Auto fullscreen", offered_modes(desktop)},
       {GFX_AUTODETECT_WINDOWED, "Auto windowed", offered_modes(desktop)},
   };
-  const _DRIVER_INFO* info = system_driver && system_driver->gfx_drivers
-                                 ? system_driver->gfx_drivers()
-                                 : _gfx_driver_list;
+  const _DRIVER_INFO* info =
+      system_driver && system_driver->gfx_drivers ? system_driver->gfx_drivers() : _gfx_driver_list;
   for (; info && info->driver; ++info) {
     const auto* driver = static_cast<const GFX_DRIVER*>(info->driver);
     Card card{info->id, driver->ascii_name ? driver->ascii_name : "", {}};
@@ -234,8 +233,9 @@ std::array<DIALOG, kObjects + 1> make_dialog() {
   std::array<DIALOG, kObjects + 1> dialog{};
   for (int i = 0; i < kObjects; ++i) {
     const ObjectSpec& o = kObjectSpecs[i];
-    dialog[i] = DIALOG{o.proc, o.x, o.y, o.w, o.h, 0, 0, o.key, o.flags, o.d1, 0,
-                       const_cast<char*>(o.text), nullptr, nullptr};
+    dialog[i] = DIALOG{o.proc,  o.x,    o.y,     o.w,  o.h, 0,
+                       0,       o.key,  o.flags, o.d1, 0,   const_cast<char*>(o.text),
+                       nullptr, nullptr};
   }
   dialog[kCards].dp = reinterpret_cast<void*>(card_getter);
   dialog[kSizes].dp = reinterpret_cast<void*>(size_getter);

@@ -121,8 +121,7 @@ TEST_F(ViewDrag, ADragStopsAtTheEdgesAndComesBackWithThePointer) {
 }
 
 TEST_F(ViewDrag, ADragPaintsNothing) {
-  const std::vector<int16_t> before(project.current_cells(),
-                                    project.current_cells() + 40 * 30);
+  const std::vector<int16_t> before(project.current_cells(), project.current_cells() + 40 * 30);
   harness.move(100, 100).mouse_down(kMiddle).move(20, 20).move(200, 150).mouse_up().idle();
   run_then_quit();
   EXPECT_EQ(std::vector<int16_t>(project.current_cells(), project.current_cells() + 40 * 30),

@@ -96,9 +96,9 @@ class Drag : public ::testing::TestWithParam<DragCase> {};
 
 TEST_P(Drag, FollowsThePointerByWholeCells) {
   const DragCase& c = GetParam();
-  EXPECT_EQ(dragged_view(view_at(c.start.x, c.start.y), c.now, kMapW, kMapH, 100, 100, c.to_x,
-                         c.to_y),
-            c.view);
+  EXPECT_EQ(
+      dragged_view(view_at(c.start.x, c.start.y), c.now, kMapW, kMapH, 100, 100, c.to_x, c.to_y),
+      c.view);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pointer, Drag, ::testing::ValuesIn(kDragCases), harness::case_name);

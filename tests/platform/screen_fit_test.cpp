@@ -96,13 +96,13 @@ TEST(ScreenFit, TheScaleIsTheLargestUpToTheLimitWhoseWindowFits) {
     int scale;
   };
   const Case cases[] = {
-      {{640, 480}, 4, {1920, 1080}, 2},   // 1920 x 1440 is too tall
-      {{640, 480}, 4, {2560, 1600}, 3},   // 1920 x 1440
-      {{640, 480}, 4, {1280, 960}, 2},    // exactly the desktop
-      {{640, 480}, 4, {1279, 960}, 1},    // one pixel short
-      {{320, 200}, 4, {1920, 1080}, 4},   // never more than 4
-      {{320, 200}, 9, {3840, 2160}, 4},   // nor for a larger limit
-      {{320, 200}, 2, {3840, 2160}, 2},   // nor more than asked
+      {{640, 480}, 4, {1920, 1080}, 2},  // 1920 x 1440 is too tall
+      {{640, 480}, 4, {2560, 1600}, 3},  // 1920 x 1440
+      {{640, 480}, 4, {1280, 960}, 2},   // exactly the desktop
+      {{640, 480}, 4, {1279, 960}, 1},   // one pixel short
+      {{320, 200}, 4, {1920, 1080}, 4},  // never more than 4
+      {{320, 200}, 9, {3840, 2160}, 4},  // nor for a larger limit
+      {{320, 200}, 2, {3840, 2160}, 2},  // nor more than asked
       {{1920, 1080}, 4, {1920, 1080}, 1},
       {{4000, 3000}, 4, {1920, 1080}, 1},  // too large at any scale: shown at 1 x 1
       {{640, 480}, 0, {1920, 1080}, 1},

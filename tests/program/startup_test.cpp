@@ -270,11 +270,20 @@ TEST_F(Startup, HelpVersionAndRefusedOptionsEndBeforeAnythingIsInstalled) {
   const Case cases[] = {
       {{"zorwick", "--help"}, nullptr, 0, usage, ""},
       {{"zorwick", "--version"}, nullptr, 0, version_text() + "\n", ""},
-      {{"zorwick", "--frobnicate", "a.fmp"}, nullptr, 2, "",
+      {{"zorwick", "--frobnicate", "a.fmp"},
+       nullptr,
+       2,
+       "",
        "zorwick: unknown option --frobnicate\n" + usage},
-      {{"zorwick", "--scale", "5", "a.fmp"}, nullptr, 2, "",
+      {{"zorwick", "--scale", "5", "a.fmp"},
+       nullptr,
+       2,
+       "",
        "zorwick: --scale must be a whole number from 1 to 4, not \"5\"\n" + usage},
-      {{"zorwick", "a.fmp"}, "0", 2, "",
+      {{"zorwick", "a.fmp"},
+       "0",
+       2,
+       "",
        "zorwick: ZORWICK_SCALE must be a whole number from 1 to 4, not \"0\"\n" + usage},
   };
   for (const Case& c : cases) {
@@ -300,10 +309,8 @@ TEST_F(Startup, TheScaleAskedForIsTheWindowScaleBeforeTheFirstMode) {
     int limit;
   };
   const Case cases[] = {
-      {{"zorwick", "--scale", "2", "a.fmp"}, nullptr, 2},
-      {{"zorwick", "a.fmp"}, "3", 3},
-      {{"zorwick", "--scale=1", "a.fmp"}, "3", 1},
-      {{"zorwick", "a.fmp"}, nullptr, 4},
+      {{"zorwick", "--scale", "2", "a.fmp"}, nullptr, 2}, {{"zorwick", "a.fmp"}, "3", 3},
+      {{"zorwick", "--scale=1", "a.fmp"}, "3", 1},        {{"zorwick", "a.fmp"}, nullptr, 4},
       {{"zorwick", "--scale", "2"}, nullptr, 2},
   };
   load_succeeds();
