@@ -106,7 +106,8 @@ void end_scaled_screen() {
 int screen_scale() { return scaled.window.is_open() ? scaled.window.scale() : 1; }
 
 void poll_scaled_pointer() {
-  poll_mouse();
+  // Only a poll that read the mouse leaves window pixels to divide.
+  if (poll_mouse() != 0) return;
   const int scale = screen_scale();
   if (scale == 1) return;
   mouse_x = mouse_x / scale;
