@@ -1129,3 +1129,9 @@ def exit_map_editor(win, scale=1, stdout=None):
     win.wait_for_change(before, "the exit question")
     win.key("o", seen=NOTHING)
     win.program.expect_exit(0, stdout)
+
+
+# Every window at the screen's own size unless a test asks for a scale (it
+# sets or removes ZORWICK_SCALE in its Test's env), also when a test is run
+# by hand rather than by the test command, which sets the same.
+os.environ.setdefault("ZORWICK_SCALE", "1")
