@@ -256,12 +256,18 @@ bool ensure_anim_area() {
 
 // Runs the loop until the user leaves.
 void edit_anims() {
+  platform::drop_wheel_notches();
   for (;;) {
     platform::poll_input();
     if (project.display_switched) {
       project.display_switched = 0;
       redraw_hidden();
     }
+    // The wheel moves the strip as its arrows do.
+    if (project.anim_count != 0 &&
+        strip_scroll_by_wheel(platform::take_wheel_notches(), project.block_height + 2,
+                              StripKind::kAnims))
+      redraw_hidden();
     for (const KeyAction& k : kKeys) {
       if (!plain_key(k.scancode)) continue;
       const bool stay = act(k.action);

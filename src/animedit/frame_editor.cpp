@@ -218,14 +218,29 @@ int pick_from_strip() {
   return -1;
 }
 
+// The wheel moves the strip as its arrows do; a scroll back clears the
+// screen first, as a click on "<" does.
+void scroll_strip_with_wheel() {
+  const int notches = platform::take_wheel_notches();
+  if (!strip_scroll_by_wheel(notches, 0, StripKind::kBlocks)) return;
+  HiddenMouse hidden;
+  if (notches > 0 && screen) {
+    ScreenAcquire hold;
+    clear_bitmap(screen);
+  }
+  draw_block_strip(0);
+}
+
 // Blocks picked one after another are inserted in that order at the
 // insertion point, until the right button.
 void insert_frames_mode() {
   show_block_page(kInsertModeHelp, project.screen_width / 2 - 160);
+  platform::drop_wheel_notches();
   platform::wait_mouse_release(2);
   for (;;) {
     platform::poll_input();
     if (mouse_b & 2) break;
+    scroll_strip_with_wheel();
     if (!(mouse_b & 1)) continue;
     const int block = pick_from_strip();
     if (block < 0) continue;
@@ -238,10 +253,12 @@ void insert_frames_mode() {
 // One block picked becomes the reference entry; the right button leaves it.
 void pick_reference_block() {
   show_block_page(kReferenceHelp, project.screen_width / 2 - 112);
+  platform::drop_wheel_notches();
   platform::wait_mouse_release(1);
   int block = -1;
   while (block < 0) {
     platform::poll_input();
+    scroll_strip_with_wheel();
     if (mouse_b & 2) {
       // Waited for, so that the frame editor does not take it for its own
       // right button and open the insert mode.

@@ -186,6 +186,7 @@ void run_block_editor() {
 
   show_mouse(nullptr);
   full_redraw();
+  platform::drop_wheel_notches();
   platform::wait_mouse_release(kLeftButton);
   show_mouse(screen);
 
@@ -193,6 +194,11 @@ void run_block_editor() {
     platform::poll_input();
     if (project.display_switched) {
       project.display_switched = 0;
+      HiddenMouse hidden;
+      full_redraw();
+    }
+    // The wheel moves the strip as its arrows do.
+    if (strip_scroll_by_wheel(platform::take_wheel_notches(), strip_top(), StripKind::kBlocks)) {
       HiddenMouse hidden;
       full_redraw();
     }

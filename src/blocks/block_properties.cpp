@@ -228,7 +228,8 @@ constexpr int kPickAgain = -1;
 constexpr int kPickCancelled = -2;
 
 // The full-screen graphic strip. Gives the graphic clicked, kPickAgain after
-// a scroll or a click on no graphic, or kPickCancelled for the right button.
+// a scroll (by a click or by the wheel, which moves the strip as its arrows
+// do) or a click on no graphic, or kPickCancelled for the right button.
 int pick_graphic() {
   {
     HiddenMouse hidden;
@@ -238,7 +239,14 @@ int pick_graphic() {
     }
     draw_graphic_strip(0);
   }
-  while (!(mouse_b & (kLeftButton | kRightButton))) platform::poll_input();
+  platform::drop_wheel_notches();
+  while (!(mouse_b & (kLeftButton | kRightButton))) {
+    platform::poll_input();
+    if (strip_scroll_by_wheel(platform::take_wheel_notches(), 0, StripKind::kGraphics)) {
+      show_mouse(nullptr);
+      return kPickAgain;
+    }
+  }
 
   int result = kPickAgain;
   if (mouse_b & kRightButton) {

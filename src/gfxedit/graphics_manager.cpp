@@ -119,6 +119,7 @@ void run_graphics_manager() {
   const int sh = project.screen_height;
   ManagerMode mode = ManagerMode::kEdit;
   draw_graphics_manager(mode);
+  platform::drop_wheel_notches();
   platform::wait_mouse_release(1);
 
   bool closing = false;
@@ -132,6 +133,9 @@ void run_graphics_manager() {
       platform::wait_key_release(KEY_ESC);
       closing = true;
     }
+    // The wheel moves the sheet as its arrows do.
+    if (strip_scroll_by_wheel(platform::take_wheel_notches(), 0, StripKind::kGraphics))
+      draw_graphics_manager(mode);
     if ((mouse_b & 1) && mouse_y > sh - 16) {
       const int x = mouse_x;
       if (on_done(x)) {

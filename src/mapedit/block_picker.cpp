@@ -49,6 +49,9 @@ PageEnd run_page(const PickerPage& page, int& item) {
   for (;;) {
     platform::poll_input();
     if (mouse_b & kRightButton) return PageEnd::kRightButton;
+    // The wheel moves the strip as its arrows do.
+    if (strip_scroll_by_wheel(platform::take_wheel_notches(), strip_top(page), page.kind))
+      draw_page(page);
     if (!(mouse_b & kLeftButton)) continue;
 
     const int x = mouse_x, y = mouse_y;
@@ -72,6 +75,7 @@ void run_block_picker() {
   int block = -1, anim = -1;
 
   draw_page(kBlockPage);
+  platform::drop_wheel_notches();
   platform::wait_mouse_release(kRightButton);
   PageEnd end = run_page(kBlockPage, block);
   if (end == PageEnd::kPicked) project.current_brush = 0;

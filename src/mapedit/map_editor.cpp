@@ -23,6 +23,7 @@
 #include "mapedit/panel.h"
 #include "mapedit/resize_dialog.h"
 #include "mapedit/undo.h"
+#include "mapedit/view_drag.h"
 #include "model/map_file.h"
 #include "model/project.h"
 #include "platform/platform.h"
@@ -38,6 +39,7 @@ namespace {
 
 constexpr int kLeftButton = 1;
 constexpr int kRightButton = 2;
+constexpr int kMiddleButton = 4;
 
 // How one visit of the editor is going: quit ends it at the end of the pass
 // (ESC, EXIT); ended leaves at once, after a new project, a load or a save
@@ -452,6 +454,8 @@ void pass() {
     left_button();
     if (visit.ended) return;
   }
+  if (mouse_b & kMiddleButton) drag_view_with_middle_button();
+  scroll_view_with_wheel();
   update_map_cursor();
   show_window_title();
 }
@@ -491,6 +495,7 @@ void run_map_editor() {
   show_window_title();
   redraw_editor_screen();
   show_mouse(screen);
+  platform::drop_wheel_notches();
 
   while (!visit.quit) {
     platform::poll_input();

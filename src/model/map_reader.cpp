@@ -330,10 +330,11 @@ int MapReader::read_editor_header(uint32_t size, int) {
 }
 
 // The stored screen becomes the one the editor opens. A size or panel it
-// cannot lay out (or that the display may refuse, which ends the program
-// inside the X library) gives the selector's starting screen instead. Then a
-// map smaller than a 640 x 480 screen is edited on 320 x 240; that rule looks
-// at the map header read so far.
+// cannot lay out gives the selector's starting screen instead; a size it can
+// lay out is kept, however large, and fitted to the desktop where the mode
+// is set, so only a size beyond the common desktops is noted. Then a map
+// smaller than a 640 x 480 screen is edited on 320 x 240; that rule looks at
+// the map header read so far.
 void MapReader::settle_screen() {
   const auto size_text = [](int w, int h) { return std::to_string(w) + " x " + std::to_string(h); };
   const auto change = [&](const std::string& what) {
@@ -345,14 +346,19 @@ void MapReader::settle_screen() {
       !panel_height_is_usable(project.panel_height)) {
     const std::string what =
         "screen " + size_text(project.screen_width, project.screen_height) + " with a panel of " +
-        std::to_string(project.panel_height) + " cannot be laid out (sizes from " +
-        size_text(kMinScreenWidth, kMinScreenHeight) + " to " +
-        size_text(kMaxScreenWidth, kMaxScreenHeight) + ", panels of " +
+        std::to_string(project.panel_height) + " cannot be laid out (sizes of at least " +
+        size_text(kMinScreenWidth, kMinScreenHeight) + ", panels of " +
         std::to_string(kPanelHeights[0]) + " or " + std::to_string(kPanelHeights[1]) + ")";
     project.screen_width = kDefaultScreenWidth;
     project.screen_height = kDefaultScreenHeight;
     project.panel_height = kPanelHeights[0];
     change(what);
+  } else if (changes_ && larger_than_common_desktops(project.screen_width, project.screen_height)) {
+    changes_->push_back(
+        "EDHD: screen " + size_text(project.screen_width, project.screen_height) +
+        " is larger than " + size_text(kLargestCommonDesktopWidth, kLargestCommonDesktopHeight) +
+        "; the editor opens it as stored only on a desktop that holds it, elsewhere on the "
+        "desktop's own size");
   }
   const int map_pixels_w = project.map_width * project.block_width;
   const int map_pixels_h = project.map_height * project.block_height;

@@ -1,10 +1,14 @@
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "files/file_ptr.h"
+#include "platform/allegro_scaling.h"
+#include "platform/mode_selector.h"
 
 namespace platform {
 namespace {
@@ -17,7 +21,9 @@ namespace {
 // the input it sees, and the next poll after such a poll says so, each
 // written out at once:
 //   key <scancode> down        key[<scancode>] went down (up: went up)
-//   mouse <x> <y> <buttons>    the pointer moved or mouse_b changed
+//   mouse <x> <y> <buttons>    the pointer moved or mouse_b changed (in
+//                              screen pixels, whatever the window's scale)
+//   wheel <z>                  the wheel turned: mouse_z is now <z>
 //   poll                       a poll after the lines above: the program has
 //                              done what it does with that input and come
 //                              back for more
@@ -52,6 +58,11 @@ class InputTrace {
       changed_ = true;
       std::fprintf(file_.get(), "mouse %d %d %d\n", x, y, b);
     }
+    if (mouse_z != z_) {
+      z_ = mouse_z;
+      changed_ = true;
+      std::fprintf(file_.get(), "wheel %d\n", z_);
+    }
     if (after_changes || changed_) std::fflush(file_.get());
   }
 
@@ -60,9 +71,11 @@ class InputTrace {
   std::array<bool, KEY_MAX> keys_{};
   int x_ = -1, y_ = -1, b_ = -1;
   bool changed_ = false;  // the last poll wrote a change
+  int z_ = 0;  // Allegro's wheel starts at 0
 };
 
-// The program's backend: Allegro itself.
+// The program's backend: Allegro itself, its modes shown at the window
+// scale (allegro_scaling.h).
 class AllegroBackend final : public Backend {
  public:
   int install_system() override {
@@ -70,15 +83,24 @@ class AllegroBackend final : public Backend {
     install_keyboard();
     install_mouse();
     install_timer();
+    // Asked before any mode is set: a full-screen mode may change it.
+    desktop_known_ = ::get_desktop_resolution(&desktop_w_, &desktop_h_) == 0;
     return 0;
   }
-  void shutdown_system() override { allegro_exit(); }
+  void shutdown_system() override {
+    end_scaled_screen();
+    allegro_exit();
+  }
   void poll_input() override {
     if (keyboard_needs_poll()) poll_keyboard();
-    if (mouse_needs_poll()) poll_mouse();
+    if (screen_scale() > 1)
+      poll_scaled_pointer();
+    else if (mouse_needs_poll())
+      poll_mouse();
     // Allegro updates key[] and mouse_* from its own thread; a short rest
     // keeps an idle polling loop from burning a whole core.
     rest(1);
+    present_when_due();
     // Last, so that the trace tells the state the caller goes on with.
     trace_.note_changes();
   }
@@ -92,14 +114,43 @@ class AllegroBackend final : public Backend {
     return ::file_select_ex(message, path, ext, size, w, h);
   }
   int gfx_mode_select_ex(int* card, int* w, int* h, int* color_depth) override {
-    return ::gfx_mode_select_ex(card, w, h, color_depth);
+    return select_gfx_mode(card, w, h, color_depth, desktop());
   }
   void set_color_depth(int depth) override { ::set_color_depth(depth); }
+  // The mode's window at the largest scale up to the limit that fits the
+  // desktop; when that window cannot be had, the mode at 1 x 1.
   int set_gfx_mode(int card, int w, int h, int v_w, int v_h) override {
+    end_scaled_screen();
+    const int scale = fitting_scale({w, h}, scale_limit_, desktop());
+    if (scale > 1 && ::set_gfx_mode(card, w * scale, h * scale, 0, 0) == 0) {
+      if (begin_scaled_screen(scale)) {
+        scale_limit_ = scale;
+        return 0;
+      }
+    }
     return ::set_gfx_mode(card, w, h, v_w, v_h);
   }
-  void vsync() override { ::vsync(); }
-  void allegro_message(const char* text) override { ::allegro_message("%s", text); }
+  int get_desktop_resolution(int* w, int* h) override {
+    if (!desktop_known_) return -1;
+    *w = desktop_w_;
+    *h = desktop_h_;
+    return 0;
+  }
+  void set_window_scale(int at_most) override {
+    scale_limit_ = std::clamp(at_most, kMinWindowScale, kMaxWindowScale);
+  }
+  void vsync() override {
+    present_now();
+    ::vsync();
+  }
+  // In a message box where the system has one, and on standard error
+  // always, ending with a newline: Allegro alone writes to standard output
+  // without a system driver, and without the newline.
+  void allegro_message(const char* text) override {
+    std::fprintf(stderr, "%s\n", text);
+    std::fflush(stderr);
+    if (system_driver && system_driver->message) system_driver->message(text);
+  }
   void set_window_title(const char* title) override { ::set_window_title(title); }
   int set_display_switch_callback(int dir, void (*cb)()) override {
     return ::set_display_switch_callback(dir, cb);
@@ -107,10 +158,22 @@ class AllegroBackend final : public Backend {
   void remove_display_switch_callback(void (*cb)()) override {
     ::remove_display_switch_callback(cb);
   }
-  [[noreturn]] void fatal_exit(int status) override { std::exit(status); }
+  [[noreturn]] void fatal_exit(int status) override {
+    // Allegro shuts down on the way out, with its own screen.
+    end_scaled_screen();
+    std::exit(status);
+  }
 
  private:
+  ScreenSize desktop() const {
+    return desktop_known_ ? ScreenSize{desktop_w_, desktop_h_} : kUnknownDesktop;
+  }
+
   InputTrace trace_;
+  bool desktop_known_ = false;
+  int desktop_w_ = 0;
+  int desktop_h_ = 0;
+  int scale_limit_ = kMinWindowScale;
 };
 
 AllegroBackend allegro_backend;
@@ -144,7 +207,21 @@ bool input_held() {
 void settle_input() {
   while (input_held()) poll_input();
   clear_keybuf();
+  drop_wheel_notches();
 }
+
+namespace {
+int wheel_seen = 0;  // mouse_z at the last take or drop
+}  // namespace
+
+int take_wheel_notches() {
+  const int z = mouse_z;
+  const int notches = z - wheel_seen;
+  wheel_seen = z;
+  return notches;
+}
+
+void drop_wheel_notches() { wheel_seen = mouse_z; }
 
 void wait_key_release(int scancode) {
   do {

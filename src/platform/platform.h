@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 
+#include "platform/screen_fit.h"
+
 namespace platform {
 
 class Backend {
@@ -41,6 +43,22 @@ class Backend {
   virtual void set_color_depth(int depth) = 0;
   virtual int set_gfx_mode(int card, int w, int h, int v_w, int v_h) = 0;
 
+  // The desktop's size in pixels into w and h (0), or -1 when the system
+  // cannot tell. A backend without a desktop cannot.
+  virtual int get_desktop_resolution(int* w, int* h) {
+    (void)w;
+    (void)h;
+    return -1;
+  }
+
+  // The largest window scale (1 to 4) for the modes set from now on. Each
+  // mode is shown at the largest scale up to that limit at which its window
+  // fits the desktop, and a lower scale found so becomes the limit for the
+  // modes after it. The screens never see the scale: they draw on `screen`
+  // and read the pointer in screen pixels. A backend without windows shows
+  // every mode at 1 x 1.
+  virtual void set_window_scale(int at_most) { (void)at_most; }
+
   virtual void vsync() = 0;
   virtual void allegro_message(const char* text) = 0;
   virtual void set_window_title(const char* title) = 0;
@@ -59,14 +77,22 @@ Backend& backend();
 void install_backend(Backend* b);
 
 // Waits, polling, until no key of key[] and no mouse button is down, then
-// empties Allegro's key buffer: the key or button that closed an alert, a
-// dialog or a selector is over, and no key typed meanwhile is left, before
-// the screen below looks at the input, so that one press acts once. Every
-// GUI shortcut below ends with it, and so does the return of a sub-screen.
+// empties Allegro's key buffer and drops the wheel's notches: the key or
+// button that closed an alert, a dialog or a selector is over, and nothing
+// typed or turned meanwhile is left, before the screen below looks at the
+// input, so that one press acts once. Every GUI shortcut below ends with
+// it, and so does the return of a sub-screen.
 // The lock keys do not count: some drivers report them as held while on.
 void settle_input();
 // True while a key (other than a lock key) or a mouse button is down.
 bool input_held();
+
+// The notches the wheel turned (mouse_z's change, up counting up) since the
+// last take or drop; a screen takes them once a pass. Dropping forgets them:
+// a screen drops them as it opens, and settle_input does, so that a wheel
+// turned in a dialog or in another screen acts on nothing.
+int take_wheel_notches();
+void drop_wheel_notches();
 
 // Shortcuts to the installed backend; the GUI calls settle the input before
 // they return.
@@ -100,6 +126,14 @@ inline int set_gfx_mode(int card, int w, int h, int v_w, int v_h) {
   return backend().set_gfx_mode(card, w, h, v_w, v_h);
 }
 inline void vsync() { backend().vsync(); }
+// The desktop's size, or kUnknownDesktop when the system cannot tell.
+inline ScreenSize desktop() {
+  ScreenSize s;
+  if (backend().get_desktop_resolution(&s.w, &s.h) != 0 || s.w <= 0 || s.h <= 0)
+    return kUnknownDesktop;
+  return s;
+}
+inline void set_window_scale(int at_most) { backend().set_window_scale(at_most); }
 inline void allegro_message(const char* text) { backend().allegro_message(text); }
 inline void set_window_title(const char* title) { backend().set_window_title(title); }
 inline int set_display_switch_callback(int dir, void (*cb)()) {

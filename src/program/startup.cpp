@@ -13,6 +13,7 @@
 #include "model/project.h"
 #include "platform/platform.h"
 #include "platform/text_mode.h"
+#include "program/command_line.h"
 #include "project_start/open_map.h"
 #include "project_start/screen_mode.h"
 #include "project_start/window_title.h"
@@ -21,6 +22,7 @@
 namespace {
 
 constexpr int kExitFailure = -1;
+constexpr int kExitBadOption = 2;
 
 // The mode opened when the editor starts without a file: the new-project
 // dialog's screen-mode selector then offers 320 x 200 at 8 bits.
@@ -41,8 +43,8 @@ void start_without_a_project() {
 
 [[noreturn]] void map_file_failure(const char* name) {
   reset_project();
-  std::printf("Can't open mapfile %s\n", name);
-  print_error_report();
+  std::fprintf(stderr, "Can't open mapfile %s\n", name);
+  print_error_report(stderr);
   platform::fatal_exit(kExitFailure);
 }
 
@@ -85,13 +87,31 @@ void start_with_file(const char* name, const StartupSteps& steps) {
 
 void on_display_switch_in() { project.display_switched = 1; }
 
-void print_error_report() {
+void print_error_report(std::FILE* to) {
   const int code = project.error_code;
   if (code == kErrNone) return;
-  std::printf("Zorwick returned error %d\n%s\n", code, error_message(code));
+  std::fprintf(to, "Zorwick returned error %d\n%s\n", code, error_message(code));
 }
 
 int run_zorwick(int argc, char** argv, const StartupSteps& steps) {
+  const CommandLine line = parse_command_line(
+      argc, argv, steps.environment ? steps.environment("ZORWICK_SCALE") : nullptr);
+  switch (line.action) {
+    case CommandAction::kHelp:
+      std::fputs(usage_text(), stdout);
+      return 0;
+    case CommandAction::kVersion:
+      std::printf("%s\n", version_text().c_str());
+      return 0;
+    case CommandAction::kBadOption:
+      std::fprintf(stderr, "zorwick: %s\n%s", line.problem.c_str(), usage_text());
+      return kExitBadOption;
+    case CommandAction::kRun:
+    case CommandAction::kTooManyMaps:
+      break;
+  }
+
+
   history().set_budget(history_budget_from_text(std::getenv("ZORWICK_HISTORY_MB")));
   start_without_a_project();
   // One byte a character: every dialog edit buffer is sized for as many
@@ -101,13 +121,15 @@ int run_zorwick(int argc, char** argv, const StartupSteps& steps) {
   project.current_brush = 0;
   project.panel_height = 16;
 
-  if (argc > 2) {
+  if (line.action == CommandAction::kTooManyMaps) {
     project.error_code = kErrUsage;
-    print_error_report();
+    print_error_report(stderr);
     platform::fatal_exit(kExitFailure);
   }
-  if (argc == 2)
-    start_with_file(argv[1], steps);
+  // Without a scale asked for, the largest whose window fits the desktop.
+  platform::set_window_scale(line.scale ? line.scale : platform::kMaxWindowScale);
+  if (line.has_map_file)
+    start_with_file(line.map_file.c_str(), steps);
   else
     start_empty();
 

@@ -37,7 +37,7 @@ int open_map(const std::function<int()>& load) {
   project.has_map_file = true;
   // The document is its file's, unchanged.
   history().mark_saved();
-  set_project_screen_mode();
+  set_loaded_screen_mode();
   if (project.screen_depth == 8 && project.colour_map) {
     colour_map_to_palette(project.colour_map.get());
     set_palette(project.palette);

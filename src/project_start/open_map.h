@@ -21,8 +21,9 @@ enum class MapChoice {
 MapChoice choose_map_file();
 
 // Reads map_file_name with `load` (the map file reader; tests of start-up
-// hand in their own) and shows the project: its own screen mode through the
-// fallback chain (when no mode works, "Can't set screen" ends the program),
+// hand in their own) and shows the project: its own screen mode, fitted to
+// the desktop, through the fallback chain (set_loaded_screen_mode: when no
+// mode works, "Can't set screen" ends the program),
 // its colour map as the palette at depth 8, and the dialog colours. 0 on
 // success; -1 when the file did not load, with the reader's error_code, no
 // project open (what the reader had read of it is released) and nothing

@@ -82,6 +82,35 @@ int set_mode_with_fallback(int depth, int w, int h, int card) {
   return -1;
 }
 
+platform::ScreenSize screen_for_desktop(platform::ScreenSize stored, platform::ScreenSize desktop) {
+  if (platform::fits_desktop(stored, 1, desktop)) return stored;
+  return platform::largest_offered_size(desktop, {kMinScreenWidth, kMinScreenHeight});
+}
+
+namespace {
+
+void use_screen_size(platform::ScreenSize size) {
+  if (size.w == project.screen_width && size.h == project.screen_height) return;
+  project.screen_width = static_cast<int16_t>(size.w);
+  project.screen_height = static_cast<int16_t>(size.h);
+  project.panel_height = static_cast<int16_t>(panel_height_for_width(size.w));
+}
+
+}  // namespace
+
+void set_loaded_screen_mode() {
+  const platform::ScreenSize desktop = platform::desktop();
+  use_screen_size(screen_for_desktop({project.screen_width, project.screen_height}, desktop));
+  if (set_mode_with_fallback(project.screen_depth, project.screen_width, project.screen_height) ==
+      0)
+    return;
+  const platform::ScreenSize largest =
+      platform::largest_offered_size(desktop, {kMinScreenWidth, kMinScreenHeight});
+  if (largest.w == project.screen_width && largest.h == project.screen_height) no_screen_exit();
+  use_screen_size(largest);
+  set_project_screen_mode();
+}
+
 void set_project_screen_mode(int card) {
   if (set_mode_with_fallback(project.screen_depth, project.screen_width, project.screen_height,
                              card) != 0)

@@ -5,6 +5,7 @@
 #include <allegro.h>
 
 #include "model/screen_size.h"  // kMinScreenWidth, kMinScreenHeight, panel_height_for_width
+#include "platform/screen_fit.h"
 
 // Offers the mode selector preset to the project's screen size and depth
 // until the user picks at least 320 x 200 or cancels. On a pick: stores the
@@ -31,8 +32,20 @@ void change_screen_mode();
 // is set.
 int set_mode_with_fallback(int depth, int w, int h, int card = GFX_AUTODETECT);
 
-// "Can't set screen" in a message, then the program ends with status -1.
+// "Can't set screen" in a message (and on standard error), then the
+// program ends with status -1.
 [[noreturn]] void no_screen_exit();
+
+// The screen a map's stored size opens on: that size when its window fits
+// the desktop at 1 x 1, else the largest size the mode selector offers there.
+platform::ScreenSize screen_for_desktop(platform::ScreenSize stored, platform::ScreenSize desktop);
+
+// A loaded project's mode: its screen size made one that fits the desktop
+// (with the panel of the new width, when it changes), then set with the
+// fallback chain; when no depth works at that size, the largest size that
+// fits the desktop is tried the same way before "Can't set screen" ends the
+// program with status -1.
+void set_loaded_screen_mode();
 
 // The project's own mode (screen_depth, screen_width x screen_height) with
 // the fallback; when no mode can be set, says "Can't set screen" and ends the

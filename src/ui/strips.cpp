@@ -210,6 +210,32 @@ StripHit strip_hit(int mouse_x, int mouse_y, int y0, StripKind kind) {
   return {click.result, click.item};
 }
 
+int strip_wheel(const StripGeometry& g, int first, int count, int notches) {
+  if (g.cells <= 0) return usable_first(first, count);
+  // Where a click on the first cell and on the last one would be.
+  const int last_x = (g.columns - 1) * g.cell_w;
+  const int last_y = g.y0 + (g.rows - 1) * g.cell_h;
+  for (; notches != 0; notches += notches > 0 ? -1 : 1) {
+    const StripClick click = notches > 0 ? strip_click(g, first, count, 0, g.y0)
+                                         : strip_click(g, first, count, last_x, last_y);
+    const StripHitResult scroll =
+        notches > 0 ? StripHitResult::kScrolledBack : StripHitResult::kScrolledForward;
+    if (click.result != scroll || click.first == first) break;
+    first = click.first;
+  }
+  return usable_first(first, count);
+}
+
+bool strip_scroll_by_wheel(int notches, int y0, StripKind kind) {
+  if (notches == 0) return false;
+  int16_t& first = strip_first_field(kind);
+  const int count = strip_count(kind);
+  const int scrolled = strip_wheel(strip_geometry(y0), first, count, notches);
+  if (scrolled == usable_first(first, count)) return false;
+  first = static_cast<int16_t>(scrolled);
+  return true;
+}
+
 void draw_block_run(int n, int x, int y) {
   draw_run(n, x, y, strip_count(StripKind::kBlocks), draw_block_item);
 }

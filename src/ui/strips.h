@@ -57,6 +57,16 @@ struct StripHit {
 };
 StripHit strip_hit(int mouse_x, int mouse_y, int y0, StripKind kind);
 
+// The wheel on a strip: each notch up scrolls as a click on "<" does, each
+// notch down as a click on the last cell does when that scrolls; a notch
+// that its arrow could not scroll ends the turn, and nothing is ever
+// picked. Gives the scroll position after the notches.
+int strip_wheel(const StripGeometry& g, int first, int count, int notches);
+
+// The wheel applied to the project's strip of that kind; true when its
+// scroll position moved (the caller redraws).
+bool strip_scroll_by_wheel(int notches, int y0, StripKind kind);
+
 // Items n, n + 1, ... into consecutive cells from (x, y), later rows starting
 // at x = 0, with the grid bevel on each item while grid_on is set.
 void draw_block_run(int n, int x, int y);

@@ -193,6 +193,20 @@ TEST_F(AnimEditor, StripScrollsForwardThenPicksByTheNewPosition) {
   EXPECT_TRUE(picked_drawn);
 }
 
+TEST_F(AnimEditor, TheWheelScrollsTheStripAsItsArrowsDo) {
+  plain_anims(250, 0);
+  bool scrolled_drawn = false;
+  harness.wheel(-1);
+  harness.at_poll([&] { scrolled_drawn = marker_at(0, 18, "<") && cell_shows(16, 18, 47); });
+  harness.wheel(-1);  // 53 left of 200 cells: nothing more to scroll
+  harness.click(5 * 16 + 3, 20);
+  harness.press(KEY_ESC);
+  run_anim_editor();
+  EXPECT_EQ(project.anim_strip_first, 197);
+  EXPECT_EQ(project.current_anim, 201);
+  EXPECT_TRUE(scrolled_drawn);
+}
+
 // --- the top bar -----------------------------------------------------------
 
 TEST_F(AnimEditor, TopBarShowsReferenceFramesNumberAndType) {

@@ -334,6 +334,23 @@ TEST_F(BlockEditor, StripClicksPickABlockOrScroll) {
   EXPECT_EQ(project.current_block, 197);
 }
 
+// The wheel scrolls the strip as its arrows do and the screen is drawn from
+// there; picking goes by the new position.
+TEST_F(BlockEditor, TheWheelScrollsTheStripAsItsArrowsDo) {
+  set_block_count(300);
+  run([this](harness::ScriptedBackend& h) {
+    h.wheel(-1);
+    h.at_poll([this] {
+      EXPECT_TRUE(harness.area_is(16, 18, 16, 16, colour_of(197))) << "cell 1 after the scroll";
+    });
+    h.wheel(3);  // back to 0, and no further
+    h.wheel(-1);
+    h.click(strip_cell(2).x, strip_cell(2).y);
+  });
+  EXPECT_EQ(project.block_strip_first, 197);
+  EXPECT_EQ(project.current_block, 198);
+}
+
 TEST_F(BlockEditor, EnteringSelectsTheStillBlockAndEmptiesTheAnimClipboard) {
   for (const Input& leave : {key_press(KEY_1), click_at(kMapButton), key_press(KEY_ESC)}) {
     project.anim_clipboard = std::make_unique<uint8_t[]>(kAnimClipboardSize);

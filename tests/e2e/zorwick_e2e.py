@@ -1122,3 +1122,203 @@ def chunks_but(path, *left_out):
     """A map file's chunks in file order, (name, bytes), without those named."""
     mf = MapFile(path)
     return [(name, mf.chunk(name)) for name in mf.chunks if name not in left_out]
+
+
+# --- windows at a scale, and the wheel ---------------------------------------------
+#
+# A window shown at scale N (--scale N, ZORWICK_SCALE=N, or the default where
+# the desktop holds it) is N times the screen each way, every screen pixel a
+# square of N x N window pixels; the program reads the pointer in screen
+# pixels, and so does its trace. These move, press and stroke in screen
+# pixels of such a window, each step seen by the program as the Window
+# methods' are.
+
+
+def scaled_point(x, y, scale):
+    """The window pixel in the middle of screen pixel (x, y)'s square."""
+    return x * scale + scale // 2, y * scale + scale // 2
+
+
+def move_at_scale(win, x, y, scale):
+    """Moves the pointer onto screen pixel (x, y) of a window at `scale` and
+    waits until a poll of the program has seen it there; a move not seen
+    after a moment is made again, as Window.move does."""
+    wx, wy = scaled_point(x, y, scale)
+    aside = x + 1 if x == 0 else x - 1
+    seen = win.trace.pointer()
+    if seen and seen[:2] == (x, y):
+        if win.program.pointer_at == (wx, wy):
+            return
+        move_at_scale(win, aside, y, scale)
+    since = win.trace.mark()
+    deadline = time.monotonic() + SEEN_SECONDS
+    while True:
+        win.pointer_to(wx, wy)
+        try:
+            win.trace.wait(since, lambda l: l[0] == "mouse" and l[1:3] == [str(x), str(y)],
+                           f"the pointer at ({x}, {y}) of the window at {scale}x", win.program,
+                           min(MOVE_AGAIN_SECONDS, deadline - time.monotonic()))
+            return
+        except Failure:
+            if time.monotonic() >= deadline:
+                raise
+        win.pointer_to(*scaled_point(aside, y, scale))
+
+
+def press_at_scale(win, x, y, button=1):
+    """Presses a mouse button and waits until the program has seen it down at
+    screen pixel (x, y), where move_at_scale put the pointer."""
+    since = win.trace.mark()
+    xdotool("mousedown", button)
+    at = win._buttons_seen(since, button, True, f"button {button} down")
+    if at != (x, y):
+        fail("zorwick saw button %d go down at (%d, %d), not at (%d, %d)" % (button, *at, x, y))
+
+
+def click_at_scale(win, x, y, scale, button=1, seen=RELEASE):
+    """Window.click on screen pixel (x, y) of a window at `scale`."""
+    win.focus()
+    move_at_scale(win, x, y, scale)
+    press_at_scale(win, x, y, button)
+    win.release(button, seen)
+
+
+def stroke_at_scale(win, points, scale, button=1):
+    """Window.stroke through screen pixels of a window at `scale`: the press
+    seen at the first point, each move seen before the next, a last step of
+    one pixel seen before the release."""
+    win.focus()
+    move_at_scale(win, *points[0], scale)
+    press_at_scale(win, *points[0], button)
+    for point in points[1:]:
+        move_at_scale(win, *point, scale)
+    x, y = points[-1]
+    move_at_scale(win, x + 1 if x == 0 else x - 1, y, scale)
+    win.release(button)
+
+
+def wheel_seen(trace):
+    """Where the program's last poll saw the wheel (mouse_z), 0 before any
+    turn."""
+    trace._read()
+    for line in reversed(trace.lines):
+        if line[0] == "wheel":
+            return int(line[1])
+    return 0
+
+
+def turn_wheel(win, notches):
+    """Turns the wheel by `notches` (up when positive, X buttons 4 and 5), a
+    notch at a time, each seen by a poll of the program before the next."""
+    win.focus()
+    step = 1 if notches > 0 else -1
+    for _ in range(abs(notches)):
+        want = str(wheel_seen(win.trace) + step)
+        since = win.trace.mark()
+        xdotool("click", 4 if step > 0 else 5)
+        win.trace.wait(since, lambda l: l == ["wheel", want], f"the wheel at {want}", win.program)
+
+
+def unscaled(picture, scale):
+    """The screen's picture in a window at `scale`: one pixel of each
+    scale x scale square. Fails unless every square is of one colour."""
+    if picture.width % scale or picture.height % scale:
+        fail(f"a {picture.width} x {picture.height} window is no {scale}x window")
+    w, h = picture.width // scale, picture.height // scale
+    pixels = array.array("I")
+    for y in range(h):
+        rows = [picture.pixels[(y * scale + k) * picture.width:(y * scale + k + 1) * picture.width]
+                for k in range(scale)]
+        first = rows[0]
+        if any(row != first for row in rows[1:]):
+            fail(f"the rows of screen row {y} differ in the {scale}x window")
+        line = first[::scale]
+        for k in range(1, scale):
+            if first[k::scale] != line:
+                fail(f"the columns of screen row {y} differ in the {scale}x window")
+        pixels.extend(line)
+    return Picture(w, h, pixels)
+
+
+def differences_outside(a, b, box):
+    """How many pixels differ between two pictures of one size, leaving out
+    the area (left, top, width, height)."""
+    if (a.width, a.height) != (b.width, b.height):
+        fail(f"a {a.width} x {a.height} picture against a {b.width} x {b.height} one")
+    left, top, width, height = box
+    count = 0
+    for y in range(a.height):
+        row_a = a.pixels[y * a.width:(y + 1) * a.width]
+        row_b = b.pixels[y * b.width:(y + 1) * b.width]
+        if row_a == row_b:
+            continue
+        for x in range(a.width):
+            if row_a[x] != row_b[x] and not (left <= x < left + width and top <= y < top + height):
+                count += 1
+    return count
+
+
+def with_key_held(win, name, action):
+    """Holds a key down (seen by the program) while `action()` runs, then
+    lets it go (seen too): Shift with the wheel, say."""
+    win.focus()
+    win._key_event(name, "down")
+    try:
+        action()
+    finally:
+        win._key_event(name, "up")
+
+
+def stop_x(t):
+    """Ends the test's virtual display (and any program still on it), so that
+    start_x can start one of another size."""
+    for program in t.programs:
+        program.kill()
+    if t._xvfb:
+        t._xvfb.terminate()
+        try:
+            t._xvfb.wait(timeout=3)
+        except subprocess.TimeoutExpired:
+            t._xvfb.kill()
+            t._xvfb.wait()
+        t._xvfb = None
+    t.env.pop("DISPLAY", None)
+    os.environ.pop("DISPLAY", None)
+
+
+def save_map_as(t, win, name, scale=1):
+    """SAVE in the map editor (the wide panel's second box, bottom row, in a
+    window at `scale`): the file selector, the name typed in place of the one
+    offered, Return; waits until the file is written whole and the selector
+    has gone."""
+    move_at_scale(win, 100, 472, scale)
+    before = win.wait_still()
+    click_at_scale(win, 100, 472, scale, seen=PRESS)
+    selector = win.wait_for_change(before, "the save file selector")
+    win.wait_still("the file selector to be drawn")
+    win.erase(255)
+    win.type_text(name, delay=60)
+    win.key("Return", seen=NOTHING)
+    wait_until(lambda: MapFile.complete(t.path(name)), f"{name} to be written")
+    win.wait_for(lambda p: p != selector, "the editor after saving")
+
+
+def exit_map_editor(win, scale=1, stdout=None):
+    """Quits from the map editor with the panel's EXIT (the bottom half of its
+    first box, in a window at `scale`) and o at "This will exit Zorwick", and
+    expects zorwick to end with status 0 (and, if given, exactly that on its
+    standard output). A click, unlike ESC, leaves no key in Allegro's buffer
+    for the question to take: a key's press can reach the buffer after the
+    question has emptied it, when the machine is loaded."""
+    screen_h = win.size()[1] // scale
+    before = win.wait_still()
+    click_at_scale(win, 10, screen_h - 4, scale, seen=PRESS)
+    win.wait_for_change(before, "the exit question")
+    win.key("o", seen=NOTHING)
+    win.program.expect_exit(0, stdout)
+
+
+# Every window at the screen's own size unless a test asks for a scale (it
+# sets or removes ZORWICK_SCALE in its Test's env), also when a test is run
+# by hand rather than by the test command, which sets the same.
+os.environ.setdefault("ZORWICK_SCALE", "1")

@@ -95,6 +95,18 @@ const PickCase kPickCases[] = {
        click_at(h, block_cell_at(1));
      },
      217, -1, 0, 217, 0, false},
+    {"the wheel scrolls the strip as its arrows do", 700, 5,
+     [](auto& h) {
+       h.wheel(-2).wheel(1);  // on by 217 twice, back by 217 once
+       click_at(h, block_cell_at(1));
+     },
+     217, -1, 0, 217, 0, false},
+    {"the wheel scrolls the anim strip too", 30, 250,
+     [](auto& h) {
+       h.click(100, 100, kRight).wheel(-1);
+       click_at(h, anim_cell_at(3));
+     },
+     7, 199, 0, 0, 197, false},
     {"the anim strip scrolls with its own position", 30, 250,
      [](auto& h) {
        h.click(100, 100, kRight);
@@ -146,6 +158,19 @@ TEST_F(BlockPicker, PagesShowTheirTitlesAndItems) {
       .mouse_down(kRight);
   run_block_picker();
   EXPECT_EQ(harness.steps_left(), 0u);
+}
+
+// A scroll by the wheel draws the page again, from the new position.
+TEST_F(BlockPicker, TheWheelRedrawsThePageFromTheNewPosition) {
+  set_block_count(300);
+  harness.mouse_down(kRight).mouse_up().wheel(-1).at_poll([this] {
+    // Cell 0 is "<", cell 1 shows block 217.
+    EXPECT_TRUE(harness.area_is(16, 0, 16, 16, colour_of(217)));
+    EXPECT_TRUE(text_at(160 - 48, 188, "Still Blocks", kPaper, kInk));
+  });
+  harness.mouse_down(kRight).mouse_up().mouse_down(kRight);
+  run_block_picker();
+  EXPECT_EQ(project.block_strip_first, 217);
 }
 
 }  // namespace

@@ -168,25 +168,35 @@ TEST_F(MapReader, TheScreenSizeRuleSeesOnlyAHeaderReadBeforeIt) {
   }
 }
 
-// A stored screen the editor cannot lay out, or that the display may refuse,
-// opens on the selector's starting 320 x 200 with the narrow panel; the
-// 640 x 480 rule then sees that size. Sizes from 320 x 200 to 1600 x 1200
-// (the largest the mode selector lists) with a panel of 16 or 32 are kept.
+// A stored screen the editor cannot lay out opens on the selector's starting
+// 320 x 200 with the narrow panel; the 640 x 480 rule then sees that size.
+// Sizes from 320 x 200 up with a panel of 16 or 32 are kept, however large:
+// fitting them to the desktop is the mode setting's work.
 TEST_F(MapReader, StoredScreensTheEditorCannotLayOutOpenOn320x200) {
   struct Case {
     int screen_w, screen_h, panel, map_w;
     int want_w, want_h, want_panel;
   };
   const Case cases[] = {
-      {0, 480, 32, 100, 320, 200, 16},       {640, 0, 32, 100, 320, 200, 16},
-      {-640, 480, 32, 100, 320, 200, 16},    {4000, 3000, 32, 100, 320, 200, 16},
-      {32767, 32767, 32, 100, 320, 200, 16}, {319, 200, 16, 100, 320, 200, 16},
-      {320, 199, 16, 100, 320, 200, 16},     {1601, 1200, 32, 100, 320, 200, 16},
-      {1600, 1201, 32, 100, 320, 200, 16},   {800, 600, 0, 100, 320, 200, 16},
-      {800, 600, -32, 100, 320, 200, 16},    {640, 480, 33, 100, 320, 200, 16},
+      {0, 480, 32, 100, 320, 200, 16},
+      {640, 0, 32, 100, 320, 200, 16},
+      {-640, 480, 32, 100, 320, 200, 16},
+      {4000, 3000, 32, 100, 4000, 3000, 32},
+      {32767, 32767, 32, 100, 32767, 32767, 32},
+      {319, 200, 16, 100, 320, 200, 16},
+      {320, 199, 16, 100, 320, 200, 16},
+      {1601, 1200, 32, 100, 1601, 1200, 32},
+      {1600, 1201, 32, 100, 1600, 1201, 32},
+      {1920, 1080, 32, 100, 1920, 1080, 32},
+      {-1, 32767, 32, 100, 320, 200, 16},
+      {800, 600, 0, 100, 320, 200, 16},
+      {800, 600, -32, 100, 320, 200, 16},
+      {640, 480, 33, 100, 320, 200, 16},
       {640, 0, 32, 10, 320, 200, 16},  // falls back before the 640 x 480 rule looks
-      {320, 200, 16, 100, 320, 200, 16},     {1600, 1200, 32, 100, 1600, 1200, 32},
-      {1024, 768, 16, 100, 1024, 768, 16},   {321, 1199, 32, 100, 321, 1199, 32},
+      {320, 200, 16, 100, 320, 200, 16},
+      {1600, 1200, 32, 100, 1600, 1200, 32},
+      {1024, 768, 16, 100, 1024, 768, 16},
+      {321, 1199, 32, 100, 321, 1199, 32},
       {640, 480, 32, 100, 640, 480, 32},
   };
   for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "model/history.h"
 #include "model/project.h"
 #include "platform/text_mode.h"
+#include "program/command_line.h"
 #include "support/harness.h"
 
 namespace {
@@ -25,7 +27,8 @@ using harness::ModeSet;
 struct Outcome {
   int status;  // run_zorwick's result, or the fatal exit's status
   bool exited;
-  std::string out;
+  std::string out;  // standard output
+  std::string err;  // standard error
 };
 
 class Startup : public harness::ScreenTest {
@@ -35,17 +38,20 @@ class Startup : public harness::ScreenTest {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    Outcome r{0, false, {}};
+    Outcome r{0, false, {}, {}};
     ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     try {
       r.status = run_zorwick(static_cast<int>(args.size()), argv.data(), steps);
     } catch (const harness::FatalExit& e) {
       r.status = e.status;
       r.exited = true;
     } catch (...) {
+      ::testing::internal::GetCapturedStderr();
       ::testing::internal::GetCapturedStdout();
       throw;
     }
+    r.err = ::testing::internal::GetCapturedStderr();
     r.out = ::testing::internal::GetCapturedStdout();
     return r;
   }
@@ -68,11 +74,17 @@ class Startup : public harness::ScreenTest {
   int loads = 0;
   int editor_runs = 0;
   std::string loaded_name;
+  // The environment start-up sees: only what a test puts here.
+  std::map<std::string, std::string> environment;
   StartupSteps steps{[this] {
                        ++loads;
                        return 0;
                      },
-                     [this] { ++editor_runs; }};
+                     [this] { ++editor_runs; },
+                     [this](const char* name) -> const char* {
+                       const auto it = environment.find(name);
+                       return it == environment.end() ? nullptr : it->second.c_str();
+                     }};
 };
 
 TEST_F(Startup, WithoutAFileTheEditorOpensOnAnEmptyProjectIn640x480) {
@@ -210,8 +222,9 @@ TEST_P(StartupLoadFailure, ReportsTheFileAndTheErrorAndEndsWithMinusOne) {
   const Outcome r = run({"zorwick", "levels/one.fmp"});
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.status, -1);
-  EXPECT_EQ(r.out, "Can't open mapfile levels/one.fmp\nZorwick returned error " +
+  EXPECT_EQ(r.err, "Can't open mapfile levels/one.fmp\nZorwick returned error " +
                        std::to_string(code) + "\n" + GetParam().message + "\n");
+  EXPECT_EQ(r.out, "") << "a start-up failure is told on standard error";
   EXPECT_TRUE(harness.mode_sets.empty()) << "no screen mode is set";
   EXPECT_EQ(editor_runs, 0);
   EXPECT_FALSE(project.graphics) << "the project is reset";
@@ -231,8 +244,9 @@ TEST_F(Startup, ALongerNameIsRefusedUnread) {
   const std::string too_long(256, 'm');
   const Outcome r = run({"zorwick", too_long});
   EXPECT_EQ(r.status, -1);
-  EXPECT_EQ(r.out, "Can't open mapfile " + too_long +
+  EXPECT_EQ(r.err, "Can't open mapfile " + too_long +
                        "\nZorwick returned error 5\nCan't open file, invalid filename?\n");
+  EXPECT_EQ(r.out, "");
   EXPECT_EQ(loads, 0) << "the reader never sees a cut-off name";
 }
 
@@ -240,9 +254,89 @@ TEST_F(Startup, MoreThanOneArgumentIsAUsageError) {
   const Outcome r = run({"zorwick", "a", "b"});
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.status, -1);
-  EXPECT_EQ(r.out, "Zorwick returned error 2\nUsage: Zorwick or Zorwick [mapfile]\n");
+  EXPECT_EQ(r.err, "Zorwick returned error 2\nUsage: Zorwick or Zorwick [mapfile]\n");
+  EXPECT_EQ(r.out, "");
   EXPECT_TRUE(harness.mode_sets.empty());
   EXPECT_EQ(loads + editor_runs, 0);
+}
+
+// --help and --version answer and end before anything is installed, so that
+// they work without a display; an unknown option or a bad scale is refused
+// the same way, with the usage on standard error and status 2.
+TEST_F(Startup, HelpVersionAndRefusedOptionsEndBeforeAnythingIsInstalled) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* scale_variable;
+    int status;
+    std::string out, err;
+  };
+  const std::string usage = usage_text();
+  const Case cases[] = {
+      {{"zorwick", "--help"}, nullptr, 0, usage, ""},
+      {{"zorwick", "--version"}, nullptr, 0, version_text() + "\n", ""},
+      {{"zorwick", "--frobnicate", "a.fmp"},
+       nullptr,
+       2,
+       "",
+       "zorwick: unknown option --frobnicate\n" + usage},
+      {{"zorwick", "--scale", "5", "a.fmp"},
+       nullptr,
+       2,
+       "",
+       "zorwick: --scale must be a whole number from 1 to 4, not \"5\"\n" + usage},
+      {{"zorwick", "a.fmp"},
+       "0",
+       2,
+       "",
+       "zorwick: ZORWICK_SCALE must be a whole number from 1 to 4, not \"0\"\n" + usage},
+  };
+  for (const Case& c : cases) {
+    environment.clear();
+    if (c.scale_variable) environment["ZORWICK_SCALE"] = c.scale_variable;
+    const Outcome r = run(c.args);
+    EXPECT_FALSE(r.exited) << c.args[1];
+    EXPECT_EQ(r.status, c.status) << c.args[1];
+    EXPECT_EQ(r.out, c.out) << c.args[1];
+    EXPECT_EQ(r.err, c.err) << c.args[1];
+  }
+  EXPECT_EQ(harness.installs, 0);
+  EXPECT_EQ(loads + editor_runs, 0);
+  EXPECT_TRUE(harness.window_scales.empty());
+}
+
+// The scale asked for becomes the limit of the window scale before the first
+// mode is set; without one the limit is 4, the largest that may fit.
+TEST_F(Startup, TheScaleAskedForIsTheWindowScaleBeforeTheFirstMode) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* scale_variable;
+    int limit;
+  };
+  const Case cases[] = {
+      {{"zorwick", "--scale", "2", "a.fmp"}, nullptr, 2}, {{"zorwick", "a.fmp"}, "3", 3},
+      {{"zorwick", "--scale=1", "a.fmp"}, "3", 1},        {{"zorwick", "a.fmp"}, nullptr, 4},
+      {{"zorwick", "--scale", "2"}, nullptr, 2},
+  };
+  load_succeeds();
+  for (const Case& c : cases) {
+    environment.clear();
+    if (c.scale_variable) environment["ZORWICK_SCALE"] = c.scale_variable;
+    harness.window_scales.clear();
+    harness.mode_sets.clear();
+    steps.run_map_editor = [this] {
+      EXPECT_EQ(harness.mode_sets.size(), 1u) << "the mode is set after the scale";
+    };
+    EXPECT_EQ(run(c.args).status, 0);
+    EXPECT_EQ(harness.window_scales, (std::vector<int>{c.limit})) << c.args[1];
+  }
+}
+
+TEST_F(Startup, AMapNamedLikeAnOptionOpensAfterTwoDashes) {
+  load_succeeds();
+  EXPECT_EQ(run({"zorwick", "--", "-x.fmp"}).status, 0);
+  EXPECT_EQ(loaded_name, "-x.fmp");
+  EXPECT_EQ(run({"zorwick", "./-x.fmp"}).status, 0);
+  EXPECT_EQ(loaded_name, "./-x.fmp");
 }
 
 TEST_F(Startup, AnErrorLeftByTheEditorIsReportedAfterANormalEnd) {

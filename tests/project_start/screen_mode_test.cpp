@@ -257,4 +257,94 @@ TEST_F(ModeFallbackProject, AFallbackKeepsTheProjectsDepth) {
   EXPECT_TRUE(harness.messages.empty());
 }
 
+// --- a loaded map's screen on the desktop ----------------------------------------
+
+struct DesktopCase {
+  const char* name;
+  int stored_w, stored_h, stored_panel;
+  int desktop_w, desktop_h;  // 0: the system cannot tell
+  int w, h, panel;           // what the mode is set at
+};
+
+const DesktopCase kDesktopCases[] = {
+    {"a stored 1920 x 1080 opens as stored on 2560 x 1600", 1920, 1080, 32, 2560, 1600, 1920, 1080,
+     32},
+    {"and on a desktop of its own size", 1920, 1080, 32, 1920, 1080, 1920, 1080, 32},
+    {"a stored 4000 x 3000 opens on the whole 2560 x 1600", 4000, 3000, 32, 2560, 1600, 2560, 1600,
+     32},
+    {"and on the whole 1920 x 1080", 4000, 3000, 32, 1920, 1080, 1920, 1080, 32},
+    {"too tall for the desktop by a row", 1600, 1200, 32, 1920, 1080, 1920, 1080, 32},
+    {"the narrow panel stays with a size that fits", 320, 200, 16, 1920, 1080, 320, 200, 16},
+    {"an unknown desktop holds up to 1600 x 1200", 1600, 1200, 32, 0, 0, 1600, 1200, 32},
+    {"beyond it the editor opens 1600 x 1200", 1920, 1080, 32, 0, 0, 1600, 1200, 32},
+    {"a desktop smaller than any laid-out size still gets the smallest", 800, 600, 32, 300, 190,
+     320, 200, 16},
+};
+
+class LoadedScreen : public harness::ScreenTest,
+                     public ::testing::WithParamInterface<DesktopCase> {};
+
+TEST_P(LoadedScreen, FitsTheDesktop) {
+  const DesktopCase& c = GetParam();
+  if (c.desktop_w) harness.set_desktop(c.desktop_w, c.desktop_h);
+  project.screen_depth = project.map_depth = 16;
+  project.screen_width = static_cast<int16_t>(c.stored_w);
+  project.screen_height = static_cast<int16_t>(c.stored_h);
+  project.panel_height = static_cast<int16_t>(c.stored_panel);
+  set_loaded_screen_mode();
+  EXPECT_EQ(harness.mode_sets, (std::vector<ModeSet>{{GFX_AUTODETECT, c.w, c.h, 16, true}}));
+  EXPECT_EQ(project.screen_width, c.w);
+  EXPECT_EQ(project.screen_height, c.h);
+  EXPECT_EQ(project.panel_height, c.panel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, LoadedScreen, ::testing::ValuesIn(kDesktopCases),
+                         harness::case_name);
+
+// A stored size that fits but cannot be set at any depth gives way to the
+// largest size that fits, with its own fallback chain, before the program
+// ends; that size is not tried twice.
+class LoadedScreenFallback : public harness::ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    harness.set_desktop(1920, 1080);
+    project.screen_depth = project.map_depth = 24;
+    project.screen_width = 1024;
+    project.screen_height = 768;
+    project.panel_height = 16;
+  }
+};
+
+TEST_F(LoadedScreenFallback, AStoredSizeThatCannotBeSetOpensOnTheLargestThatFits) {
+  harness.fail_size(1024, 768);
+  harness.fail_depth(24);
+  set_loaded_screen_mode();
+  EXPECT_EQ(harness.mode_sets, (std::vector<ModeSet>{{GFX_AUTODETECT, 1024, 768, 24, false},
+                                                     {GFX_AUTODETECT, 1024, 768, 16, false},
+                                                     {GFX_AUTODETECT, 1024, 768, 15, false},
+                                                     {GFX_AUTODETECT, 1920, 1080, 24, false},
+                                                     {GFX_AUTODETECT, 1920, 1080, 16, true}}));
+  EXPECT_EQ(project.screen_width, 1920);
+  EXPECT_EQ(project.screen_height, 1080);
+  EXPECT_EQ(project.panel_height, 32);
+  EXPECT_EQ(project.screen_depth, 24) << "the fallback keeps the project's depth";
+  EXPECT_TRUE(harness.messages.empty());
+}
+
+TEST_F(LoadedScreenFallback, WhenNoSizeWorksTheProgramEndsWithCantSetScreen) {
+  for (int depth : {24, 16, 15}) harness.fail_depth(depth);
+  EXPECT_EQ(exit_status_of([] { set_loaded_screen_mode(); }), -1);
+  EXPECT_EQ(harness.mode_sets.size(), 6u) << "the stored size, then the largest";
+  EXPECT_EQ(harness.messages, (std::vector<std::string>{"Can't set screen"}));
+}
+
+TEST_F(LoadedScreenFallback, TheLargestSizeIsNotTriedTwice) {
+  project.screen_width = 1920;
+  project.screen_height = 1080;
+  for (int depth : {24, 16, 15}) harness.fail_depth(depth);
+  EXPECT_EQ(exit_status_of([] { set_loaded_screen_mode(); }), -1);
+  EXPECT_EQ(harness.mode_sets.size(), 3u);
+}
+
 }  // namespace

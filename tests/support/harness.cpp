@@ -170,6 +170,13 @@ InputScript& InputScript::drag_cells(const std::vector<Point>& cells, int cell_w
   return drag(points, button);
 }
 
+InputScript& InputScript::wheel(int notches) {
+  InputState s = tail_;
+  s.z += notches;
+  push(s);
+  return *this;
+}
+
 InputScript& InputScript::idle(int polls) {
   for (int i = 0; i < polls; ++i) push(tail_);
   return *this;
@@ -215,6 +222,7 @@ InputState InputScript::held_now() {
   held.x = mouse_x;
   held.y = mouse_y;
   held.buttons = mouse_b;
+  held.z = mouse_z;
   return held;
 }
 
@@ -246,6 +254,7 @@ void InputScript::apply(const InputState& s) {
   mouse_x = s.x;
   mouse_y = s.y;
   mouse_b = s.buttons;
+  mouse_z = s.z;
   mouse_pos = (s.x << 16) | (s.y & 0xFFFF);
   ++polls_;
 }
@@ -316,6 +325,7 @@ void ScriptedBackend::install() {
   saved_x_ = mouse_x;
   saved_y_ = mouse_y;
   saved_b_ = mouse_b;
+  saved_z_ = mouse_z;
   saved_screen_ = screen;
   saved_depth_ = get_color_depth();
   depth_ = saved_depth_;
@@ -332,6 +342,7 @@ void ScriptedBackend::uninstall() {
   mouse_x = saved_x_;
   mouse_y = saved_y_;
   mouse_b = saved_b_;
+  mouse_z = saved_z_;
   ::set_color_depth(saved_depth_);
   installed_ = false;
 }
@@ -501,7 +512,7 @@ int ScriptedBackend::set_gfx_mode(int card, int w, int h, int, int) {
     mode_sets.push_back(m);
     return 0;
   }
-  if (w > 0 && h > 0 && !failing_depths_.count(depth_)) {
+  if (w > 0 && h > 0 && !failing_depths_.count(depth_) && !failing_sizes_.count({w, h})) {
     BITMAP* b = create_bitmap_ex(depth_, w, h);
     if (b) {
       clear_bitmap(b);
@@ -511,6 +522,13 @@ int ScriptedBackend::set_gfx_mode(int card, int w, int h, int, int) {
   }
   mode_sets.push_back(m);
   return m.ok ? 0 : -1;
+}
+
+int ScriptedBackend::get_desktop_resolution(int* w, int* h) {
+  if (!desktop_) return -1;
+  *w = desktop_->w;
+  *h = desktop_->h;
+  return 0;
 }
 
 int ScriptedBackend::set_display_switch_callback(int dir, void (*cb)()) {

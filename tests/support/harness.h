@@ -41,6 +41,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/bitmap.h"
@@ -74,6 +75,7 @@ struct InputState {
   int x = 0;
   int y = 0;
   int buttons = 0;
+  int z = 0;  // mouse_z: the wheel's notches, up counting up
 };
 
 // The queue of input states. Each builder appends polls and returns the
@@ -106,6 +108,9 @@ class InputScript {
   // drag() through the centres of these cells of a grid of cell_w x cell_h
   // pixels starting at the screen's corner (the map view's layout).
   InputScript& drag_cells(const std::vector<Point>& cells, int cell_w, int cell_h, int button = 1);
+  // The wheel turned by `notches` (up when positive) for one poll, mouse_z
+  // counting on from where it stands, as Allegro's does.
+  InputScript& wheel(int notches);
   // `polls` polls with nothing changing.
   InputScript& idle(int polls = 1);
   // Polls with nothing changing until `done` holds (checked before each
@@ -223,7 +228,12 @@ class ScriptedBackend final : public platform::Backend, public InputScript {
   // set_gfx_mode fails (and leaves no screen, as Allegro does) while this
   // colour depth is in force.
   void fail_depth(int depth) { failing_depths_.insert(depth); }
+  // set_gfx_mode fails at this size whatever the depth.
+  void fail_size(int w, int h) { failing_sizes_.insert({w, h}); }
   void fail_install() { install_fails_ = true; }
+  // The desktop get_desktop_resolution reports; until set, the system
+  // cannot tell.
+  void set_desktop(int w, int h) { desktop_ = platform::ScreenSize{w, h}; }
   // Text-drawing procs besides Allegro's own whose dp is a string.
   void treat_as_text(DIALOG_PROC proc) { text_procs_.insert(proc); }
   // Answers queued but never asked for (a scenario the screen didn't follow).
@@ -238,6 +248,7 @@ class ScriptedBackend final : public platform::Backend, public InputScript {
   std::vector<ModeSet> mode_sets;
   std::vector<std::string> messages;  // allegro_message
   std::vector<std::string> titles;
+  std::vector<int> window_scales;  // every set_window_scale
   int vsyncs = 0;
   int installs = 0;
   int shutdowns = 0;
@@ -266,6 +277,8 @@ class ScriptedBackend final : public platform::Backend, public InputScript {
   void set_color_depth(int depth) override;
   int set_gfx_mode(int card, int w, int h, int v_w, int v_h) override;
   void vsync() override { ++vsyncs; }
+  int get_desktop_resolution(int* w, int* h) override;
+  void set_window_scale(int at_most) override { window_scales.push_back(at_most); }
   void allegro_message(const char* text) override { messages.emplace_back(text ? text : ""); }
   void set_window_title(const char* title) override { titles.emplace_back(title ? title : ""); }
   int set_display_switch_callback(int dir, void (*cb)()) override;
@@ -277,7 +290,7 @@ class ScriptedBackend final : public platform::Backend, public InputScript {
   bool installed_ = false;
   // Saved by install().
   char saved_key_[KEY_MAX] = {};
-  int saved_shifts_ = 0, saved_x_ = 0, saved_y_ = 0, saved_b_ = 0;
+  int saved_shifts_ = 0, saved_x_ = 0, saved_y_ = 0, saved_b_ = 0, saved_z_ = 0;
   BITMAP* saved_screen_ = nullptr;
   int saved_depth_ = 8;
 
@@ -288,8 +301,10 @@ class ScriptedBackend final : public platform::Backend, public InputScript {
   std::deque<std::optional<std::string>> file_answers_;
   std::deque<std::optional<ModeChoice>> mode_answers_;
   std::set<int> failing_depths_;
+  std::set<std::pair<int, int>> failing_sizes_;
   std::set<DIALOG_PROC> text_procs_;
   bool install_fails_ = false;
+  std::optional<platform::ScreenSize> desktop_;
 };
 
 // Base fixture for screen tests: a fresh project and an installed harness,

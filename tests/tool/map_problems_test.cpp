@@ -202,11 +202,13 @@ TEST_F(MapProblemsTest, ReplacedScreensAreListedAsChangesNotFaults) {
   };
   const Case cases[] = {
       {0, 480, 32,
-       "EDHD: screen 0 x 480 with a panel of 32 cannot be laid out (sizes from 320 x 200 to "
-       "1600 x 1200, panels of 16 or 32); the editor opens it on 320 x 200"},
+       "EDHD: screen 0 x 480 with a panel of 32 cannot be laid out (sizes of at least "
+       "320 x 200, panels of 16 or 32); the editor opens it on 320 x 200"},
       {4000, 3000, 32,
-       "EDHD: screen 4000 x 3000 with a panel of 32 cannot be laid out (sizes from 320 x 200 to "
-       "1600 x 1200, panels of 16 or 32); the editor opens it on 320 x 200"},
+       "EDHD: screen 4000 x 3000 is larger than 3840 x 2160; the editor opens it as stored only "
+       "on a desktop that holds it, elsewhere on the desktop's own size"},
+      {3840, 2160, 32, nullptr},
+      {1920, 1080, 32, nullptr},
       {640, 480, 32,
        "EDHD: screen 640 x 480 is larger than the map's 160 x 80 pixels; the editor opens it on "
        "320 x 240"},

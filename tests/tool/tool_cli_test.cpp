@@ -180,8 +180,8 @@ TEST_F(ToolCli, CheckSaysWhichStoredScreenTheEditorReplaces) {
   const ToolRun r = run_tool("check " + odd);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, odd +
-                       ": EDHD: screen 0 x 240 with a panel of 16 cannot be laid out (sizes from "
-                       "320 x 200 to 1600 x 1200, panels of 16 or 32); the editor opens it on "
+                       ": EDHD: screen 0 x 240 with a panel of 16 cannot be laid out (sizes of "
+                       "at least 320 x 200, panels of 16 or 32); the editor opens it on "
                        "320 x 200\n" +
                        odd + ": sound\n");
   const ToolRun good = run_tool("check " + map_);

@@ -127,6 +127,38 @@ TEST(StripClick, ForwardScrollBringsTheNextToLastCellIntoCellOne) {
   }
 }
 
+// The wheel scrolls as the arrows' clicks do, a notch a click, and picks
+// nothing: up as "<", down as the last cell while that scrolls.
+TEST(StripWheel, EachNotchScrollsAsItsArrowDoes) {
+  // 30 cells, step 27, as above.
+  const StripGeometry g = strip_geometry(320, 90, 16, 32, 16, 18);
+  struct Case {
+    const char* what;
+    int first, count, notches, new_first;
+  };
+  const Case cases[] = {
+      {"a notch down scrolls forward", 0, 100, -1, 27},
+      {"two notches down twice", 0, 100, -2, 54},
+      {"down stops once the last cell would be an item", 54, 100, -3, 81},
+      {"down with cells - 3 left does nothing", 0, 27, -1, 0},
+      {"down even when the last cell shows an item", 0, 28, -1, 27},
+      {"a notch up scrolls back", 54, 100, 1, 27},
+      {"up stops at 0", 40, 100, 5, 0},
+      {"up at 0 does nothing", 0, 100, 1, 0},
+      {"no notch", 13, 100, 0, 13},
+      {"a stale position is used as the clicks use it", 900, 100, 1, 73},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(strip_wheel(g, c.first, c.count, c.notches), c.new_first) << c.what;
+
+  // Tiny strips cannot scroll, whatever the wheel does.
+  const StripGeometry tiny = strip_geometry(384, 200, 16, 128, 128, 0);
+  EXPECT_EQ(strip_wheel(tiny, 4, 10, -3), 4);
+  EXPECT_EQ(strip_wheel(tiny, 4, 10, 3), 4);
+  const StripGeometry empty = strip_geometry(320, 200, 16, 128, 128, 130);
+  EXPECT_EQ(strip_wheel(empty, 2, 10, -1), 2);
+}
+
 TEST(StripClick, TinyStripsNeverMoveTheirPosition) {
   // 2 columns x 1 row, and 3 x 1: steps below 1 must neither scroll backwards
   // nor take the position below 0.
@@ -365,6 +397,32 @@ TEST_F(StripScreen, StripHitMovesOnlyTheScrollPositionOfItsKind) {
     const StripHit back = strip_hit(1, 1, 0, c.kind);
     EXPECT_EQ(back.result, StripHitResult::kScrolledBack);
     EXPECT_EQ(*c.field, 0);
+  }
+}
+
+TEST_F(StripScreen, TheWheelMovesOnlyTheScrollPositionOfItsKind) {
+  use(320, 200, 32, 32, 100);  // 50 cells at y0 = 0, step 47
+  project.graphic_count = 100;
+  project.anim_area = std::make_unique<uint8_t[]>(kAnimAreaSize);
+  project.anim_count = 100;
+  for (int16_t* field :
+       {&project.block_strip_first, &project.graphic_strip_first, &project.anim_strip_first}) {
+    const StripKind kind = field == &project.block_strip_first     ? StripKind::kBlocks
+                           : field == &project.graphic_strip_first ? StripKind::kGraphics
+                                                                   : StripKind::kAnims;
+    project.block_strip_first = project.graphic_strip_first = project.anim_strip_first = 0;
+    EXPECT_FALSE(strip_scroll_by_wheel(1, 0, kind)) << "nothing before the first item";
+    EXPECT_TRUE(strip_scroll_by_wheel(-1, 0, kind));
+    EXPECT_EQ(*field, 47);
+    EXPECT_EQ(project.block_strip_first + project.graphic_strip_first + project.anim_strip_first,
+              47)
+        << "another strip's position moved";
+    EXPECT_TRUE(strip_scroll_by_wheel(-1, 0, kind));
+    EXPECT_EQ(*field, 94);
+    EXPECT_FALSE(strip_scroll_by_wheel(-1, 0, kind)) << "6 left: the last cell is no arrow";
+    EXPECT_FALSE(strip_scroll_by_wheel(0, 0, kind));
+    EXPECT_TRUE(strip_scroll_by_wheel(2, 0, kind));
+    EXPECT_EQ(*field, 0);
   }
 }
 
