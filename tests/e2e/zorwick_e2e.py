@@ -1170,7 +1170,8 @@ def press_at_scale(win, x, y, button=1):
     screen pixel (x, y), where move_at_scale put the pointer."""
     since = win.trace.mark()
     xdotool("mousedown", button)
-    at = win._buttons_seen(since, button, True, f"button {button} down")
+    _, line = win._buttons_seen(since, button, True, f"button {button} down")
+    at = int(line[1]), int(line[2])
     if at != (x, y):
         fail("zorwick saw button %d go down at (%d, %d), not at (%d, %d)" % (button, *at, x, y))
 
