@@ -101,6 +101,7 @@ void reset_project() {
   project.anim_count = 0;
 
   project.current_layer = 0;
+  project.zoom_level = 0;
   static_cast<AuthorInfo&>(project) = AuthorInfo{};
 }
 
