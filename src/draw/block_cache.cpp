@@ -183,6 +183,7 @@ class PictureStore {
       const Derived d = Derived::now(depth);
       if (!(d == derived_)) {
         for (Entry& e : entries_) e.made = 0;
+        composed_averages_.clear();
         derived_ = d;
         match_.reset(depth == 8 ? new PaletteMatch(_current_palette) : nullptr);
         paper_ = pixel_rgb(depth, d.paper);
@@ -215,8 +216,16 @@ class PictureStore {
         e.made |= kAveraged;
       }
       c = e.average;
-    } else if (const BitmapPtr full = composed_over_colour_0(b, format_.depth)) {
-      c = average_colour(full.get());
+    } else {
+      // Kept, so that the many cell values naming such a structure compose
+      // it once.
+      const BlockKey key{{b.bg_offset, b.fg1_offset, b.fg2_offset, b.fg3_offset}};
+      const auto [at, added] = composed_averages_.try_emplace(key);
+      if (added) {
+        if (const BitmapPtr full = composed_over_colour_0(b, format_.depth))
+          at->second = average_colour(full.get());
+      }
+      c = at->second;
     }
     return dimmed ? halfway(c, paper_) : c;
   }
@@ -361,6 +370,7 @@ class PictureStore {
     capacity_ = 0;
     derived_ = Derived{};
     match_.reset();
+    composed_averages_.clear();
   }
 
   // Forgets every picture before pictures of format f are made. Bitmaps of
@@ -373,6 +383,7 @@ class PictureStore {
     }
     index_.clear();
     spare_.clear();
+    composed_averages_.clear();
     for (size_t n = 0; n < entries_.size(); ++n) {
       entries_[n].keyed = false;
       spare_.push_back(static_cast<int32_t>(n));
@@ -394,6 +405,8 @@ class PictureStore {
   Derived derived_;
   std::unique_ptr<PaletteMatch> match_;  // at 8 bits
   Rgb paper_;
+  // The averages of structures without a picture, composed over colour 0.
+  std::unordered_map<BlockKey, Rgb, BlockKeyHash> composed_averages_;
 };
 
 PictureStore& store() {

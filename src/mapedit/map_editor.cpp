@@ -18,9 +18,11 @@
 #include "mapedit/layers.h"
 #include "mapedit/map_dump.h"
 #include "mapedit/map_view.h"
+#include "mapedit/overview.h"
 #include "mapedit/paint.h"
 #include "mapedit/panel.h"
 #include "mapedit/resize_dialog.h"
+#include "mapedit/zoom_keys.h"
 #include "model/map_file.h"
 #include "model/project.h"
 #include "platform/platform.h"
@@ -141,6 +143,12 @@ constexpr HotKey kHotKeys[] = {
     {KEY_P, [] { pick_block_under_pointer(mouse_x, mouse_y); }, After::kWait},
     {KEY_A, run_anim_preview, After::kRedrawAndWait},
     {KEY_ESC, ask_to_quit, After::kNothing},
+    {KEY_MINUS, zoom_out, After::kWait},
+    {KEY_MINUS_PAD, zoom_out, After::kWait},
+    {KEY_EQUALS, zoom_in, After::kWait},  // + too: Shift with the same key
+    {KEY_PLUS_PAD, zoom_in, After::kWait},
+    {KEY_M, run_overview, After::kRedraw},
+    {KEY_L, toggle_layers_below, After::kWait},
 };
 
 // --- keys whose meaning depends on Shift ------------------------------------
@@ -369,6 +377,7 @@ constexpr HelpLine kHelpLines[] = {
     {16, 140, "ESC = Quit Zorwick"},
     {16, 150, "Arrow keys = Move 1 block"},
     {16, 160, "SHIFT + Arrow keys = Move 1 screen"},
+    {16, 170, "-/= Zoom m=Overview l=Layers below"},
 };
 
 // --- one pass of the loop ------------------------------------------------------------
@@ -393,6 +402,7 @@ void pass() {
     left_button();
     if (visit.ended) return;
   }
+  zoom_with_wheel();
   update_map_cursor();
 }
 
@@ -404,6 +414,7 @@ void run_map_editor() {
   clear_whole_screen();
   if (!project.current_cells() && start_project() != ProjectStart::kMade) return;
   visit = Visit{};
+  forget_wheel();
   project.cursor_cell_x = project.cursor_cell_y = -1;
   redraw_editor_screen();
   show_mouse(screen);
