@@ -53,8 +53,8 @@ void zoom_by(int levels) {
   bool changed = false;
   for (; levels != 0; levels += levels > 0 ? -1 : 1) {
     const int from_level = project.zoom_level;
-    const int to_level = std::clamp(from_level + (levels > 0 ? 1 : -1), 0, deepest);
-    if (to_level == from_level) break;
+    if (levels > 0 ? from_level >= deepest : from_level <= 0) break;
+    const int to_level = from_level + (levels > 0 ? 1 : -1);
     const ViewGeometry from = current_view(), to = current_view_at(to_level);
     int x, y;
     anchor(from, x, y);
