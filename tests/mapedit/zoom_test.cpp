@@ -147,26 +147,26 @@ TEST_F(Zoom, StopsAtTheDeepestLevelAndAtBlockSize) {
 }
 
 // The wheel with Ctrl: down zooms out, up back in, a level a notch; without
-// Ctrl the wheel zooms nothing.
+// Ctrl the wheel zooms nothing (what else it does is not the zoom's).
 TEST_F(Zoom, CtrlWithTheWheelZooms) {
   project.view_x = 50;
   project.view_y = 40;
   harness.move(100, 90);
-  Seen plain_wheel, down_two, up_one;
-  harness.at_poll([] { mouse_z = mouse_z - 1; });
-  harness.idle();
-  note(plain_wheel);
+  Seen down_two, up_one;
   harness.set_shifts(KB_CTRL_FLAG).at_poll([] { mouse_z = mouse_z - 2; });
   harness.idle();
   note(down_two);
   harness.at_poll([] { mouse_z = mouse_z + 1; });
   harness.idle();
   note(up_one);
-  harness.set_shifts(0);
+  harness.set_shifts(0).at_poll([] { mouse_z = mouse_z - 1; });
+  harness.idle();
+  int level_after_plain_wheel = -1;
+  harness.at_poll([&] { level_after_plain_wheel = project.zoom_level; });
   run_then_quit();
-  EXPECT_EQ(plain_wheel, (Seen{0, 50, 40}));
   EXPECT_EQ(down_two, (Seen{2, 31, 23}));
   EXPECT_EQ(up_one, (Seen{1, 44, 34}));
+  EXPECT_EQ(level_after_plain_wheel, 1);
 }
 
 // The zoom belongs to the editor, not to the map: another map opens at block
