@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -184,10 +185,12 @@ class PictureStore {
       if (!(d == derived_)) {
         for (Entry& e : entries_) e.made = 0;
         composed_averages_.clear();
+        clear_tables();
         derived_ = d;
         match_.reset(depth == 8 ? new PaletteMatch(_current_palette) : nullptr);
         paper_ = pixel_rgb(depth, d.paper);
       }
+      forget_lines_if_cells_name_other_blocks();
     } else {
       usable = capacity_ > 0 && f == format_;
     }
@@ -195,6 +198,41 @@ class PictureStore {
     return use;
   }
   void end() { --running_; }
+
+  // The line table of a variant (made on first use), or nullptr when there
+  // is no memory for it.
+  const uint8_t** lines(int variant) {
+    std::vector<const uint8_t*>& t = tables_[static_cast<size_t>(variant)];
+    if (t.empty()) {
+      try {
+        t.assign(kCellValues, nullptr);
+      } catch (const std::bad_alloc&) {
+        return nullptr;
+      }
+    }
+    return t.data();
+  }
+  // The pixel table of a variant whose pictures are one pixel.
+  const uint32_t* pixels(int variant) {
+    std::vector<uint32_t>& t = pixel_tables_[static_cast<size_t>(variant)];
+    if (t.empty()) {
+      try {
+        t.assign(kCellValues, kUnknownPixel);
+      } catch (const std::bad_alloc&) {
+        return nullptr;
+      }
+    }
+    return t.data();
+  }
+  void remember_lines(int variant, int16_t v, BITMAP* picture) {
+    std::vector<const uint8_t*>& t = tables_[static_cast<size_t>(variant)];
+    if (!t.empty()) t[static_cast<uint16_t>(v)] = picture ? picture->line[0] : nullptr;
+    std::vector<uint32_t>& p = pixel_tables_[static_cast<size_t>(variant)];
+    if (!p.empty())
+      p[static_cast<uint16_t>(v)] = picture && picture->w == 1 && picture->h == 1
+                                        ? static_cast<uint32_t>(getpixel(picture, 0, 0))
+                                        : kUnknownPixel;
+  }
 
   // The picture of a structure for use `use` in one variant, or nullptr.
   // `entry` is where it was last found for the same cell value, and is set
@@ -354,6 +392,7 @@ class PictureStore {
       if (e.keyed && e.last_use < oldest_running_) {
         index_.erase(e.key);
         e.keyed = false;
+        clear_tables();  // they may point into this picture
         return static_cast<int32_t>(n);
       }
     }
@@ -371,6 +410,35 @@ class PictureStore {
     derived_ = Derived{};
     match_.reset();
     composed_averages_.clear();
+    clear_tables();
+  }
+
+  void clear_tables() {
+    for (auto& t : tables_) std::fill(t.begin(), t.end(), nullptr);
+    for (auto& t : pixel_tables_) std::fill(t.begin(), t.end(), kUnknownPixel);
+  }
+
+  // Which structure a cell value names comes from the block table and the
+  // anim area, which change without a word to the cache (the block
+  // properties, the anim editor, the running anims): the lines kept by cell
+  // value hold only while both stay as they were.
+  void forget_lines_if_cells_name_other_blocks() {
+    const bool blocks_same = same_as_seen(project.blocks.get(), kBlockArraySize, blocks_seen_);
+    const bool anims_same = same_as_seen(project.anim_area.get(), kAnimAreaSize, anims_seen_);
+    if (!blocks_same || !anims_same) clear_tables();
+  }
+  // Whether `bytes` (n of them, or none) are those kept in `seen`, which
+  // then keeps them.
+  static bool same_as_seen(const uint8_t* bytes, size_t n, std::vector<uint8_t>& seen) {
+    const bool same =
+        bytes ? seen.size() == n && std::equal(seen.begin(), seen.end(), bytes) : seen.empty();
+    if (!same) {
+      if (bytes)
+        seen.assign(bytes, bytes + n);
+      else
+        seen.clear();
+    }
+    return same;
   }
 
   // Forgets every picture before pictures of format f are made. Bitmaps of
@@ -384,6 +452,7 @@ class PictureStore {
     index_.clear();
     spare_.clear();
     composed_averages_.clear();
+    clear_tables();
     for (size_t n = 0; n < entries_.size(); ++n) {
       entries_[n].keyed = false;
       spare_.push_back(static_cast<int32_t>(n));
@@ -407,6 +476,15 @@ class PictureStore {
   Rgb paper_;
   // The averages of structures without a picture, composed over colour 0.
   std::unordered_map<BlockKey, Rgb, BlockKeyHash> composed_averages_;
+  // By variant, the first line of the picture of each cell value (as
+  // uint16) that still uses have found, kept from one use to the next while
+  // nothing they came from changed; null where none was found yet.
+  std::array<std::vector<const uint8_t*>, kVariants> tables_;
+  // The same for pictures of one pixel: the pixel itself, kUnknownPixel
+  // where none was found yet.
+  std::array<std::vector<uint32_t>, kVariants> pixel_tables_;
+  // The block table and anim area the lines hold for.
+  std::vector<uint8_t> blocks_seen_, anims_seen_;
 };
 
 PictureStore& store() {
@@ -431,8 +509,25 @@ BITMAP* BlockPictures::look_up(int16_t v) {
   Known& k = known_[static_cast<uint16_t>(v)];
   k.use = use_;
   k.picture = nullptr;
-  if (usable_) k.picture = store().picture(block_of(v), use_, k.entry, variant_number(variant_));
+  if (usable_) {
+    const int variant = variant_number(variant_);
+    k.picture = store().picture(block_of(v), use_, k.entry, variant);
+    if (rule_ == CellBlock::kStill) store().remember_lines(variant, v, k.picture);
+  }
   return k.picture;
+}
+
+const uint8_t* const* BlockPictures::known_lines() const {
+  if (!usable_ || rule_ != CellBlock::kStill) return nullptr;
+  return store().lines(variant_number(variant_));
+}
+
+const uint32_t* BlockPictures::known_pixels() const {
+  if (!usable_ || rule_ != CellBlock::kStill ||
+      zoomed_size(project.block_width, variant_.zoom_level) != 1 ||
+      zoomed_size(project.block_height, variant_.zoom_level) != 1)
+    return nullptr;
+  return store().pixels(variant_number(variant_));
 }
 
 void BlockPictures::draw_without_picture(int16_t v, BITMAP* dest, int x, int y) {

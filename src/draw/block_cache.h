@@ -42,6 +42,9 @@
 // Bytes of picture pixels kept at most.
 inline constexpr size_t kBlockPictureBudget = size_t{32} << 20;
 
+// In BlockPictures::known_pixels, a cell value whose pixel is not known.
+inline constexpr uint32_t kUnknownPixel = 0xFFFFFFFFu;
+
 // Which block a cell value shows.
 enum class CellBlock {
   kStill,    // as the map view shows it: an anim cell shows its reference block
@@ -74,6 +77,20 @@ class BlockPictures {
     const Known& k = known_[static_cast<uint16_t>(v)];
     return k.use == use_ ? k.picture : look_up(v);
   }
+
+  // For drawing from several threads at once: the first line of the
+  // picture of every cell value (indexed by the value as uint16) that a use
+  // of the still rule in this variant has found since nothing the pictures
+  // come from changed, null for the rest. The threads only read it; of_cell,
+  // from one thread once they are done, finds the rest (and fills them in).
+  // Pictures are lines of the variant's cell size, one after the other. Null
+  // for the running anims' rule, for a use without pictures, or without
+  // memory for the table (65,536 pointers a variant, made when first asked
+  // for).
+  const uint8_t* const* known_lines() const;
+  // The same for a variant whose pictures are one pixel: the pixel itself,
+  // or kUnknownPixel; null for other variants (and as known_lines is).
+  const uint32_t* known_pixels() const;
 
   // Draws what cell value v shows in this use's variant at (x, y) of `dest`
   // without a picture, for a cell of_cell gave none: at block size and not

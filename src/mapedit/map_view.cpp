@@ -12,18 +12,22 @@
 
 #include "ui/ui_draw.h"
 #include "draw/block_cache.h"
+#include "draw/cell_rows.h"
 #include "draw/layers_below.h"
 #include "draw/tile_draw.h"
 #include "draw/view_geometry.h"
 #include "mapedit/panel.h"
 #include "model/project.h"
 #include "model/records.h"
+#include "platform/parallel.h"
 #include "platform/text_mode.h"
 
 namespace {
 
 // What the view shows where there is no map cell.
 constexpr int kOffMapColour = 0;
+// A memory screen's rows are written by up to this many threads at once.
+constexpr int kMostDrawThreads = 8;
 
 bool geometry_usable() { return current_view().usable(); }
 
@@ -264,7 +268,28 @@ void draw_map_view() {
   if (below.any()) dimmed.emplace(depth, CellBlock::kStill, variant(true));
   std::vector<RowCell> row_cells(static_cast<size_t>(columns));
 
+  // Rows whose every picture is known from an earlier redraw go straight
+  // onto a memory screen from several threads; the rest, and every row of a
+  // screen that is not plain memory, one after the other here.
+  std::vector<char> done;
+  if (!project.reveal_anims) {
+    const CellRows known{screen,
+                         &view,
+                         project.current_cells(),
+                         project.map_width,
+                         project.map_height,
+                         &below,
+                         pictures.known_lines(),
+                         dimmed ? dimmed->known_lines() : nullptr,
+                         pictures.known_pixels(),
+                         dimmed ? dimmed->known_pixels() : nullptr,
+                         (depth + 7) / 8,
+                         kOffMapColour};
+    write_known_rows(known, done, platform::usable_processors(kMostDrawThreads));
+  }
+
   for (int row = 0; row < rows; ++row) {
+    if (!done.empty() && done[static_cast<size_t>(row)]) continue;
     const int y = view.cell_top(row);
     const int my = view.map_y(row);
     ScreenAcquire hold;
