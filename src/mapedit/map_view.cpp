@@ -269,8 +269,8 @@ void draw_map_view() {
   std::vector<RowCell> row_cells(static_cast<size_t>(columns));
 
   // Rows whose every picture is known from an earlier redraw go straight
-  // onto a memory screen from several threads; the rest, and every row of a
-  // screen that is not plain memory, one after the other here.
+  // into the screen's lines (a memory screen's from several threads); the
+  // rest one after the other here, which makes their pictures known.
   std::vector<char> done;
   if (!project.reveal_anims) {
     const CellRows known{screen,
@@ -285,6 +285,7 @@ void draw_map_view() {
                          dimmed ? dimmed->known_pixels() : nullptr,
                          (depth + 7) / 8,
                          kOffMapColour};
+    ScreenAcquire hold;
     write_known_rows(known, done, platform::usable_processors(kMostDrawThreads));
   }
 
