@@ -363,6 +363,36 @@ TEST_F(ZoomedTools, RevealMarksAnimCellsAtEverySize) {
   EXPECT_TRUE(zoomed_cell_is(2, 1, block_colour(5)));
 }
 
+// The animation preview plays the anims on the zoomed cells.
+TEST_F(ZoomedTools, ThePreviewPlaysOnTheZoomedCells) {
+  add_anim(5, {6, 7});
+  cell(2, 1) = anim_cell(0);
+  bool still = false;
+  harness.at_poll([&] { still = zoomed_cell_is(2, 1, block_colour(5)); });
+  harness.press(KEY_A);
+  harness.poll_until(
+      [&] {
+        return zoomed_cell_is(2, 1, block_colour(6)) || zoomed_cell_is(2, 1, block_colour(7));
+      },
+      "the anim's frame on its 4 x 4 cell", 50);
+  harness.press(KEY_ESC);
+  run_then_quit();
+  EXPECT_TRUE(still);
+  EXPECT_TRUE(zoomed_cell_is(3, 1, block_colour(1)));
+}
+
+// A redraw from the known pictures keeps to the screen's clipping as the
+// ordinary drawing does.
+TEST_F(ZoomedTools, RedrawsKeepToTheScreensClipping) {
+  draw_map_view();  // the pictures known
+  clear_to_color(screen, 3);
+  set_clip_rect(screen, 0, 0, 49, 199);
+  draw_map_view();
+  set_clip_rect(screen, 0, 0, 319, 199);
+  EXPECT_TRUE(zoomed_cell_is(5, 5, block_colour(1)));
+  EXPECT_TRUE(harness.area_is(50, 0, 270, 180, 3));
+}
+
 // --- the layers below --------------------------------------------------------------------
 
 class LayersBelow : public Zoom {
