@@ -384,6 +384,8 @@ TEST_F(ZoomedTools, ThePreviewPlaysOnTheZoomedCells) {
 // A redraw from the known pictures keeps to the screen's clipping as the
 // ordinary drawing does.
 TEST_F(ZoomedTools, RedrawsKeepToTheScreensClipping) {
+  colour_map_to_palette(project.colour_map.get());
+  set_palette(project.palette);
   draw_map_view();  // the pictures known
   clear_to_color(screen, 3);
   set_clip_rect(screen, 0, 0, 49, 199);
