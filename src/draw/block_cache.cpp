@@ -3,21 +3,39 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
+#include "draw/box_filter.h"
 #include "draw/tile_draw.h"
+#include "draw/view_geometry.h"
 #include "model/project.h"
 #include "platform/bitmap.h"
 
 // Pictures are found by what they are made of (the four graphic offsets of
 // a structure), so that structures alike share one, and each use remembers
 // per cell value which picture it gave (BlockPictures::Known), so that the
-// thousands of cells of a redraw cost one table read each.
+// thousands of cells of a redraw cost one table read each. Dimmed uses keep
+// their answers in a table of their own, so that a redraw that shows some
+// cells plain and some dimmed keeps both.
+//
+// What is made from a picture (its variants: zoomed out, dimmed, both) is
+// made when first asked for and kept with the picture, until the picture is
+// made again or the paper colour or the palette it went through changed.
 
 namespace {
 
 constexpr int kCellValues = 65536;
+
+// A picture's variants by number: the zoom level, plus kZoomLevels when
+// dimmed. Variant 0 is the picture itself.
+constexpr int kVariants = 2 * kZoomLevels;
+
+int variant_number(PictureVariant v) {
+  const int level = std::clamp(v.zoom_level, 0, kZoomLevels - 1);
+  return level + (v.dimmed ? kZoomLevels : 0);
+}
 
 struct BlockKey {
   int32_t offsets[4];
@@ -81,19 +99,72 @@ struct Format {
   bool operator==(const Format&) const = default;
 };
 
+// What the variants depend on besides the picture: the paper colour they
+// are dimmed towards and, at 8 bits, the palette that their averages and
+// dims are matched to.
+struct Derived {
+  int paper = -1;
+  std::array<uint8_t, 3 * PAL_SIZE> palette{};
+
+  static Derived now(int depth) {
+    Derived d;
+    d.paper = project.ui_paper_colour;
+    if (depth == 8) {
+      for (int i = 0; i < PAL_SIZE; ++i) {
+        d.palette[3 * i] = _current_palette[i].r;
+        d.palette[3 * i + 1] = _current_palette[i].g;
+        d.palette[3 * i + 2] = _current_palette[i].b;
+      }
+    }
+    return d;
+  }
+  bool operator==(const Derived&) const = default;
+};
+
+// The structure at block size over colour 0, in `depth`; empty without
+// memory.
+BitmapPtr composed_over_colour_0(const BlockRecord& b, int depth) {
+  BitmapPtr full(create_bitmap_ex(depth, project.block_width, project.block_height));
+  if (!full) return full;
+  clear_to_color(full.get(), 0);
+  draw_block_structure_held(b, full.get(), 0, 0);
+  return full;
+}
+
 class PictureStore {
+  static constexpr int32_t kNoPicture = -1;
+  // In Entry::made beside the variants' bits: the average is known.
+  static constexpr uint32_t kAveraged = 1u << kVariants;
+
+  struct Entry {
+    BlockKey key;
+    bool keyed;
+    uint64_t last_use;
+    BitmapPtr picture;
+    // The variants made from the picture (made says which are up to date);
+    // [0] stays empty, the picture itself is variant 0.
+    std::array<BitmapPtr, kVariants> variants;
+    uint32_t made = 0;
+    Rgb average;
+  };
+
  public:
-  PictureStore() : known_(kCellValues, BlockPictures::Known{0, nullptr, -1}) {}
+  PictureStore() {
+    for (auto& table : known_) table.assign(kCellValues, BlockPictures::Known{0, nullptr, -1});
+  }
   PictureStore(const PictureStore&) = delete;
   PictureStore& operator=(const PictureStore&) = delete;
   // Allegro cannot destroy a bitmap once it has been shut down, so pictures
   // still held then are left to the end of the process.
   ~PictureStore() {
     if (system_driver) return;
-    for (Entry& e : entries_) static_cast<void>(e.picture.release());
+    for (Entry& e : entries_) {
+      static_cast<void>(e.picture.release());
+      for (BitmapPtr& v : e.variants) static_cast<void>(v.release());
+    }
   }
 
-  BlockPictures::Known* known() { return known_.data(); }
+  BlockPictures::Known* known(bool dimmed) { return known_[dimmed ? 1 : 0].data(); }
 
   // Starts a use: its number, and whether it may have pictures.
   uint64_t begin(int depth, bool& usable) {
@@ -110,6 +181,16 @@ class PictureStore {
       }
       oldest_running_ = use;
       usable = capacity_ > 0;
+      const Derived d = Derived::now(depth);
+      if (!(d == derived_)) {
+        for (Entry& e : entries_) e.made = 0;
+        composed_averages_.clear();
+        clear_tables();
+        derived_ = d;
+        match_.reset(depth == 8 ? new PaletteMatch(_current_palette) : nullptr);
+        paper_ = pixel_rgb(depth, d.paper);
+      }
+      forget_lines_if_cells_name_other_blocks();
     } else {
       usable = capacity_ > 0 && f == format_;
     }
@@ -118,10 +199,110 @@ class PictureStore {
   }
   void end() { --running_; }
 
-  // The picture of a structure for use `use`, or nullptr. `entry` is where
-  // it was last found for the same cell value, and is set to where it is
-  // now (or kNoPicture).
-  BITMAP* picture(const BlockRecord& b, uint64_t use, int32_t& entry) {
+  // The line table of a variant (made on first use), or nullptr when there
+  // is no memory for it.
+  const uint8_t** lines(int variant) {
+    std::vector<const uint8_t*>& t = tables_[static_cast<size_t>(variant)];
+    if (t.empty()) {
+      try {
+        t.assign(kCellValues, nullptr);
+      } catch (const std::bad_alloc&) {
+        return nullptr;
+      }
+    }
+    return t.data();
+  }
+  // The pixel table of a variant whose pictures are one pixel.
+  const uint32_t* pixels(int variant) {
+    std::vector<uint32_t>& t = pixel_tables_[static_cast<size_t>(variant)];
+    if (t.empty()) {
+      try {
+        t.assign(kCellValues, kUnknownPixel);
+      } catch (const std::bad_alloc&) {
+        return nullptr;
+      }
+    }
+    return t.data();
+  }
+  void remember_lines(int variant, int16_t v, BITMAP* picture) {
+    std::vector<const uint8_t*>& t = tables_[static_cast<size_t>(variant)];
+    if (!t.empty()) t[static_cast<uint16_t>(v)] = picture ? picture->line[0] : nullptr;
+    std::vector<uint32_t>& p = pixel_tables_[static_cast<size_t>(variant)];
+    if (!p.empty())
+      p[static_cast<uint16_t>(v)] = picture && picture->w == 1 && picture->h == 1
+                                        ? static_cast<uint32_t>(getpixel(picture, 0, 0))
+                                        : kUnknownPixel;
+  }
+
+  // The picture of a structure for use `use` in one variant, or nullptr.
+  // `entry` is where it was last found for the same cell value, and is set
+  // to where it is now (or kNoPicture).
+  BITMAP* picture(const BlockRecord& b, uint64_t use, int32_t& entry, int variant) {
+    if (!full_picture(b, use, entry)) return nullptr;
+    return variant_of(entries_[static_cast<size_t>(entry)], variant);
+  }
+
+  // The average colour of a structure's picture, of the structure over
+  // colour 0 when it has none, dimmed or not.
+  Rgb average(const BlockRecord& b, uint64_t use, bool dimmed) {
+    int32_t entry = kNoPicture;
+    Rgb c;
+    if (full_picture(b, use, entry)) {
+      Entry& e = entries_[static_cast<size_t>(entry)];
+      if (!(e.made & kAveraged)) {
+        e.average = average_colour(e.picture.get());
+        e.made |= kAveraged;
+      }
+      c = e.average;
+    } else {
+      // Kept, so that the many cell values naming such a structure compose
+      // it once.
+      const BlockKey key{{b.bg_offset, b.fg1_offset, b.fg2_offset, b.fg3_offset}};
+      const auto [at, added] = composed_averages_.try_emplace(key);
+      if (added) {
+        if (const BitmapPtr full = composed_over_colour_0(b, format_.depth))
+          at->second = average_colour(full.get());
+      }
+      c = at->second;
+    }
+    return dimmed ? halfway(c, paper_) : c;
+  }
+
+  // Draws a structure in a variant other than 0 without keeping a picture:
+  // composed over colour 0, averaged down and dimmed in bitmaps of its own.
+  void draw_composed(const BlockRecord& b, int depth, int variant, BITMAP* dest, int x, int y) {
+    const int level = variant % kZoomLevels;
+    const bool dimmed = variant >= kZoomLevels;
+    const BitmapPtr full = composed_over_colour_0(b, depth);
+    if (!full) return;
+    BitmapPtr reduced, dim;
+    std::unique_ptr<PaletteMatch> own;
+    PaletteMatch* match = match_.get();
+    if (depth == 8 && (!match || depth != format_.depth)) {
+      own = std::make_unique<PaletteMatch>(_current_palette);
+      match = own.get();
+    }
+    BITMAP* shown = full.get();
+    if (level > 0) {
+      reduced.reset(create_bitmap_ex(depth, zoomed_size(project.block_width, level),
+                                     zoomed_size(project.block_height, level)));
+      if (!reduced) return;
+      reduce_picture(shown, reduced.get(), match);
+      shown = reduced.get();
+    }
+    if (dimmed) {
+      dim.reset(create_bitmap_ex(depth, shown->w, shown->h));
+      if (!dim) return;
+      dim_picture(shown, dim.get(), pixel_rgb(depth, project.ui_paper_colour), match);
+      shown = dim.get();
+    }
+    blit(shown, dest, 0, 0, x, y, shown->w, shown->h);
+  }
+
+ private:
+  // The full-size picture of a structure, found or made; its place in
+  // entry.
+  BITMAP* full_picture(const BlockRecord& b, uint64_t use, int32_t& entry) {
     const BlockKey key{{b.bg_offset, b.fg1_offset, b.fg2_offset, b.fg3_offset}};
     if (entry >= 0 && static_cast<size_t>(entry) < entries_.size()) {
       Entry& e = entries_[static_cast<size_t>(entry)];
@@ -151,26 +332,42 @@ class PictureStore {
     }
     e.key = key;
     e.keyed = true;
+    e.made = 0;
     e.last_use = use;
     at->second = n;
     entry = n;
     return e.picture.get();
   }
 
+  // Variant `variant` of an entry's picture, made when first asked for.
+  BITMAP* variant_of(Entry& e, int variant) {
+    if (variant == 0) return e.picture.get();
+    const uint32_t bit = 1u << variant;
+    if (e.made & bit) return e.variants[variant].get();
+    const int level = variant % kZoomLevels;
+    const bool dimmed = variant >= kZoomLevels;
+    // A dimmed variant is the plain one of its level dimmed.
+    BITMAP* from = dimmed ? variant_of(e, level) : e.picture.get();
+    if (!from) return nullptr;
+    BitmapPtr& out = e.variants[variant];
+    if (!out)
+      out.reset(create_bitmap_ex(format_.depth, zoomed_size(format_.block_width, level),
+                                 zoomed_size(format_.block_height, level)));
+    if (!out) return nullptr;
+    if (dimmed)
+      dim_picture(from, out.get(), paper_, match_.get());
+    else
+      reduce_picture(from, out.get(), match_.get());
+    e.made |= bit;
+    return out.get();
+  }
+
+ public:
   void release() {
     if (running_ == 0) clear();
   }
 
  private:
-  static constexpr int32_t kNoPicture = -1;
-
-  struct Entry {
-    BlockKey key;
-    bool keyed;
-    uint64_t last_use;
-    BitmapPtr picture;
-  };
-
   // An entry to draw a new picture into: a spare one, a new one while the
   // budget allows, or else the one least lately needed by no running use.
   int32_t free_entry() {
@@ -182,7 +379,7 @@ class PictureStore {
     if (entries_.size() < capacity_) {
       BitmapPtr b(create_bitmap_ex(format_.depth, format_.block_width, format_.block_height));
       if (b) {
-        entries_.push_back({{}, false, 0, std::move(b)});
+        entries_.push_back({{}, false, 0, std::move(b), {}, 0, {}});
         return static_cast<int32_t>(entries_.size() - 1);
       }
       capacity_ = entries_.size();  // memory is short: make do with what there is
@@ -195,6 +392,7 @@ class PictureStore {
       if (e.keyed && e.last_use < oldest_running_) {
         index_.erase(e.key);
         e.keyed = false;
+        clear_tables();  // they may point into this picture
         return static_cast<int32_t>(n);
       }
     }
@@ -209,6 +407,38 @@ class PictureStore {
     hand_ = 0;
     format_ = Format{};
     capacity_ = 0;
+    derived_ = Derived{};
+    match_.reset();
+    composed_averages_.clear();
+    clear_tables();
+  }
+
+  void clear_tables() {
+    for (auto& t : tables_) std::fill(t.begin(), t.end(), nullptr);
+    for (auto& t : pixel_tables_) std::fill(t.begin(), t.end(), kUnknownPixel);
+  }
+
+  // Which structure a cell value names comes from the block table and the
+  // anim area, which change without a word to the cache (the block
+  // properties, the anim editor, the running anims): the lines kept by cell
+  // value hold only while both stay as they were.
+  void forget_lines_if_cells_name_other_blocks() {
+    const bool blocks_same = same_as_seen(project.blocks.get(), kBlockArraySize, blocks_seen_);
+    const bool anims_same = same_as_seen(project.anim_area.get(), kAnimAreaSize, anims_seen_);
+    if (!blocks_same || !anims_same) clear_tables();
+  }
+  // Whether `bytes` (n of them, or none) are those kept in `seen`, which
+  // then keeps them.
+  static bool same_as_seen(const uint8_t* bytes, size_t n, std::vector<uint8_t>& seen) {
+    const bool same =
+        bytes ? seen.size() == n && std::equal(seen.begin(), seen.end(), bytes) : seen.empty();
+    if (!same) {
+      if (bytes)
+        seen.assign(bytes, bytes + n);
+      else
+        seen.clear();
+    }
+    return same;
   }
 
   // Forgets every picture before pictures of format f are made. Bitmaps of
@@ -221,6 +451,8 @@ class PictureStore {
     }
     index_.clear();
     spare_.clear();
+    composed_averages_.clear();
+    clear_tables();
     for (size_t n = 0; n < entries_.size(); ++n) {
       entries_[n].keyed = false;
       spare_.push_back(static_cast<int32_t>(n));
@@ -237,7 +469,22 @@ class PictureStore {
   uint64_t oldest_running_ = 0;
   uint64_t full_in_use_ = 0;
   int running_ = 0;
-  std::vector<BlockPictures::Known> known_;  // by cell value as uint16
+  // By cell value as uint16: the answers of plain uses, then of dimmed ones.
+  std::array<std::vector<BlockPictures::Known>, 2> known_;
+  Derived derived_;
+  std::unique_ptr<PaletteMatch> match_;  // at 8 bits
+  Rgb paper_;
+  // The averages of structures without a picture, composed over colour 0.
+  std::unordered_map<BlockKey, Rgb, BlockKeyHash> composed_averages_;
+  // By variant, the first line of the picture of each cell value (as
+  // uint16) that still uses have found, kept from one use to the next while
+  // nothing they came from changed; null where none was found yet.
+  std::array<std::vector<const uint8_t*>, kVariants> tables_;
+  // The same for pictures of one pixel: the pixel itself, kUnknownPixel
+  // where none was found yet.
+  std::array<std::vector<uint32_t>, kVariants> pixel_tables_;
+  // The block table and anim area the lines hold for.
+  std::vector<uint8_t> blocks_seen_, anims_seen_;
 };
 
 PictureStore& store() {
@@ -247,22 +494,56 @@ PictureStore& store() {
 
 }  // namespace
 
-BlockPictures::BlockPictures(int depth, CellBlock rule) : known_(store().known()), rule_(rule) {
+BlockPictures::BlockPictures(int depth, CellBlock rule, PictureVariant variant)
+    : known_(store().known(variant.dimmed)), rule_(rule), variant_(variant), depth_(depth) {
   use_ = store().begin(depth, usable_);
 }
 
 BlockPictures::~BlockPictures() { store().end(); }
+
+BlockRecord BlockPictures::block_of(int16_t v) const {
+  return rule_ == CellBlock::kStill ? cell_static_block(v) : cell_animated_block(v);
+}
 
 BITMAP* BlockPictures::look_up(int16_t v) {
   Known& k = known_[static_cast<uint16_t>(v)];
   k.use = use_;
   k.picture = nullptr;
   if (usable_) {
-    const BlockRecord b =
-        rule_ == CellBlock::kStill ? cell_static_block(v) : cell_animated_block(v);
-    k.picture = store().picture(b, use_, k.entry);
+    const int variant = variant_number(variant_);
+    k.picture = store().picture(block_of(v), use_, k.entry, variant);
+    if (rule_ == CellBlock::kStill) store().remember_lines(variant, v, k.picture);
   }
   return k.picture;
+}
+
+const uint8_t* const* BlockPictures::known_lines() const {
+  if (!usable_ || rule_ != CellBlock::kStill) return nullptr;
+  return store().lines(variant_number(variant_));
+}
+
+const uint32_t* BlockPictures::known_pixels() const {
+  if (!usable_ || rule_ != CellBlock::kStill ||
+      zoomed_size(project.block_width, variant_.zoom_level) != 1 ||
+      zoomed_size(project.block_height, variant_.zoom_level) != 1)
+    return nullptr;
+  return store().pixels(variant_number(variant_));
+}
+
+void BlockPictures::draw_without_picture(int16_t v, BITMAP* dest, int x, int y) {
+  const int variant = variant_number(variant_);
+  if (variant == 0)
+    draw_block_structure_held(block_of(v), dest, x, y);
+  else
+    store().draw_composed(block_of(v), depth_, variant, dest, x, y);
+}
+
+Rgb BlockPictures::average_of_cell(int16_t v) {
+  if (usable_) return store().average(block_of(v), use_, variant_.dimmed);
+  Rgb c;
+  if (const BitmapPtr full = composed_over_colour_0(block_of(v), depth_))
+    c = average_colour(full.get());
+  return variant_.dimmed ? halfway(c, pixel_rgb(depth_, project.ui_paper_colour)) : c;
 }
 
 void release_block_pictures() { store().release(); }

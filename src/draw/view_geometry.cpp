@@ -30,7 +30,9 @@ ViewGeometry view_geometry(const ViewSettings& s) {
   return g;
 }
 
-ViewGeometry current_view() {
+ViewGeometry current_view() { return current_view_at(project.zoom_level); }
+
+ViewGeometry current_view_at(int zoom_level) {
   ViewSettings s;
   s.screen_width = project.screen_width;
   s.screen_height = project.screen_height;
@@ -39,5 +41,25 @@ ViewGeometry current_view() {
   s.block_height = project.block_height;
   s.view_x = project.view_x;
   s.view_y = project.view_y;
+  s.zoom_divisor = zoom_divisor(zoom_level);
   return view_geometry(s);
+}
+
+int deepest_zoom_level(int block_width, int block_height) {
+  if (block_width <= 0 || block_height <= 0) return 0;
+  int level = 0;
+  while (level + 1 < kZoomLevels &&
+         (zoomed_size(block_width, level + 1) < zoomed_size(block_width, level) ||
+          zoomed_size(block_height, level + 1) < zoomed_size(block_height, level)))
+    ++level;
+  return level;
+}
+
+ViewPosition view_keeping_cell(const ViewGeometry& from, const ViewGeometry& to, int x, int y,
+                               int map_width, int map_height) {
+  if (!from.usable() || !to.usable()) return {from.view_x, from.view_y};
+  const int vx = from.map_x_at(x) - to.column_at(x);
+  const int vy = from.map_y_at(y) - to.row_at(y);
+  return {std::clamp(vx, 0, to.furthest_view_x(map_width)),
+          std::clamp(vy, 0, to.furthest_view_y(map_height))};
 }

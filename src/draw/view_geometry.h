@@ -11,7 +11,33 @@
 // Nothing here draws or reads input.
 #pragma once
 
+// The zoom levels of the map view: cells at block size (level 0), then at
+// 1/2, 1/4, 1/8 and 1/16 of it (levels 1 to 4).
+inline constexpr int kZoomLevels = 5;
+
+// What cells are divided by at a zoom level; levels outside 0..4 count as
+// the nearest of them.
+constexpr int zoom_divisor(int level) {
+  return 1 << (level < 0 ? 0 : level >= kZoomLevels ? kZoomLevels - 1 : level);
+}
+
+// A block's width or height on the screen at a zoom level: the block size
+// divided by the level's divisor, never less than one pixel; 0 without a
+// block size.
+constexpr int zoomed_size(int block_size, int zoom_level) {
+  if (block_size <= 0) return 0;
+  const int size = block_size / zoom_divisor(zoom_level);
+  return size > 0 ? size : 1;
+}
+
 // The settings the geometry follows, as the project holds them.
+// The first map cell a view shows, column and row.
+struct ViewPosition {
+  int x = 0;
+  int y = 0;
+  constexpr bool operator==(const ViewPosition&) const = default;
+};
+
 struct ViewSettings {
   int screen_width = 0;
   int screen_height = 0;
@@ -81,10 +107,36 @@ struct ViewGeometry {
   constexpr bool cells_fit(int column, int row, int width, int height) const {
     return cell_left(column + width) <= screen_width && cell_top(row + height) <= area_height;
   }
+
+  // The furthest the view goes right and down on a map of that size, as the
+  // arrows move it: the last columns and rows of the map on the last whole
+  // cells, or 0 for a map smaller than the view.
+  constexpr int furthest_view_x(int map_width) const {
+    return map_width > columns ? map_width - columns : 0;
+  }
+  constexpr int furthest_view_y(int map_height) const {
+    return map_height > rows ? map_height - rows : 0;
+  }
 };
 
 ViewGeometry view_geometry(const ViewSettings& settings);
 
 // The map editor's view of the open project: its screen, panel and block
-// sizes and its view position, at full size.
+// sizes, its view position and its zoom level.
 ViewGeometry current_view();
+
+// The same settings at another zoom level, the view position unchanged.
+ViewGeometry current_view_at(int zoom_level);
+
+// The deepest zoom level worth having for a block size: the last level whose
+// cells are smaller than those of the level before it (a cell is never less
+// than a pixel). 0 without a block size.
+int deepest_zoom_level(int block_width, int block_height);
+
+// The view position after the cells change from `from`'s size to `to`'s
+// (the same screen, at another zoom level) that keeps the map cell under the
+// screen position (x, y) under it, as far as the map's edges allow: the
+// position stays within 0 and the furthest the arrows reach, on a map of
+// map_width x map_height cells.
+ViewPosition view_keeping_cell(const ViewGeometry& from, const ViewGeometry& to, int x, int y,
+                               int map_width, int map_height);

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "draw/block_cache.h"
-#include "draw/tile_draw.h"
 #include "draw/view_geometry.h"
 #include "model/project.h"
 #include "model/records.h"
@@ -99,7 +98,7 @@ void draw_anims() {
   const int depth = bitmap_color_depth(screen);
   RunBitmap& run = run_bitmap();
   const bool runs = run.fit(bw, bh, depth, columns);
-  BlockPictures pictures(depth, CellBlock::kShowing);
+  BlockPictures pictures(depth, CellBlock::kShowing, {project.zoom_level, false});
   ScreenAcquire hold;
   for (int j = 0; j < rows; ++j) {
     const int my = view.map_y(j);
@@ -125,8 +124,7 @@ void draw_anims() {
         continue;
       }
       end_run();
-      draw_block_structure_held(cell_animated_block(v), screen, view.cell_left(i),
-                                view.cell_top(j));
+      pictures.draw_without_picture(v, screen, view.cell_left(i), view.cell_top(j));
     }
     end_run();
   }

@@ -19,11 +19,13 @@
 #include "mapedit/layers.h"
 #include "mapedit/map_dump.h"
 #include "mapedit/map_view.h"
+#include "mapedit/overview.h"
 #include "mapedit/paint.h"
 #include "mapedit/panel.h"
 #include "mapedit/resize_dialog.h"
 #include "mapedit/undo.h"
 #include "mapedit/view_drag.h"
+#include "mapedit/zoom_keys.h"
 #include "model/map_file.h"
 #include "model/project.h"
 #include "platform/platform.h"
@@ -147,6 +149,12 @@ constexpr HotKey kHotKeys[] = {
     {KEY_P, [] { pick_block_under_pointer(mouse_x, mouse_y); }, After::kWait},
     {KEY_A, run_anim_preview, After::kRedrawAndWait},
     {KEY_ESC, ask_to_quit, After::kNothing},
+    {KEY_MINUS, zoom_out, After::kWait},
+    {KEY_MINUS_PAD, zoom_out, After::kWait},
+    {KEY_EQUALS, zoom_in, After::kWait},  // + too: Shift with the same key
+    {KEY_PLUS_PAD, zoom_in, After::kWait},
+    {KEY_M, run_overview, After::kRedraw},
+    {KEY_L, toggle_layers_below, After::kWait},
 };
 
 // --- keys whose meaning depends on Shift ------------------------------------
@@ -423,8 +431,10 @@ constexpr HelpLine kHelpLines[] = {
     {16, 140, "ESC = Quit Zorwick"},
     {16, 150, "Arrow keys = Move 1 block"},
     {16, 160, "SHIFT + Arrow keys = Move 1 screen"},
-    // The last row the box has room for.
     {16, 170, "Ctrl + Z = Undo, Y = Redo, S = Save"},
+    // Below the box's usual last row: shown where the screen has room for a
+    // taller page (screens taller than 200 pixels), listed in the README too.
+    {16, 180, "-/= Zoom m=Overview l=Layers below"},
 };
 
 // --- one pass of the loop ------------------------------------------------------------
@@ -455,7 +465,11 @@ void pass() {
     if (visit.ended) return;
   }
   if (mouse_b & kMiddleButton) drag_view_with_middle_button();
-  scroll_view_with_wheel();
+  // The wheel's notches of this pass: Ctrl zooms, without it they scroll.
+  if (const int notches = platform::take_wheel_notches(); key_shifts & KB_CTRL_FLAG)
+    zoom_with_wheel(notches);
+  else
+    scroll_view_with_wheel(notches);
   update_map_cursor();
   show_window_title();
 }
@@ -484,12 +498,18 @@ void go_on_after_running_out_of_memory() {
 
 }  // namespace
 
-void show_map_editor_help() { show_help_page(HelpPage{kHelpLines}); }
+void show_map_editor_help() {
+  HelpPage page{kHelpLines};
+  // The page grows by a row where the screen leaves room around it.
+  if (project.screen_height >= 220) page.height = 190;
+  show_help_page(page);
+}
 
 void run_map_editor() {
   clear_whole_screen();
   if (!project.current_cells() && start_project() != ProjectStart::kMade) return;
   visit = Visit{};
+  platform::drop_wheel_notches();
   project.cursor_cell_x = project.cursor_cell_y = -1;
   forget_window_title();
   show_window_title();

@@ -2,25 +2,32 @@
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "ui/ui_draw.h"
 #include "draw/block_cache.h"
+#include "draw/cell_rows.h"
+#include "draw/layers_below.h"
 #include "draw/tile_draw.h"
 #include "draw/view_geometry.h"
 #include "mapedit/panel.h"
 #include "model/project.h"
 #include "model/records.h"
+#include "platform/parallel.h"
 #include "platform/text_mode.h"
 
 namespace {
 
 // What the view shows where there is no map cell.
 constexpr int kOffMapColour = 0;
+// A memory screen's rows are written by up to this many threads at once.
+constexpr int kMostDrawThreads = 8;
 
 bool geometry_usable() { return current_view().usable(); }
 
@@ -28,9 +35,27 @@ bool on_map(int mx, int my) {
   return mx >= 0 && my >= 0 && mx < project.map_width && my < project.map_height;
 }
 
-int16_t map_cell(int mx, int my) {
-  return project.current_cells()[static_cast<size_t>(my) * static_cast<size_t>(project.map_width) +
-                               static_cast<size_t>(mx)];
+size_t cell_index(int mx, int my) {
+  return static_cast<size_t>(my) * static_cast<size_t>(project.map_width) +
+         static_cast<size_t>(mx);
+}
+
+// What map cell (mx, my) shows, the layers below counted.
+ShownCell shown_cell(const LayersBelow& below, int mx, int my) {
+  const size_t i = cell_index(mx, my);
+  return below.at(i, project.current_cells()[i]);
+}
+
+PictureVariant variant(bool dimmed) { return {project.zoom_level, dimmed}; }
+
+// Cells at least as large as the letter "A" get it in their middle, as at
+// block size; smaller ones (zoomed out) are filled with its paper.
+void mark_anim_cell(int x, int y, int w, int h) {
+  constexpr int kLetter = 8;
+  if (w >= kLetter && h >= kLetter)
+    draw_text(x + w / 2 - kLetter / 2, y + h / 2 - kLetter / 2, "A");
+  else
+    rectfill(screen, x, y, x + w - 1, y + h - 1, project.ui_paper_colour);
 }
 
 // One line of the cell cross. Each end is (x + dx, y + dy), where dx counts
@@ -61,16 +86,26 @@ constexpr CrossLine kCross[] = {
     {false, 0, true, -1, true, -1, false, 0, false},
 };
 
+// The lines stay inside the cell: a cell of a pixel or two (zoomed out)
+// would otherwise have the ink edges drawn on its neighbours, where the
+// erasing of the cross never reaches.
 void draw_cross(int x, int y, int bw, int bh) {
   auto at = [](int base, int size, bool from_far, int d) {
     return base + (from_far ? size : 0) + d;
   };
   ScreenAcquire hold;
-  for (const CrossLine& l : kCross) {
-    line(screen, at(x, bw, l.x1_from_right, l.dx1), at(y, bh, l.y1_from_bottom, l.dy1),
-         at(x, bw, l.x2_from_right, l.dx2), at(y, bh, l.y2_from_bottom, l.dy2),
-         l.ink ? project.ui_ink_colour : project.ui_paper_colour);
+  int cl, ct, cr, cb;
+  get_clip_rect(screen, &cl, &ct, &cr, &cb);
+  set_clip_rect(screen, std::max(cl, x), std::max(ct, y), std::min(cr, x + bw - 1),
+                std::min(cb, y + bh - 1));
+  if (x <= cr && y <= cb && x + bw - 1 >= cl && y + bh - 1 >= ct) {
+    for (const CrossLine& l : kCross) {
+      line(screen, at(x, bw, l.x1_from_right, l.dx1), at(y, bh, l.y1_from_bottom, l.dy1),
+           at(x, bw, l.x2_from_right, l.dx2), at(y, bh, l.y2_from_bottom, l.dy2),
+           l.ink ? project.ui_ink_colour : project.ui_paper_colour);
+    }
   }
+  set_clip_rect(screen, cl, ct, cr, cb);
 }
 
 // Erases the cross at the old screen cell and draws it at (cx, cy); nothing
@@ -92,7 +127,9 @@ void move_cell_cursor(const ViewGeometry& view, int cx, int cy) {
 // are drawn directly.
 struct RowCell {
   bool on_map;
-  int16_t cell;
+  int16_t cell;   // the value shown, from the current layer or one below
+  bool dimmed;    // from a layer below
+  bool anim;      // the current layer's cell is an anim
   BITMAP* picture;
   const uint8_t* pixels;  // the picture's first line, when it has one
 };
@@ -200,12 +237,22 @@ void draw_view_cell(int column, int row) {
   const int bw = view.cell_width, bh = view.cell_height;
   const int x = view.cell_left(column), y = view.cell_top(row);
   const int mx = view.map_x(column), my = view.map_y(row);
-  if (on_map(mx, my)) {
-    draw_block_structure(cell_static_block(map_cell(mx, my)), screen, x, y);
-  } else {
+  if (!on_map(mx, my)) {
     ScreenAcquire hold;
     rectfill(screen, x, y, x + bw - 1, y + bh - 1, kOffMapColour);
+    return;
   }
+  const ShownCell shown = shown_cell(LayersBelow(), mx, my);
+  if (project.zoom_level == 0 && !shown.dimmed) {
+    draw_block_structure(cell_static_block(shown.value), screen, x, y);
+    return;
+  }
+  BlockPictures pictures(bitmap_color_depth(screen), CellBlock::kStill, variant(shown.dimmed));
+  ScreenAcquire hold;
+  if (BITMAP* picture = pictures.of_cell(shown.value))
+    blit(picture, screen, 0, 0, x, y, bw, bh);
+  else
+    pictures.draw_without_picture(shown.value, screen, x, y);
 }
 
 void draw_map_view() {
@@ -214,10 +261,36 @@ void draw_map_view() {
   const ViewGeometry view = current_view();
   const int bw = view.cell_width, bh = view.cell_height;
   const int columns = view.columns, rows = view.rows;
-  BlockPictures pictures(bitmap_color_depth(screen), CellBlock::kStill);
+  const int depth = bitmap_color_depth(screen);
+  BlockPictures pictures(depth, CellBlock::kStill, variant(false));
+  const LayersBelow below;
+  std::optional<BlockPictures> dimmed;
+  if (below.any()) dimmed.emplace(depth, CellBlock::kStill, variant(true));
   std::vector<RowCell> row_cells(static_cast<size_t>(columns));
 
+  // Rows whose every picture is known from an earlier redraw go straight
+  // into the screen's lines (a memory screen's from several threads); the
+  // rest one after the other here, which makes their pictures known.
+  std::vector<char> done;
+  if (!project.reveal_anims) {
+    const CellRows known{screen,
+                         &view,
+                         project.current_cells(),
+                         project.map_width,
+                         project.map_height,
+                         &below,
+                         pictures.known_lines(),
+                         dimmed ? dimmed->known_lines() : nullptr,
+                         pictures.known_pixels(),
+                         dimmed ? dimmed->known_pixels() : nullptr,
+                         (depth + 7) / 8,
+                         kOffMapColour};
+    ScreenAcquire hold;
+    write_known_rows(known, done, platform::usable_processors(kMostDrawThreads));
+  }
+
   for (int row = 0; row < rows; ++row) {
+    if (!done.empty() && done[static_cast<size_t>(row)]) continue;
     const int y = view.cell_top(row);
     const int my = view.map_y(row);
     ScreenAcquire hold;
@@ -225,8 +298,13 @@ void draw_map_view() {
       RowCell& rc = row_cells[static_cast<size_t>(column)];
       const int mx = view.map_x(column);
       rc.on_map = on_map(mx, my);
-      rc.cell = rc.on_map ? map_cell(mx, my) : 0;
-      rc.picture = rc.on_map ? pictures.of_cell(rc.cell) : nullptr;
+      const ShownCell shown = rc.on_map ? shown_cell(below, mx, my) : ShownCell{};
+      rc.cell = shown.value;
+      rc.dimmed = shown.dimmed;
+      rc.anim = rc.on_map && !shown.dimmed && cell_is_anim(shown.value);
+      rc.picture = !rc.on_map ? nullptr
+                   : rc.dimmed ? dimmed->of_cell(rc.cell)
+                               : pictures.of_cell(rc.cell);
       rc.pixels = rc.picture ? rc.picture->line[0] : nullptr;
     }
     if (row_lines_writable(y, view.cell_left(columns), bh))
@@ -236,15 +314,14 @@ void draw_map_view() {
     for (int column = 0; column < columns; ++column) {
       const RowCell& rc = row_cells[static_cast<size_t>(column)];
       if (rc.on_map && !rc.picture)
-        draw_block_structure_held(cell_static_block(rc.cell), screen, view.cell_left(column), y);
+        (rc.dimmed ? *dimmed : pictures)
+            .draw_without_picture(rc.cell, screen, view.cell_left(column), y);
     }
     if (project.reveal_anims) {
       set_text_mode(project.ui_paper_colour);
-      for (int column = 0; column < columns; ++column) {
-        const RowCell& rc = row_cells[static_cast<size_t>(column)];
-        if (rc.on_map && cell_is_anim(rc.cell))
-          draw_text(view.cell_left(column) + bw / 2 - 4, y + bh / 2 - 4, "A");
-      }
+      for (int column = 0; column < columns; ++column)
+        if (row_cells[static_cast<size_t>(column)].anim)
+          mark_anim_cell(view.cell_left(column), y, bw, bh);
     }
   }
 

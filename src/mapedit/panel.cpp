@@ -84,6 +84,9 @@ struct PanelLayout {
   int divider_rise;
   int layer_digit_back;
   int layer_digit_rise;
+  // While the layers below are shown: lines as wide as the digit at these
+  // rises, above it, as if more layers lay under the digit's box.
+  int layer_mark_rises[2];
 
   int brush_digit_x[4];  // brushes 1..4 on the top row, 5..8 below
   int brush_top_rise;
@@ -124,6 +127,7 @@ constexpr PanelLayout kNarrow = {
     .divider_rise = 8,
     .layer_digit_back = 58,
     .layer_digit_rise = 11,
+    .layer_mark_rises = {13, 15},
     .brush_digit_x = {226, 235, 244, 253},
     .brush_top_rise = 15,
     .brush_bottom_rise = 7,
@@ -153,6 +157,7 @@ constexpr PanelLayout kWide = {
     .divider_rise = 16,
     .layer_digit_back = 110,
     .layer_digit_rise = 11,
+    .layer_mark_rises = {13, 15},
     .brush_digit_x = {394, 414, 434, 454},
     .brush_top_rise = 27,
     .brush_bottom_rise = 11,
@@ -230,6 +235,16 @@ void draw_brush_numbers() {
     hline(screen, l.underline_left, sh - l.underline_rise, l.underline_right, ink());
 }
 
+void draw_layers_below_mark() {
+  if (!screen) return;
+  const PanelLayout& l = layout();
+  const int sw = project.screen_width, sh = project.screen_height;
+  const int x = sw - l.layer_digit_back;
+  ScreenAcquire hold;
+  for (int rise : l.layer_mark_rises)
+    hline(screen, x, sh - rise, x + 7, project.show_layers_below ? paper() : 0);
+}
+
 void draw_panel() {
   if (!screen) return;
   const PanelLayout& l = layout();
@@ -254,4 +269,5 @@ void draw_panel() {
     draw_text(sw - l.layer_digit_back, sh - l.layer_digit_rise, layer_digit);
     set_text_mode(ink());
   }
+  if (project.show_layers_below) draw_layers_below_mark();
 }

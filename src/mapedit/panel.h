@@ -51,12 +51,18 @@ inline constexpr BrushColumns kWideBrushColumns = {
 int brush_column_at(const BrushColumns& columns, int x);
 
 // The whole panel in its layout: boxes, labels, the counters showing "0000",
-// the brush numbers, the divider and the layer digit.
+// the brush numbers, the divider and the layer digit (with its mark while
+// the layers below are shown).
 void draw_panel();
 
 // Only the eight brush digits (and their boxes in the wide layout, the line
 // under the top row in the narrow one); the digit of current_brush reversed.
 void draw_brush_numbers();
+
+// The mark above the layer digit that says the layers below are shown: two
+// paper lines as wide as the digit while show_layers_below is set, cleared
+// to colour 0 (the panel's gaps) while it is not.
+void draw_layers_below_mark();
 
 // The counters box in the panel's right-hand corner with its "X" and "Y";
 // the two digit texts beside them unless they are null.

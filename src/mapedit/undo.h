@@ -5,6 +5,8 @@
 // model's (model/history.h).
 #pragma once
 
+#include "draw/view_geometry.h"
+
 #include "model/history.h"
 
 // One step of the history for as long as it lives: opened on construction,
@@ -59,10 +61,5 @@ void redo_step();
 // view of columns x rows cells at (view_x, view_y): along each axis the
 // view stays where it is when the area reaches into it, and is otherwise
 // centred on the area as far as the map's edges allow.
-struct ViewPosition {
-  int x;
-  int y;
-  bool operator==(const ViewPosition&) const = default;
-};
 ViewPosition view_to_show(const CellArea& area, ViewPosition view, int columns, int rows,
                           int map_width, int map_height);

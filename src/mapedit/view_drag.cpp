@@ -22,9 +22,8 @@ void show_view(ViewPosition to) {
 
 }  // namespace
 
-void scroll_view_with_wheel() {
-  const int notches = platform::take_wheel_notches();
-  if (notches == 0 || (key_shifts & KB_CTRL_FLAG)) return;
+void scroll_view_with_wheel(int notches) {
+  if (notches == 0) return;
   const ViewGeometry view = current_view();
   if (!view.usable()) return;
   show_view(

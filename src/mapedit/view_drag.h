@@ -4,10 +4,11 @@
 // the arrow keys do (view_moves.h) and redraw the view once per change.
 #pragma once
 
-// Takes the notches the wheel turned since the last pass and scrolls by
-// them: up toward the map's top, down toward its bottom; with Shift up
-// toward the left, down toward the right. With Ctrl the notches do nothing.
-void scroll_view_with_wheel();
+// Scrolls by the notches the wheel turned since the last pass (the editor
+// gives them here when Ctrl is not held; with Ctrl they zoom): up toward
+// the map's top, down toward its bottom; with Shift up toward the left, down
+// toward the right.
+void scroll_view_with_wheel(int notches);
 
 // While the middle button is held, the map follows the pointer; returns
 // once the button is up.

@@ -10,12 +10,6 @@
 
 #include "draw/view_geometry.h"
 
-struct ViewPosition {
-  int x = 0;
-  int y = 0;
-  constexpr bool operator==(const ViewPosition&) const = default;
-};
-
 // The view of `view` moved by (dx, dy) cells and stopped at the edges of a
 // map of map_width x map_height cells.
 ViewPosition moved_view(const ViewGeometry& view, int map_width, int map_height, int dx, int dy);

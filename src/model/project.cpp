@@ -107,6 +107,7 @@ void reset_project() {
 
   project.current_layer = 0;
   project.has_map_file = false;
+  project.zoom_level = 0;
   static_cast<AuthorInfo&>(project) = AuthorInfo{};
 }
 

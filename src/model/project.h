@@ -185,6 +185,12 @@ struct WorkingState {
   int16_t anim_strip_first = 0;
   int16_t grid_on = 0;  // 0 off, -1 on
   int16_t reveal_anims = 0;
+  // The map view's zoom: cells at block size (0), or at 1/2, 1/4, 1/8 or
+  // 1/16 of it (1..4). A project opens at block size.
+  int16_t zoom_level = 0;
+  // Cells of block 0 in the current layer show the layers below them,
+  // dimmed; kept until the editor ends.
+  bool show_layers_below = false;
   int32_t last_paint_cell = -1;
   int16_t cursor_cell_x = -1;
   int16_t cursor_cell_y = -1;

@@ -76,7 +76,8 @@ void show_help_page(const HelpPage& page) {
     rectfill(screen, left, top, left + page.width - 1, top + page.height - 1,
              project.ui_paper_colour);
     for (const HelpLine& line : page.lines)
-      textout_ex(screen, font, line.text, left + line.dx, top + line.dy, project.ui_ink_colour,
+      if (line.dy + text_height(font) <= page.height)
+        textout_ex(screen, font, line.text, left + line.dx, top + line.dy, project.ui_ink_colour,
                  project.ui_paper_colour);
   }
 

@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "draw/box_filter.h"
 #include "draw/tile_draw.h"
+#include "draw/view_geometry.h"
 #include "mapkit/map_builder.h"
 #include "model/project.h"
 #include "model/records.h"
@@ -372,6 +374,180 @@ TEST_F(BlockCacheBudget, ANestedUseLeavesTheOuterUsesPicturesAlone) {
     const int32_t bg = block_record(n).bg_offset, fg = block_record(n).fg1_offset;
     ASSERT_EQ(getpixel(p, 100, 3), getpixel(drawn(block(bg, fg)).get(), 100, 3)) << n;
   }
+}
+
+// --- what is made from the pictures -------------------------------------------------
+
+class VariantPictures : public BlockCache {
+ protected:
+  // The picture drawing the structure leaves, averaged down to a zoom level
+  // and dimmed halfway to the paper colour as box_filter.h does it.
+  BitmapPtr want(const BlockRecord& b, int level, bool dimmed) const {
+    const BitmapPtr full = drawn(b);
+    PaletteMatch match(_current_palette);
+    BitmapPtr reduced(create_bitmap_ex(picture_depth_, zoomed_size(project.block_width, level),
+                                       zoomed_size(project.block_height, level)));
+    reduce_picture(full.get(), reduced.get(), &match);
+    if (!dimmed) return reduced;
+    BitmapPtr dim(create_bitmap_ex(picture_depth_, reduced->w, reduced->h));
+    dim_picture(reduced.get(), dim.get(), pixel_rgb(picture_depth_, project.ui_paper_colour),
+                &match);
+    return dim;
+  }
+  void set_paper() {
+    project.ui_paper_colour =
+        picture_depth_ == 8 ? 200 : makecol_depth(picture_depth_, 250, 240, 230);
+  }
+};
+
+class BlockCacheVariants : public VariantPictures,
+                           public ::testing::WithParamInterface<DepthCase> {};
+
+// Every zoom level, plain and dimmed, of structures with foregrounds over
+// their background, 16 x 12 blocks (which divide unevenly from 1/8 on).
+TEST_P(BlockCacheVariants, AreThePictureAveragedDownAndDimmed) {
+  const DepthCase& c = GetParam();
+  use(c.depth, c.picture_depth);
+  set_paper();
+  for (int n = 0; n < 4; ++n) fill_random(n, 300 + n, n >= 2);
+  store_block_record(1, block(0, 2 * gsize()));
+  store_block_record(2, block(gsize(), 2 * gsize(), 3 * gsize()));
+  for (bool dimmed : {false, true}) {
+    for (int level = 0; level < kZoomLevels; ++level) {
+      SCOPED_TRACE("level " + std::to_string(level) + (dimmed ? " dimmed" : ""));
+      BlockPictures pictures(c.picture_depth, CellBlock::kStill, {level, dimmed});
+      for (int n : {1, 2}) {
+        BITMAP* p = pictures.of_cell(block_cell(n));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->w, zoomed_size(16, level));
+        EXPECT_EQ(p->h, zoomed_size(12, level));
+        const int line_bytes = p->w * bytes_per_pixel(c.picture_depth);
+        EXPECT_EQ(p->line[p->h - 1], p->line[0] + (p->h - 1) * line_bytes);
+        EXPECT_TRUE(same(p, want(block_record(n), level, dimmed).get())) << "block " << n;
+      }
+    }
+  }
+}
+
+// The average colour of the whole picture, halfway to the paper when dimmed;
+// a structure without a picture is averaged over colour 0.
+TEST_P(BlockCacheVariants, AverageColoursAreTheMeanOfThePicture) {
+  const DepthCase& c = GetParam();
+  use(c.depth, c.picture_depth);
+  set_paper();
+  for (int n = 0; n < 3; ++n) fill_random(n, 400 + n, n == 2);
+  store_block_record(1, block(gsize(), 2 * gsize()));
+  store_block_record(2, block(kGraphicsStoreSize, 2 * gsize()));
+  BitmapPtr over_0(create_bitmap_ex(c.picture_depth, 16, 12));
+  clear_to_color(over_0.get(), 0);
+  draw_block_structure_held(block_record(2), over_0.get(), 0, 0);
+  const Rgb paper = pixel_rgb(c.picture_depth, project.ui_paper_colour);
+
+  BlockPictures plain(c.picture_depth, CellBlock::kStill);
+  EXPECT_EQ(plain.average_of_cell(block_cell(1)), average_colour(drawn(block_record(1)).get()));
+  EXPECT_EQ(plain.average_of_cell(block_cell(2)), average_colour(over_0.get()));
+  BlockPictures dimmed(c.picture_depth, CellBlock::kStill, {0, true});
+  EXPECT_EQ(dimmed.average_of_cell(block_cell(1)),
+            halfway(average_colour(drawn(block_record(1)).get()), paper));
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, BlockCacheVariants,
+                         ::testing::Values(DepthCase{"8", 8, 8}, DepthCase{"15", 15, 15},
+                                           DepthCase{"16", 16, 16}, DepthCase{"24", 24, 24},
+                                           DepthCase{"32", 32, 32},
+                                           DepthCase{"8_shown_at_16", 8, 16},
+                                           DepthCase{"24_shown_at_8", 24, 8}),
+                         harness::case_name);
+
+// A plain use and a dimmed one running at once each keep their own answers
+// for the same cell value.
+TEST_F(BlockCache, PlainAndDimmedUsesAtOnceKeepTheirOwnPictures) {
+  use(32, 32);
+  project.ui_paper_colour = makecol32(255, 255, 255);
+  fill_random(1, 5, false);
+  store_block_record(1, block(gsize()));
+  BlockPictures plain(32, CellBlock::kStill, {2, false});
+  BlockPictures dimmed(32, CellBlock::kStill, {2, true});
+  BITMAP* a = plain.of_cell(block_cell(1));
+  BITMAP* b = dimmed.of_cell(block_cell(1));
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(plain.of_cell(block_cell(1)), a);
+  EXPECT_EQ(dimmed.of_cell(block_cell(1)), b);
+}
+
+// What the variants are made from besides the picture changes: the next use
+// shows it, at every level.
+struct VariantChange {
+  const char* name;
+  int depth;
+  bool dimmed;
+  std::function<void()> change;
+};
+
+void PrintTo(const VariantChange& c, std::ostream* os) { *os << c.name; }
+
+class BlockCacheVariantChanges : public VariantPictures,
+                                 public ::testing::WithParamInterface<VariantChange> {};
+
+TEST_P(BlockCacheVariantChanges, AreSeenByTheNextUse) {
+  const VariantChange& c = GetParam();
+  use(c.depth, c.depth);
+  set_paper();
+  fill_random(1, 21, false);
+  store_block_record(1, block(gsize()));
+  BitmapPtr before;
+  {
+    BlockPictures pictures(c.depth, CellBlock::kStill, {2, c.dimmed});
+    before = copy(pictures.of_cell(block_cell(1)));
+  }
+  c.change();
+  const BitmapPtr after = want(block_record(1), 2, c.dimmed);
+  ASSERT_FALSE(same(before.get(), after.get())) << "the change must show";
+  BlockPictures pictures(c.depth, CellBlock::kStill, {2, c.dimmed});
+  EXPECT_TRUE(same(pictures.of_cell(block_cell(1)), after.get()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BlockCacheVariantChanges,
+    ::testing::Values(
+        VariantChange{"paper_of_the_dimmed", 32, true,
+                      [] { project.ui_paper_colour = makecol32(0, 40, 255); }},
+        VariantChange{"palette_of_8_bit_averages", 8, false, [] { random_palette(123); }},
+        VariantChange{"graphic_edited_and_said", 16, true,
+                      [] {
+                        std::memset(project.graphics.get() + graphic_size(), 0x3C, 64);
+                        blocks_or_graphics_changed();
+                      }}),
+    harness::case_name);
+
+// A cell without a picture is drawn as its variant shows it: at block size
+// the structure itself over what the place holds, zoomed out the structure
+// over colour 0 averaged down.
+TEST_F(BlockCache, CellsWithoutAPictureAreDrawnAsTheVariantShowsThem) {
+  use(16, 16);
+  fill_random(2, 8, true);
+  const BlockRecord no_background = block(kGraphicsStoreSize, 2 * gsize());
+  store_block_record(1, no_background);
+  BitmapPtr over_0(create_bitmap_ex(16, 16, 12));
+  clear_to_color(over_0.get(), 0);
+  draw_block_structure_held(no_background, over_0.get(), 0, 0);
+  PaletteMatch match(_current_palette);
+  BitmapPtr quarter(create_bitmap_ex(16, 4, 3));
+  reduce_picture(over_0.get(), quarter.get(), &match);
+
+  BitmapPtr dest(create_bitmap_ex(16, 40, 40));
+  clear_to_color(dest.get(), makecol16(10, 200, 10));
+  BlockPictures pictures(16, CellBlock::kStill, {2, false});
+  ASSERT_EQ(pictures.of_cell(block_cell(1)), nullptr);
+  pictures.draw_without_picture(block_cell(1), dest.get(), 5, 7);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const bool inside = x >= 5 && x < 9 && y >= 7 && y < 10;
+      ASSERT_EQ(getpixel(dest.get(), x, y),
+                inside ? getpixel(quarter.get(), x - 5, y - 7) : makecol16(10, 200, 10))
+          << x << ", " << y;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "model/project.h"
 #include "support/harness.h"
 
@@ -202,5 +204,144 @@ TEST(CurrentView, IsTheGeometryOfTheProjectsSettings) {
   EXPECT_EQ(got.view_y, -3);
   EXPECT_EQ(got, want);
 }
+
+// The geometry of the same settings through view_geometry, at a level.
+ViewGeometry current_view_at_settings(int level) {
+  return view_geometry({640, 480, 32, 16, 16, 100, 40, zoom_divisor(level)});
+}
+
+// --- zoom levels ------------------------------------------------------------------------
+
+// Every level of the 640 x 480 screen with 16 x 16 blocks and the 32-pixel
+// panel, and what the position under the pointer names at each: 448 rows
+// above the panel hold whole cells at every level.
+struct LevelCase {
+  const char* name;
+  int level;
+  int cell, columns, rows;
+  int column_at_333, row_at_250;  // the screen cell under (333, 250)
+};
+
+class ZoomLevels : public ::testing::TestWithParam<LevelCase> {};
+
+TEST_P(ZoomLevels, DivideTheBlockAndMultiplyTheCellsShown) {
+  const LevelCase& c = GetParam();
+  reset_project();
+  project.screen_width = 640;
+  project.screen_height = 480;
+  project.panel_height = 32;
+  project.block_width = project.block_height = 16;
+  project.view_x = 100;
+  project.view_y = 40;
+  project.zoom_level = static_cast<int16_t>(c.level);
+  const ViewGeometry g = current_view();
+  reset_project();
+  EXPECT_EQ(g, current_view_at_settings(c.level));
+  EXPECT_EQ(g.cell_width, c.cell);
+  EXPECT_EQ(g.cell_height, c.cell);
+  EXPECT_EQ(g.columns, c.columns);
+  EXPECT_EQ(g.rows, c.rows);
+  EXPECT_TRUE(g.row_above_panel(c.rows - 1));
+  EXPECT_FALSE(g.row_above_panel(c.rows));
+  EXPECT_TRUE(g.above_panel(447));
+  EXPECT_FALSE(g.above_panel(448));
+  // Screen position to cell and back.
+  EXPECT_EQ(g.column_at(333), c.column_at_333);
+  EXPECT_EQ(g.row_at(250), c.row_at_250);
+  EXPECT_EQ(g.map_x_at(333), 100 + c.column_at_333);
+  EXPECT_EQ(g.map_y_at(250), 40 + c.row_at_250);
+  EXPECT_LE(g.cell_left(c.column_at_333), 333);
+  EXPECT_GT(g.cell_left(c.column_at_333 + 1), 333);
+  EXPECT_LE(g.cell_top(c.row_at_250), 250);
+  EXPECT_GT(g.cell_top(c.row_at_250 + 1), 250);
+  // The arrows' furthest reach on a 1000 x 600 map, and on one smaller than
+  // the view.
+  EXPECT_EQ(g.furthest_view_x(1000), std::max(0, 1000 - c.columns));
+  EXPECT_EQ(g.furthest_view_y(600), std::max(0, 600 - c.rows));
+  EXPECT_EQ(g.furthest_view_x(c.columns - 1), 0);
+  EXPECT_EQ(g.furthest_view_y(c.rows), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, ZoomLevels,
+    ::testing::Values(LevelCase{"block_size", 0, 16, 40, 28, 20, 15},
+                      LevelCase{"half", 1, 8, 80, 56, 41, 31},
+                      LevelCase{"quarter", 2, 4, 160, 112, 83, 62},
+                      LevelCase{"eighth", 3, 2, 320, 224, 166, 125},
+                      LevelCase{"sixteenth", 4, 1, 640, 448, 333, 250}),
+    harness::case_name);
+
+struct DeepestCase {
+  const char* name;
+  int bw, bh;
+  int deepest;
+};
+
+class DeepestZoom : public ::testing::TestWithParam<DeepestCase> {};
+
+TEST_P(DeepestZoom, IsTheLastLevelThatMakesCellsSmaller) {
+  const DeepestCase& c = GetParam();
+  EXPECT_EQ(deepest_zoom_level(c.bw, c.bh), c.deepest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, DeepestZoom,
+    ::testing::Values(DeepestCase{"blocks_16", 16, 16, 4},
+                      // 8, 4, 2, 1, and 1 again: the fifth level shows nothing new.
+                      DeepestCase{"blocks_8", 8, 8, 3}, DeepestCase{"blocks_128", 128, 128, 4},
+                      // 24: 12, 6, 3, 1.
+                      DeepestCase{"blocks_24", 24, 24, 4},
+                      // 8 high but 32 wide: the width still shrinks at 1/16.
+                      DeepestCase{"wide_blocks", 32, 8, 4}, DeepestCase{"blocks_12", 12, 12, 3},
+                      DeepestCase{"no_block_size", 0, 16, 0}),
+    harness::case_name);
+
+// A zoom step from one level to the next keeps the map cell under the
+// anchor under it, unless a map edge stops the view; the view then stays
+// within the map as the arrows keep it.
+struct KeepCase {
+  const char* name;
+  int from_level, to_level;
+  int view_x, view_y;
+  int x, y;           // the anchor
+  int map_w, map_h;   // the map
+  int want_x, want_y;  // the view after the step
+};
+
+class ZoomKeepsTheCell : public ::testing::TestWithParam<KeepCase> {};
+
+TEST_P(ZoomKeepsTheCell, UnderTheAnchor) {
+  const KeepCase& c = GetParam();
+  auto at = [&](int level, int vx, int vy) {
+    return view_geometry({640, 480, 32, 16, 16, vx, vy, zoom_divisor(level)});
+  };
+  const ViewGeometry from = at(c.from_level, c.view_x, c.view_y);
+  const ViewGeometry to = at(c.to_level, 0, 0);
+  const ::ViewPosition got = view_keeping_cell(from, to, c.x, c.y, c.map_w, c.map_h);
+  EXPECT_EQ(got, (::ViewPosition{c.want_x, c.want_y}));
+  const ViewGeometry after = at(c.to_level, got.x, got.y);
+  const bool edge = got.x == 0 || got.y == 0 || got.x == after.furthest_view_x(c.map_w) ||
+                    got.y == after.furthest_view_y(c.map_h);
+  if (!edge) {
+    EXPECT_EQ(after.map_x_at(c.x), from.map_x_at(c.x));
+    EXPECT_EQ(after.map_y_at(c.y), from.map_y_at(c.y));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ZoomKeepsTheCell,
+    ::testing::Values(
+        // Cell (120 + 20, 50 + 15) is under (333, 250); at 1/2 it is screen
+        // cell (41, 31), so the view starts at (99, 34).
+        KeepCase{"out_to_half", 0, 1, 120, 50, 333, 250, 1000, 600, 99, 34},
+        KeepCase{"and_back_in", 1, 0, 99, 34, 333, 250, 1000, 600, 120, 50},
+        KeepCase{"out_to_sixteenth", 3, 4, 500, 300, 100, 100, 8000, 8000, 450, 250},
+        KeepCase{"in_from_sixteenth", 4, 3, 450, 250, 100, 100, 8000, 8000, 500, 300},
+        // The anchor's cell would need the view left of the map.
+        KeepCase{"stopped_at_the_left_and_top", 0, 2, 10, 5, 320, 240, 1000, 600, 0, 0},
+        // 1/4 shows 160 x 112 cells: the furthest on a 300 x 200 map is (140, 88).
+        KeepCase{"stopped_at_the_right_and_bottom", 0, 2, 260, 172, 600, 400, 300, 200, 140, 88},
+        KeepCase{"map_smaller_than_the_view", 0, 1, 0, 0, 320, 240, 60, 40, 0, 0}),
+    harness::case_name);
 
 }  // namespace

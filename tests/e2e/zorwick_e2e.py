@@ -1323,3 +1323,36 @@ def exit_map_editor(win, scale=1, stdout=None):
 # sets or removes ZORWICK_SCALE in its Test's env), also when a test is run
 # by hand rather than by the test command, which sets the same.
 os.environ.setdefault("ZORWICK_SCALE", "1")
+
+
+# --- the zoom's keys and maps, and the wheel --------------------------------------
+
+SCANCODES.update({"equal": 62, "KP_Subtract": 88, "KP_Add": 89})
+MAKE_ZOOM_MAPS = os.path.join(BINARY_DIR, "make_zoom_maps")
+
+
+def make_zoom_map(kind, path):
+    """One of make_zoom_maps' maps ("zoom", "overview" or "layers"; its source
+    says what each holds)."""
+    if not os.access(MAKE_ZOOM_MAPS, os.X_OK):
+        fail(f"no make_zoom_maps tool at {MAKE_ZOOM_MAPS} (build it first)")
+    run_command([MAKE_ZOOM_MAPS, kind, path], f"making the {kind} map")
+    return path
+
+
+def wheel(win, notches, holding=None, what="the wheel's effect"):
+    """Turns the wheel over the window, `notches` notches up (positive) or
+    down (negative), with a key held (its press seen first) if asked, and
+    waits until the picture shows an effect before the key goes up: the
+    program's trace says nothing of the wheel, its picture does."""
+    win.focus()
+    before = win.snapshot()
+    if holding:
+        win._key_event(holding, "down")
+    try:
+        xdotool("click", "--repeat", abs(notches), "--delay", 30, 4 if notches > 0 else 5)
+        picture = win.wait_for_change(before, what)
+    finally:
+        if holding:
+            win._key_event(holding, "up")
+    return picture

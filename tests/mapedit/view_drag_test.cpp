@@ -59,13 +59,12 @@ TEST_F(ViewDrag, TheWheelStopsAtTheMapsEdges) {
   EXPECT_TRUE(shows_view());
 }
 
-// Ctrl with the wheel is kept for another use: here it does nothing, and its
-// notches do not act once Ctrl is let go.
-TEST_F(ViewDrag, CtrlWithTheWheelDoesNothing) {
+
+
+TEST_F(ViewDrag, CtrlWithTheWheelZoomsInsteadOfScrolling) {
   harness.move(100, 100).set_shifts(KB_CTRL_FLAG).wheel(-2).idle().set_shifts(0).idle(2);
   run_then_quit();
-  EXPECT_EQ(project.view_x, 5);
-  EXPECT_EQ(project.view_y, 5);
+  EXPECT_EQ(project.zoom_level, 2);  // two notches down: two levels out, no scrolling
 }
 
 // Notches turned before the editor opened (while another screen, which did
