@@ -22,9 +22,9 @@ void end_scaled_screen();
 // The scale of the mode in force: 1 when it is not scaled.
 int screen_scale();
 
-// Reads the mouse (Allegro's polled mode, which a scaled screen needs: then
-// only a poll changes mouse_x and mouse_y) and leaves mouse_x, mouse_y and
-// mouse_pos in screen pixels.
+// Reads the mouse (Allegro's polled mode: then only a poll changes mouse_x,
+// mouse_y and mouse_b) and, while a mode is scaled, leaves mouse_x, mouse_y
+// and mouse_pos in screen pixels.
 void poll_scaled_pointer();
 
 // Brings what changed in the frame to the window: when due (some

@@ -92,13 +92,13 @@ class AllegroBackend final : public Backend {
     allegro_exit();
   }
   void poll_input() override {
-    if (keyboard_needs_poll()) poll_keyboard();
-    if (screen_scale() > 1)
-      poll_scaled_pointer();
-    else if (mouse_needs_poll())
-      poll_mouse();
-    // Allegro updates key[] and mouse_* from its own thread; a short rest
-    // keeps an idle polling loop from burning a whole core.
+    // Polled, key[], key_shifts, the key buffer and mouse_* change only
+    // here (Allegro's GUI polls the same way), never from Allegro's input
+    // thread while a pass reads them: a pass acts on the state the poll
+    // before it saw and traced, even when a release follows the press at
+    // once. A short rest keeps an idle polling loop from burning a core.
+    poll_keyboard();
+    poll_scaled_pointer();
     rest(1);
     present_when_due();
     // Last, so that the trace tells the state the caller goes on with.

@@ -29,10 +29,19 @@ def panel_shown(picture):
     return picture.pixel(1, picture.height - 2) == e2e.WHITE
 
 
+def window_size(z):
+    """The window's size, or None while a mode change leaves none to read."""
+    try:
+        return z.window(seconds=1).size()
+    except e2e.Failure:
+        return None
+
+
 def pick_by_name(z, win, size, name):
     """SCREEN, OK at the warning, then in the selector the resolution list
     (Tab from the card list) and the typed name; Return takes what it
-    selected. Gives the window the editor is on afterwards."""
+    selected. Gives the window the editor is on afterwards, once its size
+    is no longer `size`."""
     before = win.wait_still()
     win.click(*screen_button(size), seen=e2e.PRESS)
     warning = win.wait_for_change(before, "the warning before the mode selector")
@@ -43,7 +52,10 @@ def pick_by_name(z, win, size, name):
     win.type_text(name)
     win.wait_still("the typed name to be selected")
     win.key("Return", seen=e2e.NOTHING)
-    # The editor on its new screen: its panel's first box, white.
+    # The editor on its new screen (every pick here changes the size), its
+    # panel's first box white.
+    e2e.wait_until(lambda: window_size(z) not in (None, size), f"a new window after typing {name}",
+                   20)
     new = z.window()
     new.wait_for(panel_shown, f"the editor after typing {name}", 20)
     return new

@@ -137,4 +137,20 @@ TEST_F(Settle, ADialogClosedByAKeyStillDownReturnsAfterItsRelease) {
   EXPECT_TRUE(key[KEY_X]);
 }
 
+// The wheel is taken as notches once a pass; a turn made while a dialog was
+// up (or before a screen opened) is dropped by settling, so that it moves
+// nothing in the screen below.
+TEST_F(Settle, SettlingDropsTheWheelsNotches) {
+  mouse_z = 2;
+  platform::drop_wheel_notches();
+  mouse_z = 5;
+  EXPECT_EQ(platform::take_wheel_notches(), 3);
+  EXPECT_EQ(platform::take_wheel_notches(), 0) << "each notch is taken once";
+  mouse_z = 1;
+  EXPECT_EQ(platform::take_wheel_notches(), -4) << "down counts down";
+  mouse_z = 9;  // turned while a dialog was up
+  platform::settle_input();
+  EXPECT_EQ(platform::take_wheel_notches(), 0);
+}
+
 }  // namespace
