@@ -7,6 +7,9 @@
 #include "draw/block_cache.h"
 #include "platform/parallel.h"
 
+static_assert(std::endian::native == std::endian::little,
+              "the small cells' bytes are taken from the low end of their value");
+
 namespace {
 
 constexpr int kPiecesAThread = 8;
@@ -57,16 +60,16 @@ template <typename Bytes, size_t LineBytes, bool OneLine, bool Below>
 void write_small_line(const CellRows& r, const Bytes* plain, const Bytes* dimmed, uint8_t* out,
                       size_t at, const int16_t* cells, size_t start, int first, int end) {
   const LayersBelow& below = *r.below;
-  const int16_t* const row = cells + r.view->view_x;  // by screen column
-  const size_t row_start = start + static_cast<size_t>(r.view->view_x);
+  const int view_x = r.view->view_x;
   const unsigned shift = static_cast<unsigned>(8 * at);
   for (int c = first; c < end; ++c) {
+    const int mx = view_x + c;  // on the map from `first` to `end`
     Bytes bytes;
     if constexpr (Below) {
-      const ShownCell s = below.at(row_start + static_cast<size_t>(c), row[c]);
+      const ShownCell s = below.at(start + static_cast<size_t>(mx), cells[mx]);
       bytes = (s.dimmed ? dimmed : plain)[static_cast<uint16_t>(s.value)];
     } else {
-      bytes = plain[static_cast<uint16_t>(row[c])];
+      bytes = plain[static_cast<uint16_t>(cells[mx])];
     }
     // The line's bytes moved down to the lowest ones, whose order in memory
     // is the value's on a little-endian machine.
@@ -183,8 +186,6 @@ bool write_row(const CellRows& r, int row, std::vector<const uint8_t*>& lines) {
 }  // namespace
 
 bool cell_rows_usable(const CellRows& r) {
-  static_assert(std::endian::native == std::endian::little,
-                "the small cells' bytes are taken from the low end of their value");
   if (!r.dest || !r.view || !r.cells || !r.below || !r.plain) return false;
   if (r.below->any() && !r.dimmed) return false;
   const ViewGeometry& v = *r.view;
