@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <unordered_map>
@@ -212,26 +213,24 @@ class PictureStore {
     }
     return t.data();
   }
-  // The pixel table of a variant whose pictures are one pixel.
-  const uint32_t* pixels(int variant) {
-    std::vector<uint32_t>& t = pixel_tables_[static_cast<size_t>(variant)];
-    if (t.empty()) {
-      try {
-        t.assign(kCellValues, kUnknownPixel);
-      } catch (const std::bad_alloc&) {
-        return nullptr;
-      }
-    }
-    return t.data();
-  }
+  // The small-cell tables of a variant, and whether they hold every value.
+  struct SmallTable {
+    std::vector<uint16_t> bytes2;
+    std::vector<uint32_t> bytes4;
+    std::vector<uint64_t> bytes8;
+    bool complete = false;
+  };
+  SmallTable& small(int variant) { return small_[static_cast<size_t>(variant)]; }
+
   void remember_lines(int variant, int16_t v, BITMAP* picture) {
     std::vector<const uint8_t*>& t = tables_[static_cast<size_t>(variant)];
     if (!t.empty()) t[static_cast<uint16_t>(v)] = picture ? picture->line[0] : nullptr;
-    std::vector<uint32_t>& p = pixel_tables_[static_cast<size_t>(variant)];
-    if (!p.empty())
-      p[static_cast<uint16_t>(v)] = picture && picture->w == 1 && picture->h == 1
-                                        ? static_cast<uint32_t>(getpixel(picture, 0, 0))
-                                        : kUnknownPixel;
+  }
+
+  // Forgets the lines kept, which may point into a picture about to be
+  // made again; the small cells' copies stay good.
+  void clear_lines() {
+    for (auto& t : tables_) std::fill(t.begin(), t.end(), nullptr);
   }
 
   // The picture of a structure for use `use` in one variant, or nullptr.
@@ -392,7 +391,7 @@ class PictureStore {
       if (e.keyed && e.last_use < oldest_running_) {
         index_.erase(e.key);
         e.keyed = false;
-        clear_tables();  // they may point into this picture
+        clear_lines();  // they may point into this picture
         return static_cast<int32_t>(n);
       }
     }
@@ -414,8 +413,8 @@ class PictureStore {
   }
 
   void clear_tables() {
-    for (auto& t : tables_) std::fill(t.begin(), t.end(), nullptr);
-    for (auto& t : pixel_tables_) std::fill(t.begin(), t.end(), kUnknownPixel);
+    clear_lines();
+    for (SmallTable& t : small_) t.complete = false;
   }
 
   // Which structure a cell value names comes from the block table and the
@@ -480,9 +479,9 @@ class PictureStore {
   // uint16) that still uses have found, kept from one use to the next while
   // nothing they came from changed; null where none was found yet.
   std::array<std::vector<const uint8_t*>, kVariants> tables_;
-  // The same for pictures of one pixel: the pixel itself, kUnknownPixel
-  // where none was found yet.
-  std::array<std::vector<uint32_t>, kVariants> pixel_tables_;
+  // By variant, for pictures of kSmallCellBytes or fewer: every cell
+  // value's picture's bytes.
+  std::array<SmallTable, kVariants> small_;
   // The block table and anim area the lines hold for.
   std::vector<uint8_t> blocks_seen_, anims_seen_;
 };
@@ -522,12 +521,50 @@ const uint8_t* const* BlockPictures::known_lines() const {
   return store().lines(variant_number(variant_));
 }
 
-const uint32_t* BlockPictures::known_pixels() const {
-  if (!usable_ || rule_ != CellBlock::kStill ||
-      zoomed_size(project.block_width, variant_.zoom_level) != 1 ||
-      zoomed_size(project.block_height, variant_.zoom_level) != 1)
-    return nullptr;
-  return store().pixels(variant_number(variant_));
+SmallCells BlockPictures::small_cells() {
+  const int w = zoomed_size(project.block_width, variant_.zoom_level);
+  const int h = zoomed_size(project.block_height, variant_.zoom_level);
+  const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) *
+                       static_cast<size_t>(bytes_per_pixel(depth_));
+  if (!usable_ || rule_ != CellBlock::kStill || bytes == 0 || bytes > kSmallCellBytes) return {};
+  auto& t = store().small(variant_number(variant_));
+  if (!t.complete) {
+    try {
+      if (bytes <= 2)
+        t.bytes2.resize(kCellValues);
+      else if (bytes <= 4)
+        t.bytes4.resize(kCellValues);
+      else
+        t.bytes8.resize(kCellValues);
+    } catch (const std::bad_alloc&) {
+      return {};
+    }
+    // Where a structure has no picture, what drawing it without one leaves.
+    const BitmapPtr drawn(create_bitmap_ex(depth_, w, h));
+    if (!drawn) return {};
+    for (int i = 0; i < kCellValues; ++i) {
+      const auto v = static_cast<int16_t>(static_cast<uint16_t>(i));
+      BITMAP* picture = of_cell(v);
+      if (!picture) {
+        clear_to_color(drawn.get(), 0);
+        draw_without_picture(v, drawn.get(), 0, 0);
+        picture = drawn.get();
+      }
+      uint64_t b = 0;
+      std::memcpy(&b, picture->line[0], bytes);  // a memory bitmap's lines follow each other
+      const auto at = static_cast<size_t>(i);
+      if (bytes <= 2)
+        t.bytes2[at] = static_cast<uint16_t>(b);
+      else if (bytes <= 4)
+        t.bytes4[at] = static_cast<uint32_t>(b);
+      else
+        t.bytes8[at] = b;
+    }
+    t.complete = true;
+  }
+  if (bytes <= 2) return {t.bytes2.data(), nullptr, nullptr};
+  if (bytes <= 4) return {nullptr, t.bytes4.data(), nullptr};
+  return {nullptr, nullptr, t.bytes8.data()};
 }
 
 void BlockPictures::draw_without_picture(int16_t v, BITMAP* dest, int x, int y) {

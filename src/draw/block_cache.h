@@ -42,8 +42,19 @@
 // Bytes of picture pixels kept at most.
 inline constexpr size_t kBlockPictureBudget = size_t{32} << 20;
 
-// In BlockPictures::known_pixels, a cell value whose pixel is not known.
-inline constexpr uint32_t kUnknownPixel = 0xFFFFFFFFu;
+// The largest picture BlockPictures::small_cells holds whole, in bytes.
+inline constexpr int kSmallCellBytes = 8;
+
+// Every cell value's picture whole, by the value as uint16, for a variant
+// whose pictures are kSmallCellBytes or fewer: the picture's bytes, its
+// lines one after the other from the lowest byte; in the narrowest of the
+// three tables that holds them (the others null).
+struct SmallCells {
+  const uint16_t* bytes2 = nullptr;  // pictures of 1 or 2 bytes
+  const uint32_t* bytes4 = nullptr;  // of 3 or 4
+  const uint64_t* bytes8 = nullptr;  // of 5 to 8
+  bool empty() const { return !bytes2 && !bytes4 && !bytes8; }
+};
 
 // Which block a cell value shows.
 enum class CellBlock {
@@ -88,9 +99,13 @@ class BlockPictures {
   // memory for the table (65,536 pointers a variant, made when first asked
   // for).
   const uint8_t* const* known_lines() const;
-  // The same for a variant whose pictures are one pixel: the pixel itself,
-  // or kUnknownPixel; null for other variants (and as known_lines is).
-  const uint32_t* known_pixels() const;
+  // For the same drawing, in a variant whose pictures are kSmallCellBytes
+  // or fewer (cells of a pixel or two, zoomed out): every cell value's
+  // picture, a value whose structure has none holding what
+  // draw_without_picture draws. Made from this thread for all 65,536 values
+  // when first asked for, and kept while nothing the pictures come from
+  // changes. Empty for other variants and as known_lines is null.
+  SmallCells small_cells();
 
   // Draws what cell value v shows in this use's variant at (x, y) of `dest`
   // without a picture, for a cell of_cell gave none: at block size and not

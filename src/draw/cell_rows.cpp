@@ -1,12 +1,18 @@
 #include "draw/cell_rows.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "draw/block_cache.h"
 #include "platform/parallel.h"
 
+static_assert(std::endian::native == std::endian::little,
+              "the small cells' bytes are taken from the low end of their value");
+
 namespace {
+
+constexpr int kPiecesAThread = 8;
 
 // The address of line y of the destination for writing: a memory bitmap's
 // own line, or what the bitmap's driver hands out for it (a screen that is
@@ -47,50 +53,89 @@ const uint8_t* lines_of(const CellRows& r, size_t index, int16_t v) {
   return r.plain[static_cast<uint16_t>(v)];
 }
 
-// Cells of one pixel from the pixel tables, straight into the row: the
-// tightest loop there is, for the two million cells of a view at 1/16.
-template <int Bpp, bool Below>
-bool write_pixels(const CellRows& r, uint8_t* out, const int16_t* cells, size_t start, int first,
-                  int end) {
-  const uint32_t* const plain = r.plain_pixels;
-  const uint32_t* const dimmed = r.dimmed_pixels;
+// Small cells (a pixel or two zoomed out: the two million cells of a view
+// at 1/16) from the small-cell tables, which hold every value: one table
+// read and one write a cell, the tightest loop there is.
+template <typename Bytes, size_t LineBytes, bool OneLine, bool Below>
+void write_small_line(const CellRows& r, const Bytes* plain, const Bytes* dimmed, uint8_t* out,
+                      size_t at, const int16_t* cells, size_t start, int first, int end) {
   const LayersBelow& below = *r.below;
   const int view_x = r.view->view_x;
+  const unsigned shift = static_cast<unsigned>(8 * at);
   for (int c = first; c < end; ++c) {
-    const int mx = view_x + c;
-    uint32_t p;
+    const int mx = view_x + c;  // on the map from `first` to `end`
+    Bytes bytes;
     if constexpr (Below) {
       const ShownCell s = below.at(start + static_cast<size_t>(mx), cells[mx]);
-      p = (s.dimmed ? dimmed : plain)[static_cast<uint16_t>(s.value)];
+      bytes = (s.dimmed ? dimmed : plain)[static_cast<uint16_t>(s.value)];
     } else {
-      p = plain[static_cast<uint16_t>(cells[mx])];
+      bytes = plain[static_cast<uint16_t>(cells[mx])];
     }
-    if (p == kUnknownPixel) return false;
-    if constexpr (Bpp == 1) {
-      out[c] = static_cast<uint8_t>(p);
-    } else if constexpr (Bpp == 2) {
-      const uint16_t v = static_cast<uint16_t>(p);
-      std::memcpy(out + 2 * c, &v, 2);
-    } else if constexpr (Bpp == 3) {
-      out[3 * c] = static_cast<uint8_t>(p);
-      out[3 * c + 1] = static_cast<uint8_t>(p >> 8);
-      out[3 * c + 2] = static_cast<uint8_t>(p >> 16);
-    } else {
-      std::memcpy(out + 4 * c, &p, 4);
-    }
+    // The line's bytes moved down to the lowest ones, whose order in memory
+    // is the value's on a little-endian machine.
+    if constexpr (!OneLine) bytes = static_cast<Bytes>(bytes >> shift);
+    std::memcpy(out + c * LineBytes, &bytes, LineBytes);
   }
-  return true;
 }
 
-template <bool Below>
-bool write_pixels_any(const CellRows& r, uint8_t* out, const int16_t* cells, size_t start,
-                      int first, int end) {
-  switch (r.bytes_per_pixel) {
-    case 1: return write_pixels<1, Below>(r, out, cells, start, first, end);
-    case 2: return write_pixels<2, Below>(r, out, cells, start, first, end);
-    case 3: return write_pixels<3, Below>(r, out, cells, start, first, end);
-    default: return write_pixels<4, Below>(r, out, cells, start, first, end);
+template <typename Bytes, size_t LineBytes>
+void write_small(const CellRows& r, const Bytes* plain, const Bytes* dimmed, int y,
+                 const int16_t* cells, size_t start, int first, int end) {
+  const int lines = r.view->cell_height;
+  for (int py = 0; py < lines; ++py) {
+    uint8_t* out = line_to_write(r.dest, y + py);
+    const size_t at = static_cast<size_t>(py) * LineBytes;
+    const bool below = r.below->any();
+    if (lines == 1 && below)
+      write_small_line<Bytes, LineBytes, true, true>(r, plain, dimmed, out, at, cells, start,
+                                                     first, end);
+    else if (lines == 1)
+      write_small_line<Bytes, LineBytes, true, false>(r, plain, dimmed, out, at, cells, start,
+                                                      first, end);
+    else if (below)
+      write_small_line<Bytes, LineBytes, false, true>(r, plain, dimmed, out, at, cells, start,
+                                                      first, end);
+    else
+      write_small_line<Bytes, LineBytes, false, false>(r, plain, dimmed, out, at, cells, start,
+                                                       first, end);
+    std::memset(out, r.off_map_colour, static_cast<size_t>(first) * LineBytes);
+    std::memset(out + static_cast<size_t>(end) * LineBytes, r.off_map_colour,
+                static_cast<size_t>(r.view->columns - end) * LineBytes);
   }
+}
+
+// The small cells' line lengths that fit the table their pictures are in;
+// false for another length, which then goes through the lines.
+template <typename Bytes, size_t LineBytes>
+bool write_small_if(const CellRows& r, const Bytes* plain, const Bytes* dimmed, size_t line_bytes,
+                    int y, const int16_t* cells, size_t start, int first, int end) {
+  if constexpr (LineBytes <= sizeof(Bytes)) {
+    if (line_bytes != LineBytes) return false;
+    write_small<Bytes, LineBytes>(r, plain, dimmed, y, cells, start, first, end);
+    return true;
+  } else {
+    return false;
+  }
+}
+
+template <typename Bytes>
+bool write_small_in(const CellRows& r, const Bytes* plain, const Bytes* dimmed, size_t line_bytes,
+                    int y, const int16_t* cells, size_t start, int first, int end) {
+  return write_small_if<Bytes, 1>(r, plain, dimmed, line_bytes, y, cells, start, first, end) ||
+         write_small_if<Bytes, 2>(r, plain, dimmed, line_bytes, y, cells, start, first, end) ||
+         write_small_if<Bytes, 3>(r, plain, dimmed, line_bytes, y, cells, start, first, end) ||
+         write_small_if<Bytes, 4>(r, plain, dimmed, line_bytes, y, cells, start, first, end) ||
+         write_small_if<Bytes, 6>(r, plain, dimmed, line_bytes, y, cells, start, first, end) ||
+         write_small_if<Bytes, 8>(r, plain, dimmed, line_bytes, y, cells, start, first, end);
+}
+
+bool write_small_any(const CellRows& r, size_t line_bytes, int y, const int16_t* cells,
+                     size_t start, int first, int end) {
+  const SmallCells& p = r.plain_small;
+  const SmallCells& d = r.dimmed_small;
+  if (p.bytes2) return write_small_in(r, p.bytes2, d.bytes2, line_bytes, y, cells, start, first, end);
+  if (p.bytes4) return write_small_in(r, p.bytes4, d.bytes4, line_bytes, y, cells, start, first, end);
+  return p.bytes8 && write_small_in(r, p.bytes8, d.bytes8, line_bytes, y, cells, start, first, end);
 }
 
 // One screen row; false when a cell's lines are not known (the row is then
@@ -112,26 +157,9 @@ bool write_row(const CellRows& r, int row, std::vector<const uint8_t*>& lines) {
   const size_t start = static_cast<size_t>(my) * static_cast<size_t>(r.map_width);
   const int16_t* cells = r.cells + start;
 
-  if (v.cell_width == 1 && v.cell_height == 1) {
-    uint8_t* out = line_to_write(r.dest, y);
-    const size_t bpp = static_cast<size_t>(r.bytes_per_pixel);
-    if (r.plain_pixels && (!r.below->any() || r.dimmed_pixels)) {
-      if (!(r.below->any() ? write_pixels_any<true>(r, out, cells, start, first, end)
-                           : write_pixels_any<false>(r, out, cells, start, first, end)))
-        return false;
-    } else {
-      for (int c = first; c < end; ++c) {
-        const int mx = v.view_x + c;
-        const uint8_t* p = lines_of(r, start + static_cast<size_t>(mx), cells[mx]);
-        if (!p) return false;
-        std::memcpy(out + c * bpp, p, bpp);
-      }
-    }
-    std::memset(out, r.off_map_colour, static_cast<size_t>(first) * bpp);
-    std::memset(out + static_cast<size_t>(end) * bpp, r.off_map_colour,
-                static_cast<size_t>(v.columns - end) * bpp);
-    return true;
-  }
+  const bool small = !r.plain_small.empty() && (!r.below->any() || !r.dimmed_small.empty()) &&
+                     bytes * static_cast<size_t>(v.cell_height) <= kSmallCellBytes;
+  if (small && write_small_any(r, bytes, y, cells, start, first, end)) return true;
   for (int c = first; c < end; ++c) {
     const int mx = v.view_x + c;
     lines[c] = lines_of(r, start + static_cast<size_t>(mx), cells[mx]);
@@ -183,9 +211,14 @@ void write_known_rows(const CellRows& r, std::vector<char>& done, int threads) {
     bmp_unwrite_line(r.dest);
     return;
   }
-  const int pieces = std::clamp(threads, 1, rows);
-  platform::run_pieces(pieces, [&](int piece) {
-    std::vector<const uint8_t*> lines(static_cast<size_t>(r.view->columns));
+  // Several pieces a thread, each taken by whichever thread is free, so
+  // that a thread woken late or slowed by another program leaves its rows to
+  // the others.
+  const int threads_used = std::max(threads, 1);
+  const int pieces = std::clamp(threads_used * kPiecesAThread, 1, rows);
+  platform::run_pieces_on_kept_threads(pieces, threads_used, [&](int piece) {
+    thread_local std::vector<const uint8_t*> lines;
+    lines.resize(static_cast<size_t>(r.view->columns));
     for (int row = rows * piece / pieces; row < rows * (piece + 1) / pieces; ++row)
       done[static_cast<size_t>(row)] = write_row(r, row, lines) ? 1 : 0;
   });

@@ -1,5 +1,5 @@
 // Rows of map cells written onto a bitmap's lines straight from the pictures
-// the cache already knows (BlockPictures::known_lines and known_pixels), on
+// the cache already knows (BlockPictures::known_lines and small_cells), on
 // a memory bitmap by several threads at once: what lets a zoomed-out view of
 // two million one-pixel cells redraw about as fast as a view of block-sized
 // ones. A screen the display driver keeps gets its lines one after the other
@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "draw/block_cache.h"
 #include "draw/layers_below.h"
 #include "draw/view_geometry.h"
 
@@ -27,10 +28,10 @@ struct CellRows {
   const LayersBelow* below = nullptr;
   const uint8_t* const* plain = nullptr;   // line tables, by cell value as uint16
   const uint8_t* const* dimmed = nullptr;  // for cells shown from below
-  // For cells of one pixel: the pixel tables (BlockPictures::known_pixels),
-  // used instead of the lines where given.
-  const uint32_t* plain_pixels = nullptr;
-  const uint32_t* dimmed_pixels = nullptr;
+  // For cells of kSmallCellBytes or fewer: every value's picture
+  // (BlockPictures::small_cells), used instead of the lines where given.
+  SmallCells plain_small;
+  SmallCells dimmed_small;
   int bytes_per_pixel = 0;
   int off_map_colour = 0;  // the byte every pixel of a cell off the map is filled with
 };

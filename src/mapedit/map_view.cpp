@@ -281,8 +281,8 @@ void draw_map_view() {
                          &below,
                          pictures.known_lines(),
                          dimmed ? dimmed->known_lines() : nullptr,
-                         pictures.known_pixels(),
-                         dimmed ? dimmed->known_pixels() : nullptr,
+                         pictures.small_cells(),
+                         dimmed ? dimmed->small_cells() : SmallCells{},
                          (depth + 7) / 8,
                          kOffMapColour};
     ScreenAcquire hold;

@@ -32,13 +32,18 @@ void anchor(const ViewGeometry& view, int& x, int& y) {
   }
 }
 
-// The map area cleared, so that no cell of the old size is left in the
-// strips the new one does not cover, then the view drawn.
+// The view drawn, and the strips right of and above the panel that its
+// whole cells leave cleared, so that no cell of the old size is left there.
 void redraw_map_area() {
   if (screen) {
+    const ViewGeometry v = current_view();
+    const int right = v.cell_left(v.columns), bottom = v.cell_top(v.rows);
     HiddenMouse hidden;
     ScreenAcquire hold;
-    rectfill(screen, 0, 0, project.screen_width - 1, current_view().area_height - 1, 0);
+    if (right < project.screen_width)
+      rectfill(screen, right, 0, project.screen_width - 1, v.area_height - 1, 0);
+    if (bottom < v.area_height && right > 0)
+      rectfill(screen, 0, bottom, right - 1, v.area_height - 1, 0);
   }
   draw_map_view();
 }

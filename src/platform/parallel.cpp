@@ -3,9 +3,13 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <future>
 #include <new>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -33,6 +37,108 @@ void run_pieces(int count, const std::function<void(int piece)>& piece) {
   }
   if (count > 0) piece(0);
   for (auto& f : others) f.get();
+}
+
+namespace {
+
+// Threads that wait for the next call's pieces. Each call is a round: its
+// pieces are handed out one at a time through `next_`, to the kept threads
+// and to the caller alike, and the caller waits until every piece is done
+// and every thread that joined the round has left it, so that none is still
+// in it when the next one starts.
+class KeptThreads {
+ public:
+  ~KeptThreads() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  void run(int count, int threads, const std::function<void(int)>& piece) {
+    if (count <= 0) return;
+    grow(std::min(count, threads) - 1);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      piece_ = &piece;
+      count_ = count;
+      next_.store(0);
+      left_ = count;
+      ++round_;
+    }
+    wake_.notify_all();
+    const int ran = take_pieces(&piece, count);
+    std::unique_lock<std::mutex> lock(mutex_);
+    left_ -= ran;
+    done_.wait(lock, [&] { return left_ == 0 && joined_ == 0; });
+    piece_ = nullptr;
+  }
+
+ private:
+  void grow(int wanted) {
+    while (static_cast<int>(threads_.size()) < wanted) {
+      try {
+        threads_.emplace_back([this] { work(); });
+      } catch (const std::system_error&) {
+        return;  // the caller and the threads there are share the pieces
+      }
+    }
+  }
+
+  // Runs pieces until none is left; how many it ran.
+  int take_pieces(const std::function<void(int)>* piece, int count) {
+    int ran = 0;
+    for (int k = next_.fetch_add(1); k < count; k = next_.fetch_add(1)) {
+      (*piece)(k);
+      ++ran;
+    }
+    return ran;
+  }
+
+  void work() {
+    uint64_t seen = 0;
+    for (;;) {
+      const std::function<void(int)>* piece;
+      int count;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return stopping_ || (round_ != seen && piece_); });
+        if (stopping_) return;
+        seen = round_;
+        piece = piece_;
+        count = count_;
+        ++joined_;
+      }
+      const int ran = take_pieces(piece, count);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        left_ -= ran;
+        --joined_;
+      }
+      done_.notify_one();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::vector<std::thread> threads_;
+  const std::function<void(int)>* piece_ = nullptr;
+  int count_ = 0;
+  int left_ = 0;
+  int joined_ = 0;  // threads in the running round
+  uint64_t round_ = 0;
+  bool stopping_ = false;
+  std::atomic<int> next_{0};
+};
+
+}  // namespace
+
+void run_pieces_on_kept_threads(int count, int threads,
+                                const std::function<void(int piece)>& piece) {
+  static KeptThreads kept;
+  kept.run(count, threads, piece);
 }
 
 }  // namespace platform

@@ -16,4 +16,15 @@ int usable_processors(int at_most);
 // piece whose thread cannot be had runs on the caller's thread instead.
 void run_pieces(int count, const std::function<void(int piece)>& piece);
 
+// Calls piece(0) .. piece(count - 1) on the caller's thread and up to
+// threads - 1 threads kept from one call to the next, instead of threads
+// started for the call: for work done many times a second, where starting
+// threads would cost more than the work (the map view's redraws). Each
+// thread takes the next piece not yet taken, so that more pieces than
+// threads even out the work. Returns when all have returned. Calls must not
+// overlap (they come from the program's own thread); a thread that cannot
+// be had leaves its share to the others.
+void run_pieces_on_kept_threads(int count, int threads,
+                                const std::function<void(int piece)>& piece);
+
 }  // namespace platform

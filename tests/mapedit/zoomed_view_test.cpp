@@ -91,6 +91,13 @@ TEST_P(ZoomedView, ShowsEachCellAveragedDown) {
   project.map_depth = project.screen_depth = static_cast<int16_t>(c.depth);
   harness.use_screen(320, 200, c.depth);
   set_ui_colours();
+  // At 8 bits every entry a colour of its own, so that averages differ.
+  PALETTE pal;
+  std::mt19937 colours(7);
+  for (RGB& e : pal)
+    e = {static_cast<unsigned char>(colours() % 64), static_cast<unsigned char>(colours() % 64),
+         static_cast<unsigned char>(colours() % 64), 0};
+  set_palette(pal);
   const int size = graphic_size();
   const int bpp = bytes_per_pixel(c.depth);
   std::mt19937 rng(static_cast<unsigned>(c.depth + b));
