@@ -442,6 +442,11 @@ class Converter {
           !parse_number(text.substr(x + 1, colon - x - 1), h) || w < 1 || h < 1 ||
           w * h > kMaxMapSide * kMaxMapSide)
         refuse(what + " is not WxH:cells");
+      // A cell is a number and a comma at least: a size the text cannot
+      // hold is refused before a brush of that size is made.
+      const int64_t given =
+          std::count(text.begin() + static_cast<long>(colon), text.end(), ',') + 1;
+      if (given < w * h) refuse(what + ": " + std::to_string(w * h) + " cells, and fewer given");
       BrushBuffer b(new int16_t[static_cast<size_t>(w * h) + 2]());
       b[0] = static_cast<int16_t>(w);
       b[1] = static_cast<int16_t>(h);

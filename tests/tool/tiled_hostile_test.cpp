@@ -14,7 +14,10 @@
 #include <vector>
 
 #include "files/crafted_pictures.h"
+#include "mapkit/map_builder.h"
 #include "model/map_file_fixture.h"
+#include "model/project.h"
+#include "model/records.h"
 #include "tool/tool_run.h"
 
 namespace {
@@ -264,6 +267,29 @@ TEST_F(TiledHostile, OrdinaryMapsStillConvert) {
       "\"tilewidth\": 8, \"tileheight\": 8, \"image\": \"t.png\"}]}");
   r = from_tmx(dir_ / "m.json", dir_ / "j.fmp");
   EXPECT_EQ(r.status, 0) << r.out;
+}
+
+// A brush of a map that to-tmx wrote, its size claimed far past the cells
+// its text gives, is refused before a brush of that size is made.
+TEST_F(TiledHostile, ABrushClaimingMoreCellsThanItGivesIsRefused) {
+  map_builder::start_project(4, 2, 8, 8, 16);
+  map_builder::add_block({});
+  map_builder::set_brush(1, 2, 1, {block_cell(1), block_cell(1)});
+  const std::string map = dir_ / "b.fmp", tiled = dir_ / "b.tmx";
+  map_test::save_to(map);
+  reset_project();
+  ASSERT_EQ(run_tool("to-tmx " + shell_word(map) + " " + shell_word(tiled)).status, 0);
+  const Bytes bytes = map_test::read_file(tiled);
+  std::string text(bytes.begin(), bytes.end());
+  const size_t at = text.find("name=\"brush1\"");
+  ASSERT_NE(at, std::string::npos) << text;
+  const size_t value = text.find("value=\"", at) + 7;
+  text.replace(value, text.find('"', value) - value, "8000x8000:2,2");
+  write_text(tiled, text);
+  const tool_test::Run r = from_tmx(tiled, dir_ / "back.fmp");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("map property brush1: 64000000 cells, and fewer given"), std::string::npos)
+      << r.out;
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
