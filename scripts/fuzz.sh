@@ -2,7 +2,8 @@
 # Runs every fuzz target of build-fuzz/ (scripts/build.sh fuzz) at once, one
 # process each, for MINUTES, each on its corpus (build-fuzz/corpus-NAME, kept
 # between runs) and its seeds (fuzz/seeds/NAME), then prints what each did:
-# executions, coverage (edges and features), corpus entries and size, and
+# executions, coverage (edges and features), corpus entries and bytes, peak
+# resident memory, and
 # whether it stopped on a crash, a leak, a timeout or memory (its log and
 # the input that did it are under build-fuzz/). Fails when any target did.
 #
@@ -77,7 +78,8 @@ done
 
 failed=0
 total=0
-printf '%-22s %12s %8s %8s %8s %10s  %s\n' target executions edges features corpus "size" result
+printf '%-22s %12s %8s %8s %8s %10s %8s  %s\n' target executions edges features corpus bytes "peak MB" \
+  result
 for k in "${!targets[@]}"; do
   name=${targets[$k]}
   log="build-fuzz/fuzz-$name.log"
@@ -88,15 +90,16 @@ for k in "${!targets[@]}"; do
   edges=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
   features=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
   entries=$(find "build-fuzz/corpus-$name" -type f | wc -l)
-  bytes=$(du -sk "build-fuzz/corpus-$name" | cut -f1)
+  bytes=$(find "build-fuzz/corpus-$name" -type f -printf '%s\n' | awk '{ n += $1 } END { print n + 0 }')
+  rss=$(sed -n 's/^stat::peak_rss_mb: *//p' "$log" | tail -n 1)
   result=ok
   if [ "$status" -ne 0 ]; then
     failed=1
     result="FAILED ($(grep -m1 -oE 'ERROR: [A-Za-z]+: [a-z-]+|ERROR: libFuzzer: [a-z -]+|SUMMARY: [A-Za-z]+: [a-z-]+' "$log" || echo "status $status")); see $log"
   fi
   total=$((total + ${runs:-0}))
-  printf '%-22s %12s %8s %8s %8s %9sK  %s\n' "$name" "${runs:-?}" "${edges:-?}" "${features:-?}" \
-    "$entries" "$bytes" "$result"
+  printf '%-22s %12s %8s %8s %8s %10s %8s  %s\n' "$name" "${runs:-?}" "${edges:-?}" \
+    "${features:-?}" "$entries" "$bytes" "${rss:-?}" "$result"
 done
 pids=()
 echo "executions in all: $total"
