@@ -23,7 +23,9 @@ bool same_contents(const std::unique_ptr<T[]>& a, const std::unique_ptr<T[]>& b,
   return std::equal(a.get(), a.get() + count, b.get());
 }
 
-bool same_text(const char* a, const char* b) {
+}  // namespace
+
+static bool same_text(const char* a, const char* b) {
   return std::strncmp(a, b, kAuthorFieldLen + 1) == 0;
 }
 
@@ -37,8 +39,6 @@ bool same_brush(const BrushBuffer& a, const BrushBuffer& b) {
   if (!a || !b) return !a && !b;
   return brush_values(a) == brush_values(b) && same_contents(a, b, brush_values(a));
 }
-
-}  // namespace
 
 Document clone_document(const Document& d) {
   Document c;

@@ -170,22 +170,6 @@ void set_changed_fields(S& target, const S& before, const S& after, const S& fro
     if (before.*field != after.*field) target.*field = from.*field;
 }
 
-bool same_text(const char* a, const char* b) {
-  return std::strncmp(a, b, kAuthorFieldLen + 1) == 0;
-}
-
-bool same_author(const AuthorInfo& a, const AuthorInfo& b) {
-  return same_text(a.author_name, b.author_name) && same_text(a.project_info_1, b.project_info_1) &&
-         same_text(a.project_info_2, b.project_info_2) &&
-         same_text(a.project_info_3, b.project_info_3);
-}
-
-bool same_brush(const BrushBuffer& a, const BrushBuffer& b) {
-  if (!a || !b) return !a && !b;
-  const size_t n = brush_values(a);
-  return n == brush_values(b) && std::equal(a.get(), a.get() + n, b.get());
-}
-
 template <class T>
 std::unique_ptr<T[]> copy_of(const std::unique_ptr<T[]>& from, size_t count) {
   if (!from) return nullptr;
