@@ -503,7 +503,7 @@ typedef struct zg__parts {
   char author[ZG_AUTHOR_FIELDS][ZG__AUTHOR_LEN + 1];
 } zg__parts;
 
-/* Checks the parts against each other and copies them into one new map, its
+/* Checks the chunks read against each other and copies them into one new map, its
  * anims in their starting state. `area` is the anim area already laid out,
  * or NULL. */
 static zg_map* zg__build(const zg__parts* p, const unsigned char* area, char* err, size_t errlen) {

@@ -176,8 +176,8 @@ struct Document : MapHeader, EditorState, AuthorInfo {
 // an absent buffer stays absent. Throws std::bad_alloc when memory runs out.
 Document clone_document(const Document& document);
 // The same author text (each field up to its terminator), the same brush
-// (both absent, or the same size and cells): the parts of a document's
-// equality that the history also asks about.
+// (both absent, or the same size and cells): the comparisons of a
+// document's equality that the history also asks about.
 bool same_author(const AuthorInfo& a, const AuthorInfo& b);
 bool same_brush(const BrushBuffer& a, const BrushBuffer& b);
 

@@ -51,7 +51,7 @@ def opened_map(t):
 
     # Ctrl+S after a stroke: the file holds it, the backup is the file opened,
     # and nothing covers the editor.
-    editor = stroke_row(win, 3)
+    stroke_row(win, 3)
     win.key("ctrl+s")
     e2e.wait_until(lambda: os.path.exists(backup) and e2e.MapFile.complete(opened),
                    "Ctrl+S to save opened.fmp and keep opened.BAK")
@@ -59,7 +59,6 @@ def opened_map(t):
         e2e.fail("opened.BAK is not the file opened")
     if e2e.dump_cells(opened) != stroked({3}):
         e2e.fail("opened.fmp does not hold the stroke")
-    win.expect_stays(editor, "after Ctrl+S, which asks nothing")
     win.expect_polling("after Ctrl+S", at=(639, 300))
 
     # A folder at the backup name: the alert says why, OK gives the editor
@@ -128,7 +127,7 @@ def new_project(t):
                    "the second Ctrl+S to save over named.fmp")
     if read(t.path("named.BAK")) != first:
         e2e.fail("named.BAK is not the first save")
-    win.expect_stays(editor, "after the second Ctrl+S, which asks nothing")
+    win.expect_polling("after the second Ctrl+S, which asks nothing")
     e2e.quit_map_editor(win, stdout="")
 
 

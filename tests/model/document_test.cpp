@@ -42,7 +42,7 @@ TEST_F(DocumentTest, ACloneEqualsTheProjectAndSharesNoBuffer) {
 }
 
 // Each change, made to a copy, tells it from the project: every field, the
-// last byte of every buffer (not only the part the counts use), a buffer
+// last byte of every buffer (not only the bytes the counts use), a buffer
 // present or absent, and every brush's size and cells.
 TEST_F(DocumentTest, AnyDifferenceAFileWouldStoreMakesThemUnequal) {
   struct Case {
