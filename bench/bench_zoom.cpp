@@ -3,8 +3,8 @@
 // 1920 x 1048 cells), from a map of 1,024 different block structures (a
 // third of them with a masked foreground, and a few anim cells), at 16 and
 // 32 bits, against one full-screen blit of a picture of the same size in the
-// same run. Scrolling is a redraw from another view position; its cost at
-// 1/16 is also given against the same scroll at block size. Ratios are
+// same run. A scroll by one cell (what the arrows do) at 1/16 is given
+// against the same scroll at block size. Ratios are
 // printed, since absolute times on these machines are noisy.
 //
 // A redraw finds the averaged pictures the previous one left, as a scroll
@@ -51,7 +51,8 @@ void bm_redraw(benchmark::State& state, int depth, int level) {
   screen = nullptr;
 }
 
-// Scrolling: each redraw from a view one cell further on, back and forth.
+// Scrolling as the arrows scroll: each time to a view one cell further on,
+// back and forth.
 void bm_scroll(benchmark::State& state, int depth, int level) {
   Scene s = make_scene(depth);
   project.zoom_level = static_cast<int16_t>(level);
@@ -59,8 +60,7 @@ void bm_scroll(benchmark::State& state, int depth, int level) {
   int step = 1;
   for (auto _ : state) {
     if (project.view_x >= 200 || project.view_x <= 1) step = -step;
-    project.view_x = static_cast<int16_t>(project.view_x + step);
-    draw_map_view();
+    scroll_map_view({project.view_x + step, project.view_y});
   }
   benchmark::DoNotOptimize(getpixel(screen, 1, 1));
   screen = nullptr;

@@ -19,6 +19,7 @@
 #include "draw/block_cache.h"
 #include "draw/layers_below.h"
 #include "draw/view_geometry.h"
+#include "draw/view_scroll.h"
 
 struct CellRows {
   BITMAP* dest = nullptr;       // a linear bitmap holding the view's whole cells
@@ -34,16 +35,18 @@ struct CellRows {
   SmallCells dimmed_small;
   int bytes_per_pixel = 0;
   int off_map_colour = 0;  // the byte every pixel of a cell off the map is filled with
+  CellRect rect;           // the screen cells to write, inside the view
 };
 
 // True when `rows` can write to its destination: a linear bitmap whose
-// clipping rectangle holds the view's whole cells, and tables for what it
-// must show.
+// clipping rectangle holds the view's whole cells, a rectangle inside the
+// view, and tables for what it must show.
 bool cell_rows_usable(const CellRows& rows);
 
-// Writes every screen row of the view whose cells all have known lines (or
-// lie off the map), sharing the rows of a memory bitmap among up to
-// `threads` threads; done[r] becomes 1 for each screen row r written, and
-// stays 0 for the others. A caller holding the screen acquired may call it
-// for the screen.
+// Writes the cells of the rectangle's screen rows, each row whose cells all
+// have known lines (or lie off the map), sharing the rows of a memory bitmap
+// among up to `threads` threads (fewer for a small rectangle); done[r]
+// becomes 1 for each screen row r written, and stays 0 for the others (it
+// has a place for every row of the view). A caller holding the screen
+// acquired may call it for the screen.
 void write_known_rows(const CellRows& rows, std::vector<char>& done, int threads);

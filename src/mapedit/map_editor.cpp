@@ -165,9 +165,7 @@ int furthest_view_x() { return std::max(0, project.map_width - view_columns()); 
 int furthest_view_y() { return std::max(0, project.map_height - view_rows()); }
 
 void set_view(int x, int y, int scancode) {
-  project.view_x = static_cast<int16_t>(x);
-  project.view_y = static_cast<int16_t>(y);
-  draw_map_view();
+  scroll_map_view({x, y});
   platform::wait_key_release(scancode);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "ui/ui_draw.h"
@@ -16,6 +17,7 @@
 #include "draw/layers_below.h"
 #include "draw/tile_draw.h"
 #include "draw/view_geometry.h"
+#include "draw/view_scroll.h"
 #include "mapedit/panel.h"
 #include "model/project.h"
 #include "model/records.h"
@@ -142,13 +144,13 @@ bool row_lines_writable(int y, int width, int height) {
          screen->cl <= 0 && screen->cr >= width && screen->ct <= y && screen->cb >= y + height;
 }
 
-// Writes one screen line of a row: each cell that has a picture gets its
-// picture's line starting `at` bytes in, each cell off the map colour 0, and
-// the rest keep what they had. Block lines are short (32 bytes for 16 pixels
-// at 16 bits): with their length fixed the copies compile to a few plain
-// moves instead of a library call each.
+// Writes one screen line of a row's cells, from `line` on: each cell that
+// has a picture gets its picture's line starting `at` bytes in, each cell
+// off the map colour 0, and the rest keep what they had. Block lines are
+// short (32 bytes for 16 pixels at 16 bits): with their length fixed the
+// copies compile to a few plain moves instead of a library call each.
 template <size_t Bytes>
-void write_line(uint8_t* line, const std::vector<RowCell>& cells, size_t at) {
+void write_line(uint8_t* line, std::span<const RowCell> cells, size_t at) {
   for (const RowCell& rc : cells) {
     if (rc.pixels)
       std::memcpy(line, rc.pixels + at, Bytes);
@@ -169,7 +171,7 @@ void copy_piecewise(uint8_t* dest, const uint8_t* src, size_t bytes) {
   }
 }
 
-void write_line_any(uint8_t* line, const std::vector<RowCell>& cells, size_t at, size_t bytes) {
+void write_line_any(uint8_t* line, std::span<const RowCell> cells, size_t at, size_t bytes) {
   for (const RowCell& rc : cells) {
     if (rc.pixels)
       copy_piecewise(line, rc.pixels + at, bytes);
@@ -185,14 +187,16 @@ void write_line_any(uint8_t* line, const std::vector<RowCell>& cells, size_t at,
 // on. The order matters beyond banked memory: the X11 window's screen, for
 // one, sends a line on to the window when the next line is selected. A
 // picture's lines follow each other in memory (block_cache.h), so each cell's
-// part of a line is one offset from its first line.
-void write_row_lines(const std::vector<RowCell>& cells, const ViewGeometry& view, int y) {
+// part of a line is one offset from its first line. The cells start at
+// screen x.
+void write_row_lines(std::span<const RowCell> cells, const ViewGeometry& view, int x, int y) {
   const int bw = view.cell_width, bh = view.cell_height;
-  const size_t line_bytes =
-      static_cast<size_t>(bw) * static_cast<size_t>((bitmap_color_depth(screen) + 7) / 8);
+  const size_t pixel_bytes = static_cast<size_t>((bitmap_color_depth(screen) + 7) / 8);
+  const size_t line_bytes = static_cast<size_t>(bw) * pixel_bytes;
   bmp_select(screen);
   for (int py = 0; py < bh; ++py) {
-    auto* line = reinterpret_cast<uint8_t*>(bmp_write_line(screen, y + py));
+    auto* line = reinterpret_cast<uint8_t*>(bmp_write_line(screen, y + py)) +
+                 static_cast<size_t>(x) * pixel_bytes;
     const size_t at = static_cast<size_t>(py) * line_bytes;
     switch (line_bytes) {
       case 16:
@@ -214,15 +218,160 @@ void write_row_lines(const std::vector<RowCell>& cells, const ViewGeometry& view
   bmp_unwrite_line(screen);
 }
 
-void blit_row(const std::vector<RowCell>& cells, const ViewGeometry& view, int y) {
+void blit_row(std::span<const RowCell> cells, const ViewGeometry& view, int first_column, int y) {
   const int bw = view.cell_width, bh = view.cell_height;
   for (size_t c = 0; c < cells.size(); ++c) {
-    const int x = view.cell_left(static_cast<int>(c));
+    const int x = view.cell_left(first_column + static_cast<int>(c));
     if (cells[c].picture)
       blit(cells[c].picture, screen, 0, 0, x, y, bw, bh);
     else if (!cells[c].on_map)
       rectfill(screen, x, y, x + bw - 1, y + bh - 1, kOffMapColour);
   }
+}
+
+// Draws the screen cells of `rect`: rows whose every picture is known from
+// an earlier redraw go straight into the screen's lines (a memory screen's
+// from several threads); the rest one after the other here, which makes
+// their pictures known.
+void draw_cells(const ViewGeometry& view, const CellRect& rect) {
+  if (rect.empty()) return;
+  const int bw = view.cell_width, bh = view.cell_height;
+  const int depth = bitmap_color_depth(screen);
+  BlockPictures pictures(depth, CellBlock::kStill, variant(false));
+  const LayersBelow below;
+  std::optional<BlockPictures> dimmed;
+  if (below.any()) dimmed.emplace(depth, CellBlock::kStill, variant(true));
+  std::vector<RowCell> row_cells(static_cast<size_t>(view.columns));
+
+  std::vector<char> done;
+  if (!project.reveal_anims) {
+    const CellRows known{screen,
+                         &view,
+                         project.current_cells(),
+                         project.map_width,
+                         project.map_height,
+                         &below,
+                         pictures.known_lines(),
+                         dimmed ? dimmed->known_lines() : nullptr,
+                         pictures.small_cells(),
+                         dimmed ? dimmed->small_cells() : SmallCells{},
+                         (depth + 7) / 8,
+                         kOffMapColour,
+                         rect};
+    ScreenAcquire hold;
+    write_known_rows(known, done, platform::usable_processors(kMostDrawThreads));
+  }
+
+  const int first_column = rect.first_column, end_column = rect.end_column;
+  const std::span<const RowCell> span(row_cells.data() + first_column,
+                                      static_cast<size_t>(end_column - first_column));
+  for (int row = rect.first_row; row < rect.end_row; ++row) {
+    if (!done.empty() && done[static_cast<size_t>(row)]) continue;
+    const int y = view.cell_top(row);
+    const int my = view.map_y(row);
+    ScreenAcquire hold;
+    for (int column = first_column; column < end_column; ++column) {
+      RowCell& rc = row_cells[static_cast<size_t>(column)];
+      const int mx = view.map_x(column);
+      rc.on_map = on_map(mx, my);
+      const ShownCell shown = rc.on_map ? shown_cell(below, mx, my) : ShownCell{};
+      rc.cell = shown.value;
+      rc.dimmed = shown.dimmed;
+      rc.anim = rc.on_map && !shown.dimmed && cell_is_anim(shown.value);
+      rc.picture = !rc.on_map ? nullptr
+                   : rc.dimmed ? dimmed->of_cell(rc.cell)
+                               : pictures.of_cell(rc.cell);
+      rc.pixels = rc.picture ? rc.picture->line[0] : nullptr;
+    }
+    const int x = view.cell_left(first_column);
+    if (row_lines_writable(y, view.cell_left(end_column), bh))
+      write_row_lines(span, view, x, y);
+    else
+      blit_row(span, view, first_column, y);
+    for (int column = first_column; column < end_column; ++column) {
+      const RowCell& rc = row_cells[static_cast<size_t>(column)];
+      if (rc.on_map && !rc.picture)
+        (rc.dimmed ? *dimmed : pictures)
+            .draw_without_picture(rc.cell, screen, view.cell_left(column), y);
+    }
+    if (project.reveal_anims) {
+      set_text_mode(project.ui_paper_colour);
+      for (int column = first_column; column < end_column; ++column)
+        if (row_cells[static_cast<size_t>(column)].anim)
+          mark_anim_cell(view.cell_left(column), y, bw, bh);
+    }
+  }
+}
+
+// What the map area holds since the last redraw, as far as its pixels go:
+// the view it showed and everything else those pixels came from. A scroll
+// keeps the pixels only while all of it but the view's position is the
+// same; anything else drawn over the map area is always followed by a
+// redraw before the next scroll (the dialogs and pages over it put back
+// what they covered), except the cross, which a scroll erases first.
+struct ShownView {
+  BITMAP* screen = nullptr;
+  int screen_width = 0, screen_height = 0, depth = 0;
+  ViewGeometry view;
+  int zoom_level = 0;
+  int current_layer = 0;
+  std::array<const int16_t*, kLayerCount> layers{};
+  int map_width = 0, map_height = 0;
+  bool layers_below = false;
+  uint32_t pictures_revision = 0;
+  int paper_colour = 0;
+  PALETTE palette = {};
+
+  bool same_but_position(const ShownView& o) const {
+    ViewGeometry a = view, b = o.view;
+    a.view_x = a.view_y = b.view_x = b.view_y = 0;
+    return screen == o.screen && screen_width == o.screen_width &&
+           screen_height == o.screen_height && depth == o.depth && a == b &&
+           zoom_level == o.zoom_level && current_layer == o.current_layer && layers == o.layers &&
+           map_width == o.map_width && map_height == o.map_height &&
+           layers_below == o.layers_below && pictures_revision == o.pictures_revision &&
+           paper_colour == o.paper_colour && std::memcmp(palette, o.palette, sizeof palette) == 0;
+  }
+};
+
+ShownView shown_now(const ViewGeometry& view) {
+  ShownView s;
+  s.screen = screen;
+  s.screen_width = screen->w;
+  s.screen_height = screen->h;
+  s.depth = bitmap_color_depth(screen);
+  s.view = view;
+  s.zoom_level = project.zoom_level;
+  s.current_layer = project.current_layer;
+  for (int i = 0; i < kLayerCount; ++i) s.layers[static_cast<size_t>(i)] = project.layers[i].get();
+  s.map_width = project.map_width;
+  s.map_height = project.map_height;
+  s.layers_below = project.show_layers_below;
+  s.pictures_revision = blocks_and_graphics_revision();
+  s.paper_colour = project.ui_paper_colour;
+  std::memcpy(s.palette, project.palette, sizeof s.palette);
+  return s;
+}
+
+// Empty while the map area holds something else (the "A" marks of the
+// anims, or nothing drawn yet).
+std::optional<ShownView>& last_shown() {
+  static std::optional<ShownView> shown;
+  return shown;
+}
+
+// After the map area was drawn: the cross and the counters afresh wherever
+// the mouse is, since the new picture has covered the cross and the view
+// may show another position.
+void finish_redraw(const ViewGeometry& view) {
+  if (project.reveal_anims)
+    last_shown().reset();
+  else
+    last_shown() = shown_now(view);
+  project.cursor_cell_x = project.cursor_cell_y = -1;
+  project.shown_map_x = project.shown_map_y = -1;
+  update_map_cursor();
+  show_mouse(screen);
 }
 
 }  // namespace
@@ -259,78 +408,38 @@ void draw_map_view() {
   if (!project.current_cells() || !screen || !geometry_usable()) return;
   show_mouse(nullptr);
   const ViewGeometry view = current_view();
-  const int bw = view.cell_width, bh = view.cell_height;
-  const int columns = view.columns, rows = view.rows;
-  const int depth = bitmap_color_depth(screen);
-  BlockPictures pictures(depth, CellBlock::kStill, variant(false));
-  const LayersBelow below;
-  std::optional<BlockPictures> dimmed;
-  if (below.any()) dimmed.emplace(depth, CellBlock::kStill, variant(true));
-  std::vector<RowCell> row_cells(static_cast<size_t>(columns));
+  draw_cells(view, whole_view(view));
+  finish_redraw(view);
+}
 
-  // Rows whose every picture is known from an earlier redraw go straight
-  // into the screen's lines (a memory screen's from several threads); the
-  // rest one after the other here, which makes their pictures known.
-  std::vector<char> done;
-  if (!project.reveal_anims) {
-    const CellRows known{screen,
-                         &view,
-                         project.current_cells(),
-                         project.map_width,
-                         project.map_height,
-                         &below,
-                         pictures.known_lines(),
-                         dimmed ? dimmed->known_lines() : nullptr,
-                         pictures.small_cells(),
-                         dimmed ? dimmed->small_cells() : SmallCells{},
-                         (depth + 7) / 8,
-                         kOffMapColour};
-    ScreenAcquire hold;
-    write_known_rows(known, done, platform::usable_processors(kMostDrawThreads));
+void scroll_map_view(ViewPosition to) {
+  if (!project.current_cells() || !screen || !geometry_usable()) return;
+  const ViewGeometry from = current_view();
+  ViewGeometry view = from;
+  view.view_x = to.x;
+  view.view_y = to.y;
+  const std::optional<ShownView>& shown = last_shown();
+  const ScrollPlan plan = plan_scroll(from, view);
+  const bool keeps = shown && plan.moves && shown->view == from &&
+                     shown->same_but_position(shown_now(from));
+  show_mouse(nullptr);
+  // The cross goes first, while its cell still shows where it was drawn.
+  if (keeps && project.grid_on && project.cursor_cell_x >= 0 && project.cursor_cell_y >= 0 &&
+      from.row_above_panel(project.cursor_cell_y))
+    draw_view_cell(project.cursor_cell_x, project.cursor_cell_y);
+  project.view_x = static_cast<int16_t>(to.x);
+  project.view_y = static_cast<int16_t>(to.y);
+  if (!keeps) {
+    draw_cells(view, whole_view(view));
+  } else {
+    {
+      ScreenAcquire hold;
+      blit(screen, screen, plan.from_x, plan.from_y, plan.to_x, plan.to_y, plan.width,
+           plan.height);
+    }
+    for (const CellRect& strip : plan.strips) draw_cells(view, strip);
   }
-
-  for (int row = 0; row < rows; ++row) {
-    if (!done.empty() && done[static_cast<size_t>(row)]) continue;
-    const int y = view.cell_top(row);
-    const int my = view.map_y(row);
-    ScreenAcquire hold;
-    for (int column = 0; column < columns; ++column) {
-      RowCell& rc = row_cells[static_cast<size_t>(column)];
-      const int mx = view.map_x(column);
-      rc.on_map = on_map(mx, my);
-      const ShownCell shown = rc.on_map ? shown_cell(below, mx, my) : ShownCell{};
-      rc.cell = shown.value;
-      rc.dimmed = shown.dimmed;
-      rc.anim = rc.on_map && !shown.dimmed && cell_is_anim(shown.value);
-      rc.picture = !rc.on_map ? nullptr
-                   : rc.dimmed ? dimmed->of_cell(rc.cell)
-                               : pictures.of_cell(rc.cell);
-      rc.pixels = rc.picture ? rc.picture->line[0] : nullptr;
-    }
-    if (row_lines_writable(y, view.cell_left(columns), bh))
-      write_row_lines(row_cells, view, y);
-    else
-      blit_row(row_cells, view, y);
-    for (int column = 0; column < columns; ++column) {
-      const RowCell& rc = row_cells[static_cast<size_t>(column)];
-      if (rc.on_map && !rc.picture)
-        (rc.dimmed ? *dimmed : pictures)
-            .draw_without_picture(rc.cell, screen, view.cell_left(column), y);
-    }
-    if (project.reveal_anims) {
-      set_text_mode(project.ui_paper_colour);
-      for (int column = 0; column < columns; ++column)
-        if (row_cells[static_cast<size_t>(column)].anim)
-          mark_anim_cell(view.cell_left(column), y, bw, bh);
-    }
-  }
-
-  // The new picture has covered the cross and the counters may show another
-  // position: both are drawn afresh wherever the mouse is.
-  project.cursor_cell_x = project.cursor_cell_y = -1;
-  project.shown_map_x = project.shown_map_y = -1;
-  update_map_cursor();
-  show_mouse(screen);
+  finish_redraw(view);
 }
 
 void update_map_cursor() {

@@ -15,9 +15,7 @@ constexpr int kMiddleButton = 4;
 // Redraws only when the view moved.
 void show_view(ViewPosition to) {
   if (to.x == project.view_x && to.y == project.view_y) return;
-  project.view_x = static_cast<int16_t>(to.x);
-  project.view_y = static_cast<int16_t>(to.y);
-  draw_map_view();
+  scroll_map_view(to);
 }
 
 }  // namespace

@@ -59,11 +59,17 @@ class KeptThreads {
 
   void run(int count, int threads, const std::function<void(int)>& piece) {
     if (count <= 0) return;
+    if (std::min(count, threads) <= 1) {
+      // The caller's alone: no thread is woken for it.
+      for (int k = 0; k < count; ++k) piece(k);
+      return;
+    }
     grow(std::min(count, threads) - 1);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       piece_ = &piece;
       count_ = count;
+      seats_ = std::min(count, threads) - 1;
       next_.store(0);
       left_ = count;
       ++round_;
@@ -107,6 +113,8 @@ class KeptThreads {
         wake_.wait(lock, [&] { return stopping_ || (round_ != seen && piece_); });
         if (stopping_) return;
         seen = round_;
+        if (seats_ == 0) continue;  // the round has the threads it asked for
+        --seats_;
         piece = piece_;
         count = count_;
         ++joined_;
@@ -128,6 +136,7 @@ class KeptThreads {
   int count_ = 0;
   int left_ = 0;
   int joined_ = 0;  // threads in the running round
+  int seats_ = 0;   // threads the running round may still take
   uint64_t round_ = 0;
   bool stopping_ = false;
   std::atomic<int> next_{0};
