@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,35 @@ inline int panel_for(int sw) { return sw > 639 ? 32 : 16; }
 // `reference` and whose frames name the blocks in `frames`.
 inline void add_anim(int reference, const std::vector<int>& frames) {
   map_builder::set_anims({{kAnimLoopF, 0, reference, frames}});
+}
+
+// Blocks 0..3 over six graphics of random pixels at the project's depth:
+// block 0 graphic 0 alone, block 1 a background with one masked foreground,
+// block 2 with two, block 3 a foreground over a background that draws
+// nothing (its offset is past the store). Graphics 3..5, the foregrounds,
+// have a quarter of their pixels transparent.
+inline void set_random_structures(std::mt19937& rng) {
+  const int size = graphic_size();
+  const int bpp = (project.map_depth + 7) / 8;
+  const std::vector<uint8_t> pink = map_builder::stored_transparent_pixel(project.map_depth);
+  for (int n = 0; n < 6; ++n) {
+    uint8_t* p = project.graphics.get() + n * size;
+    for (int i = 0; i < size; ++i) p[i] = static_cast<uint8_t>(rng());
+    for (int i = 0; i < size / bpp; ++i)
+      if (n >= 3 && rng() % 4 == 0) std::memcpy(p + i * bpp, pink.data(), bpp);
+  }
+  auto block = [](int bg, int fg1, int fg2) {
+    BlockRecord r{};
+    r.bg_offset = bg;
+    r.fg1_offset = fg1;
+    r.fg2_offset = fg2;
+    return r;
+  };
+  const BlockRecord blocks[] = {block(0, 0, 0), block(size, 3 * size, 0),
+                                block(2 * size, 4 * size, 5 * size),
+                                block(kGraphicsStoreSize, 4 * size, 0)};
+  for (int n = 0; n < 4; ++n) store_block_record(n, blocks[n]);
+  blocks_or_graphics_changed();
 }
 
 class EditorTest : public harness::ScreenTest {

@@ -34,28 +34,8 @@ class MapScroll : public EditorTest {
     project.map_depth = project.screen_depth = static_cast<int16_t>(depth);
     harness.use_screen(320, 200, depth);
     set_ui_colours();
-    const int size = graphic_size();
-    const int bpp = (depth + 7) / 8;
     std::mt19937 rng(static_cast<unsigned>(depth));
-    const std::vector<uint8_t> pink = map_builder::stored_transparent_pixel(depth);
-    for (int n = 0; n < 6; ++n) {
-      uint8_t* p = project.graphics.get() + n * size;
-      for (int i = 0; i < size; ++i) p[i] = static_cast<uint8_t>(rng());
-      for (int i = 0; i < size / bpp; ++i)
-        if (n >= 3 && rng() % 4 == 0) std::memcpy(p + i * bpp, pink.data(), bpp);
-    }
-    auto block = [](int bg, int fg1, int fg2) {
-      BlockRecord r{};
-      r.bg_offset = bg;
-      r.fg1_offset = fg1;
-      r.fg2_offset = fg2;
-      return r;
-    };
-    const BlockRecord blocks[] = {block(0, 0, 0), block(size, 3 * size, 0),
-                                  block(2 * size, 4 * size, 5 * size),
-                                  block(kGraphicsStoreSize, 4 * size, 0)};
-    for (int n = 0; n < 4; ++n) store_block_record(n, blocks[n]);
-    blocks_or_graphics_changed();
+    editor_test::set_random_structures(rng);
     add_anim(2, {1});
     for (int y = 0; y < map_h; ++y)
       for (int x = 0; x < map_w; ++x)
