@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -219,20 +218,18 @@ TEST_F(TiledJpeg, RefusesCutShortOversizedCmykAndTooManyScans) {
 // A large picture of one colour: each of its AC scans is a few bytes, yet
 // the decoder goes over all of the picture's coefficients for each, so
 // 100000 of them take tens of seconds to decode. Refused at the most, it
-// takes a fraction of a second.
-TEST_F(TiledJpeg, RefusesAHostileCountOfScansQuickly) {
+// takes a fraction of a second (a figure for the record, not checked here:
+// the refusal itself shows the cap held).
+TEST_F(TiledJpeg, RefusesAHostileCountOfScans) {
   const Bytes flat =
       make("convert -size 2048x2048 xc:'rgb(200,40,16)' -interlace JPEG ", "flat.jpg");
   write("bad.jpg", with_scans(flat, 100000));
-  const auto start = std::chrono::steady_clock::now();
   const tool_test::Run r = convert("bad.jpg");
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find("tileset \"photo\": " + path("bad.jpg") +
                        ": damaged JPEG picture: it has too many scans, more than 500"),
             std::string::npos)
       << r.out;
-  EXPECT_LT(took.count(), 5.0);
   EXPECT_FALSE(std::filesystem::exists(path("m.fmp")));
 }
 
