@@ -17,11 +17,13 @@
 namespace {
 
 // libjpeg's error handler: a failure jumps back to the call that began the
-// step, with libjpeg's own words for it.
+// step, with libjpeg's own words for it (or, for a failure of ours, a mark
+// of which).
 struct JpegErrors {
   jpeg_error_mgr mgr;  // first, so that libjpeg's pointer to it points here
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX] = {};
+  bool too_many_scans = false;
 };
 
 [[noreturn]] void on_jpeg_error(j_common_ptr c) {
@@ -44,15 +46,37 @@ void on_jpeg_message(j_common_ptr c, int level) {
 // colour components at the largest picture come to 6 bytes a pixel.
 constexpr long kMaxDecoderBytes = 8 * static_cast<long>(kMaxPicturePixels);
 
-// A decompressor and its error handler, destroyed together.
+// The most scans one picture may hold. The decoder goes over the whole
+// picture's coefficients for every scan, and a scan can be a few bytes
+// that still names every block, so a small file repeating one scan
+// thousands of times would keep it busy for minutes. Encoders write one
+// scan for a sequential picture and from a few to a few dozen for a
+// progressive one (libjpeg's usual progression is 10 for colour); 500
+// leaves room for any of them while bounding the work on a hostile file
+// to 500 passes.
+constexpr int kMaxScans = 500;
+
+// libjpeg calls this between the pieces of input it reads, and after each
+// scan's header; past the most scans the decoding fails as on an error.
+void on_jpeg_progress(j_common_ptr c) {
+  if (!c->is_decompressor) return;
+  if (reinterpret_cast<j_decompress_ptr>(c)->input_scan_number <= kMaxScans) return;
+  reinterpret_cast<JpegErrors*>(c->err)->too_many_scans = true;
+  on_jpeg_error(c);
+}
+
+// A decompressor, its error handler and its progress monitor, destroyed
+// together.
 struct Decoder {
   jpeg_decompress_struct d{};
   JpegErrors errors;
+  jpeg_progress_mgr progress{};
 
   Decoder() {
     d.err = jpeg_std_error(&errors.mgr);
     errors.mgr.error_exit = on_jpeg_error;
     errors.mgr.emit_message = on_jpeg_message;
+    progress.progress_monitor = on_jpeg_progress;
   }
   ~Decoder() { jpeg_destroy_decompress(&d); }
   Decoder(const Decoder&) = delete;
@@ -64,8 +88,9 @@ struct Decoder {
 // failed, with its message in the decoder's errors.
 bool begin(Decoder& dec, FILE* file, const uint8_t* bytes, size_t size) {
   if (setjmp(dec.errors.jump)) return false;
-  jpeg_create_decompress(&dec.d);
+  jpeg_create_decompress(&dec.d);  // clears all but the error handler
   dec.d.mem->max_memory_to_use = kMaxDecoderBytes;
+  dec.d.progress = &dec.progress;
   if (file)
     jpeg_stdio_src(&dec.d, file);
   else
@@ -99,6 +124,8 @@ Decoded decode_rows(Decoder& dec, int width, int height, uint8_t* row, uint32_t*
 }
 
 std::string jpeg_problem(const Decoder& dec) {
+  if (dec.errors.too_many_scans)
+    return "damaged JPEG picture: it has too many scans, more than " + std::to_string(kMaxScans);
   if (dec.errors.mgr.msg_code == JERR_NO_BACKING_STORE ||
       dec.errors.mgr.msg_code == JERR_OUT_OF_MEMORY)
     return "damaged JPEG picture: it needs more than " + std::to_string(kMaxDecoderBytes >> 20) +

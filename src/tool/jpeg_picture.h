@@ -20,5 +20,6 @@ bool read_jpeg_size(FILE* file, int& width, int& height, std::string& problem);
 
 // Decodes the JPEG in bytes[0, size) into `picture` (fully opaque pixels),
 // after the same header checks; a file that ends before its pixels do is
-// refused rather than shown half grey.
+// refused rather than shown half grey, and one of more scans than the most
+// is refused as soon as it passes them.
 bool read_jpeg(const uint8_t* bytes, size_t size, RgbaPicture& picture, std::string& problem);
