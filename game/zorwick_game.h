@@ -1,8 +1,9 @@
 /* zorwick_game.h - load a Zorwick map in a game and play its anims as the
  * editor plays them.
  *
- * One header, C99, no dependency beyond the C library, usable from C++ as it
- * is. In exactly one C or C++ file of the game write
+ * One header, C99, no dependency beyond the C library (and its POSIX calls
+ * where the platform has them), usable from C++ as it is. In exactly one C
+ * or C++ file of the game write
  *
  *     #define ZORWICK_GAME_IMPLEMENTATION
  *     #include "zorwick_game.h"
@@ -13,7 +14,11 @@
  * memory (zg_open_memory) or from the side files the editor's EXPORT writes
  * (zg_open_exported). Opening checks every size, offset and cell of the data
  * as the editor's own reader does, and refuses a damaged map with a message
- * instead of reading outside it. Opening allocates the map in one block;
+ * instead of reading outside it. Where the platform is POSIX, a file opened
+ * by name must be a regular file: a pipe, a device or a folder is refused at
+ * once rather than waited on or read without end (ZORWICK_GAME_NO_POSIX,
+ * defined before the implementation, keeps to the C library alone, which
+ * cannot tell them apart). Opening allocates the map in one block;
  * nothing after it allocates, and the library keeps no global state, so maps
  * may be used from different threads as long as one map is used by one
  * thread at a time.
@@ -84,7 +89,8 @@ typedef struct zg_exported_sizes {
 } zg_exported_sizes;
 
 /* Opening. NULL on failure, with a one-line message in err (when err is not
- * NULL and errlen is not 0; the message is cut to fit and always ended). */
+ * NULL and errlen is not 0; the message is cut to fit and always ended). A
+ * path naming no regular file is refused without waiting (see above). */
 zg_map* zg_open(const char* path, char* err, size_t errlen);
 zg_map* zg_open_memory(const void* bytes, size_t size, char* err, size_t errlen);
 /* basename.CMA (the colour map, needed at depth 8 only), basename.ABD,
@@ -150,6 +156,21 @@ int zg_block_rgba(const zg_map* map, int block, unsigned char* out);
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+/* Where the platform is POSIX, files are opened through descriptors, so that
+ * only regular files are read (see zg__file_open). Defining
+ * ZORWICK_GAME_NO_POSIX keeps to the C library alone. */
+#if !defined(ZORWICK_GAME_NO_POSIX) && \
+    (defined(__unix__) || defined(__unix) || (defined(__APPLE__) && defined(__MACH__)))
+#include <unistd.h>
+#if defined(_POSIX_VERSION)
+#define ZG__POSIX 1
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#endif
+#endif
 
 #define ZG__BLOCK_RECORD 32
 #define ZG__MAX_BLOCKS 2048
@@ -835,47 +856,207 @@ fail:
   return map;
 }
 
-zg_map* zg_open(const char* path, char* err, size_t errlen) {
+/* --- reading a file whole ---------------------------------------------------- */
+
+/* The largest file read by name: far above any map, and low enough that
+ * one more byte and a doubling of the buffer cannot overflow a size_t. */
+#define ZG__LARGEST_FILE (((size_t)-1) / 4)
+/* Where the file's size is not known beforehand, the buffer starts at this. */
+#define ZG__FIRST_READ 65536
+
+/* An open file, with what opening learnt of its size: `hint`, the size to
+ * make the buffer for (0 when unknown), and `bound`, the most bytes to read
+ * from it (ZG__LARGEST_FILE when there is no bound but the reader's). */
+#ifdef ZG__POSIX
+
+/* A pipe nobody writes to would keep a reader waiting for ever, and a device
+ * can give bytes for ever or none: a game handed such a path must not hang.
+ * So the path is opened without waiting (a pipe with no writer then opens at
+ * once), and what it names is looked at before a byte is read. */
+typedef struct zg__file {
+  int fd;
+  size_t hint, bound;
+} zg__file;
+
+static const char* zg__not_regular(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder, not a regular file";
+  if (S_ISFIFO(mode)) return "a pipe, not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a regular file";
+  return "not a regular file";
+}
+
+/* 1 with the file open; 0 with a message when the path cannot be opened
+ * (*missing set) or names no regular file. */
+static int zg__file_open(zg__file* file, const char* path, int* missing, char* err,
+                         size_t errlen) {
+  struct stat st;
+  int flags = O_RDONLY | O_NONBLOCK;
+#ifdef O_CLOEXEC
+  flags |= O_CLOEXEC;
+#endif
+#ifdef O_NOCTTY
+  flags |= O_NOCTTY; /* a terminal named by mistake stays no one's terminal */
+#endif
+  do
+    file->fd = open(path, flags);
+  while (file->fd < 0 && errno == EINTR);
+  if (file->fd < 0) {
+    *missing = 1;
+    zg__error(err, errlen, "%s: cannot be opened", path);
+    return 0;
+  }
+#ifndef O_CLOEXEC
+  /* Strict C99 builds do not see the flag: the descriptor is kept from
+   * programs the game starts as soon as it can be instead. */
+  (void)fcntl(file->fd, F_SETFD, FD_CLOEXEC);
+#endif
+  if (fstat(file->fd, &st) != 0) {
+    close(file->fd);
+    zg__error(err, errlen, "%s: cannot be read", path);
+    return 0;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(file->fd);
+    zg__error(err, errlen, "%s: %s", path, zg__not_regular(st.st_mode));
+    return 0;
+  }
+  /* The size is a hint only: a file may grow, and some regular files (those
+   * the system makes up as they are read) give a size of 0. */
+  file->hint = st.st_size > 0 && (unsigned long long)st.st_size < ZG__LARGEST_FILE
+                   ? (size_t)st.st_size
+                   : 0;
+  file->bound = ZG__LARGEST_FILE;
+  return 1;
+}
+
+/* Up to n bytes into `into`; 0 at the end of the file or, with *failed set,
+ * on an error. */
+static size_t zg__file_read(zg__file* file, unsigned char* into, size_t n, int* failed) {
+  long got;
+  if (n > (size_t)INT_MAX) n = (size_t)INT_MAX; /* what one read() surely takes */
+  do
+    got = (long)read(file->fd, into, n);
+  while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    *failed = 1;
+    return 0;
+  }
+  return (size_t)got;
+}
+
+static void zg__file_close(zg__file* file) { close(file->fd); }
+
+#else /* the C library alone, which cannot tell a regular file from a pipe */
+
+typedef struct zg__file {
   FILE* f;
+  size_t hint, bound;
+} zg__file;
+
+static int zg__file_open(zg__file* file, const char* path, int* missing, char* err,
+                         size_t errlen) {
   long length;
-  unsigned char* bytes;
-  zg_map* map;
   int first;
+  file->f = fopen(path, "rb");
+  if (!file->f) {
+    *missing = 1;
+    zg__error(err, errlen, "%s: cannot be opened", path);
+    return 0;
+  }
+  /* A folder opens but gives no byte; its length is no length. */
+  first = fgetc(file->f);
+  if (first == EOF && ferror(file->f)) {
+    fclose(file->f);
+    zg__error(err, errlen, "%s: cannot be read", path);
+    return 0;
+  }
+  /* Where the file can say its length, no more than that is read, so that
+   * a device with no end gives no more bytes than its length of 0. */
+  file->hint = 0;
+  file->bound = ZG__LARGEST_FILE;
+  if (fseek(file->f, 0, SEEK_END) == 0 && (length = ftell(file->f)) >= 0 &&
+      (unsigned long)length < ZG__LARGEST_FILE)
+    file->hint = file->bound = (size_t)length;
+  if (fseek(file->f, 0, SEEK_SET) != 0) {
+    fclose(file->f);
+    zg__error(err, errlen, "%s: cannot be read", path);
+    return 0;
+  }
+  return 1;
+}
+
+static size_t zg__file_read(zg__file* file, unsigned char* into, size_t n, int* failed) {
+  const size_t got = fread(into, 1, n, file->f);
+  if (got == 0 && ferror(file->f)) *failed = 1;
+  return got;
+}
+
+static void zg__file_close(zg__file* file) { fclose(file->f); }
+
+#endif
+
+/* The whole of the file at path, read into a new buffer; NULL with a message
+ * when it cannot be opened (*missing set), is no regular file, cannot be read
+ * or holds more than `limit` bytes (at most ZG__LARGEST_FILE). */
+static unsigned char* zg__read_file(const char* path, size_t limit, size_t* size, int* missing,
+                                    char* err, size_t errlen) {
+  zg__file file;
+  unsigned char* bytes;
+  size_t stop, capacity, n = 0;
+  int failed = 0;
+  *missing = 0;
+  if (!zg__file_open(&file, path, missing, err, errlen)) return NULL;
+  /* One byte past the limit tells a file that is too large. */
+  stop = file.bound <= limit ? file.bound : limit + 1;
+  /* One byte past the size known, so that the read that finds the end needs
+   * no larger buffer. */
+  capacity = file.hint == 0 ? ZG__FIRST_READ : file.hint + 1;
+  if (capacity > stop) capacity = stop;
+  bytes = (unsigned char*)malloc(capacity > 0 ? capacity : 1);
+  while (bytes && n < stop) {
+    size_t got;
+    if (n == capacity) {
+      const size_t larger = capacity <= stop / 2 ? capacity * 2 : stop;
+      unsigned char* grown = (unsigned char*)realloc(bytes, larger);
+      if (!grown) {
+        free(bytes);
+        bytes = NULL;
+        break;
+      }
+      bytes = grown;
+      capacity = larger;
+    }
+    got = zg__file_read(&file, bytes + n, capacity - n, &failed);
+    n += got;
+    if (got == 0) break;
+  }
+  zg__file_close(&file);
+  if (!bytes) {
+    zg__error(err, errlen, "%s: out of memory", path);
+    return NULL;
+  }
+  if (failed || n > limit) {
+    free(bytes);
+    zg__error(err, errlen, n > limit ? "%s: larger than such a file can be" : "%s: cannot be read",
+              path);
+    return NULL;
+  }
+  *size = n;
+  return bytes;
+}
+
+zg_map* zg_open(const char* path, char* err, size_t errlen) {
+  unsigned char* bytes;
+  size_t size = 0;
+  int missing;
+  zg_map* map;
   if (!path) {
     zg__error(err, errlen, "no file name");
     return NULL;
   }
-  f = fopen(path, "rb");
-  if (!f) {
-    zg__error(err, errlen, "%s: cannot be opened", path);
-    return NULL;
-  }
-  /* A folder opens but gives no byte; its length is no length. */
-  first = fgetc(f);
-  if (first == EOF && ferror(f)) {
-    fclose(f);
-    zg__error(err, errlen, "%s: cannot be read", path);
-    return NULL;
-  }
-  if (fseek(f, 0, SEEK_END) != 0 || (length = ftell(f)) < 0 || fseek(f, 0, SEEK_SET) != 0) {
-    fclose(f);
-    zg__error(err, errlen, "%s: cannot find the file's length", path);
-    return NULL;
-  }
-  bytes = (unsigned char*)malloc(length > 0 ? (size_t)length : 1);
-  if (!bytes) {
-    fclose(f);
-    zg__error(err, errlen, "%s: out of memory", path);
-    return NULL;
-  }
-  if (fread(bytes, 1, (size_t)length, f) != (size_t)length) {
-    free(bytes);
-    fclose(f);
-    zg__error(err, errlen, "%s: cannot be read", path);
-    return NULL;
-  }
-  fclose(f);
-  map = zg_open_memory(bytes, (size_t)length, err, errlen);
+  bytes = zg__read_file(path, ZG__LARGEST_FILE, &size, &missing, err, errlen);
+  if (!bytes) return NULL;
+  map = zg_open_memory(bytes, size, err, errlen);
   free(bytes);
   return map;
 }
@@ -887,9 +1068,6 @@ zg_map* zg_open(const char* path, char* err, size_t errlen) {
 static unsigned char* zg__read_side(const char* basename, const char* ext, size_t limit,
                                     size_t* size, int* missing, char* err, size_t errlen) {
   char path[4096];
-  FILE* f;
-  unsigned char* bytes;
-  size_t capacity = 65536, n = 0;
   const size_t base_len = strlen(basename), ext_len = strlen(ext);
   *missing = 0;
   if (base_len + ext_len + 2 > sizeof path) {
@@ -899,46 +1077,7 @@ static unsigned char* zg__read_side(const char* basename, const char* ext, size_
   memcpy(path, basename, base_len);
   path[base_len] = '.';
   memcpy(path + base_len + 1, ext, ext_len + 1);
-  f = fopen(path, "rb");
-  if (!f) {
-    *missing = 1;
-    zg__error(err, errlen, "%s: cannot be opened", path);
-    return NULL;
-  }
-  bytes = (unsigned char*)malloc(capacity);
-  while (bytes) {
-    size_t got;
-    if (n == capacity) {
-      unsigned char* grown;
-      if (capacity > limit) break;
-      grown = (unsigned char*)realloc(bytes, capacity * 2);
-      if (!grown) {
-        free(bytes);
-        bytes = NULL;
-        break;
-      }
-      bytes = grown;
-      capacity *= 2;
-    }
-    got = fread(bytes + n, 1, capacity - n, f);
-    n += got;
-    if (got == 0) break;
-  }
-  if (!bytes) {
-    fclose(f);
-    zg__error(err, errlen, "%s: out of memory", path);
-    return NULL;
-  }
-  if (ferror(f) || n > limit) {
-    fclose(f);
-    free(bytes);
-    zg__error(err, errlen, n > limit ? "%s: larger than such a file can be" : "%s: cannot be read",
-              path);
-    return NULL;
-  }
-  fclose(f);
-  *size = n;
-  return bytes;
+  return zg__read_file(path, limit, size, missing, err, errlen);
 }
 
 zg_map* zg_open_exported(const char* basename, const zg_exported_sizes* sizes, char* err,

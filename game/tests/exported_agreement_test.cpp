@@ -1,10 +1,13 @@
 // A game that ships the side files EXPORT writes gets the same answers from
 // them as from the map file: sizes, blocks, pictures, cells and anims.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "export/export_files.h"
@@ -149,6 +152,39 @@ TEST_F(ExportedAgreement, FilesThatDoNotFitTheSizesAreRefused) {
   EXPECT_FALSE(open_exported(s, err));
   EXPECT_NE(std::strstr(err, "level.MAR"), nullptr) << err;
   EXPECT_EQ(zg_open_exported(path("level").c_str(), nullptr, err, sizeof err), nullptr);
+}
+
+// Each side file has to be a regular file, and what is none is refused at
+// once: a colour map too, where a missing one would do.
+TEST_F(ExportedAgreement, SideFilesAreRegularFilesOnly) {
+  const auto fifo = [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); };
+  const auto folder = [](const std::string& p) { std::filesystem::create_directory(p); };
+  const auto device = [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); };
+  struct Case {
+    const char* file;
+    std::function<void(const std::string&)> make;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"level.CMA", folder, "level.CMA: a folder, not a regular file"},
+      {"level.ABD", fifo, "level.ABD: a pipe, not a regular file"},
+      {"level.GFX", device, "level.GFX: a device, not a regular file"},
+      {"level.MAR", fifo, "level.MAR: a pipe, not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(save_and_export(true, 16));
+    std::filesystem::remove(path(c.file));
+    c.make(path(c.file));
+    char err[256] = "";
+    MapPtr map;
+    EXPECT_FALSE(game_test::had_to_free_a_reader(path(c.file),
+                                                 [&] { map = open_exported(sizes(), err); }))
+        << "the open waited on the FIFO";
+    EXPECT_FALSE(map);
+    EXPECT_NE(std::strstr(err, c.message), nullptr) << err;
+    std::filesystem::remove(path(c.file));  // so that the next export can write it
+  }
 }
 
 }  // namespace

@@ -3,15 +3,22 @@
 // opening the same bytes.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/map_file.h"
@@ -34,6 +41,38 @@ inline std::vector<uint8_t> read_bytes(const std::string& path) {
 inline void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Runs `open`, which may open the FIFO at `fifo` for reading. Should it
+// still be at it after a few seconds, the FIFO's writing end is opened and
+// closed until it is done, so that a reader waiting on the FIFO returns and
+// the test fails instead of hanging. True when the FIFO had to be written to.
+inline bool had_to_free_a_reader(const std::string& fifo, const std::function<void()>& open) {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false, freed = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(mutex);
+    if (finished.wait_for(lock, std::chrono::seconds(5), [&] { return done; })) return;
+    while (!done) {
+      // Opening the writing end without waiting works only while a reader
+      // has the FIFO open, which is what has to be ended.
+      const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        freed = true;
+        ::close(fd);
+      }
+      finished.wait_for(lock, std::chrono::milliseconds(20), [&] { return done; });
+    }
+  });
+  open();
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  finished.notify_one();
+  watchdog.join();
+  return freed;
 }
 
 class GameTest : public ::testing::Test {

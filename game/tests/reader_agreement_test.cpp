@@ -1,9 +1,11 @@
 // zg_open_memory takes exactly the files the editor's reader takes, and
 // refuses the others with a message: damaged files of every kind, and many
-// random changes to a sound one.
+// random changes to a sound one; zg_open reads regular files only.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -224,6 +226,47 @@ TEST_F(ReaderAgreement, OpensFilesAndRefusesWhatIsNoMapFile) {
   for (const std::string& bad : {path("missing.fmp"), dir_}) {
     EXPECT_EQ(zg_open(bad.c_str(), err, sizeof err), nullptr) << bad;
     EXPECT_NE(std::strstr(err, bad.c_str()), nullptr) << err;
+  }
+}
+
+// Only a regular file is read, and what is none is refused at once: a FIFO
+// nobody writes to (which keeps a plain reader waiting), a folder, a device
+// (which can give bytes for ever). A link is what it leads to.
+TEST_F(ReaderAgreement, OpensRegularFilesOnlyAndNeverWaits) {
+  base();  // map.fmp
+  const std::string fifo = path("pipe.fmp");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(path("folder.fmp"));
+  std::filesystem::create_symlink(path("map.fmp"), path("link.fmp"));
+  std::filesystem::create_symlink(fifo, path("pipe-link.fmp"));
+  struct Case {
+    std::string path;
+    const char* message;  // part of the refusal; nullptr where the map opens
+  };
+  const Case cases[] = {
+      {fifo, "a pipe, not a regular file"},
+      {path("pipe-link.fmp"), "a pipe, not a regular file"},
+      {path("folder.fmp"), "a folder, not a regular file"},
+      {"/dev/null", "a device, not a regular file"},
+      {"/dev/zero", "a device, not a regular file"},
+      {path("map.fmp"), nullptr},
+      {path("link.fmp"), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    char err[256] = "";
+    MapPtr map;
+    EXPECT_FALSE(game_test::had_to_free_a_reader(
+        fifo, [&] { map.reset(zg_open(c.path.c_str(), err, sizeof err)); }))
+        << "the open waited on the FIFO";
+    if (!c.message) {
+      ASSERT_TRUE(map) << err;
+      EXPECT_EQ(zg_width(map.get()), 9);
+      continue;
+    }
+    EXPECT_FALSE(map);
+    EXPECT_NE(std::strstr(err, c.path.c_str()), nullptr) << err;
+    EXPECT_NE(std::strstr(err, c.message), nullptr) << err;
   }
 }
 
