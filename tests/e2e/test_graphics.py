@@ -54,18 +54,7 @@ def test(t):
     win.step("back to the block editor (Done)", lambda: win.click(620, 472))
     win.step("back to the map editor (ESC)", lambda: win.key("Escape"))
 
-    # SAVE opens the selector on the map's own name; Return accepts it.
-    win.step("the save file selector (SAVE)", lambda: win.click(100, 472, seen=PRESS))
-    before_size = os.path.getsize(path)
-    win.key("Return", seen=NOTHING)
-    e2e.wait_for_file(path, "the map file to be written", 20, min_size=before_size + 1)
-    after_save = win.wait_still(seconds=20)
-    win.key("Escape", seen=PRESS)
-    win.wait_for_colour(after_save.count(WHITE) + 8000, WHITE, "the quit question", 20)
-    win.key("o", seen=NOTHING)
-    z.expect_exit(0)
-
-    m = e2e.MapFile(path)
+    m = e2e.save_under_its_name_and_quit(win, path)
     if m.block_count != 39:
         e2e.fail(f"block_count is {m.block_count}, not 31 + 8")
     if m.graphic_count != 37:

@@ -1013,6 +1013,25 @@ def quit_map_editor(win, stdout=None):
     win.program.expect_exit(0, stdout)
 
 
+def save_under_its_name_and_quit(win, path):
+    """SAVE in the map editor of a 640 x 480 screen: the file selector opens
+    on the map's own name, Return accepts it; once the map is written whole,
+    quits as a user does (ESC, then o at the question, which covers the
+    window with at least 8000 more white pixels) and expects status 0.
+    Returns the saved map."""
+    win.step("the save file selector (SAVE)", lambda: win.click(100, 472, seen=PRESS))
+    before_size = os.path.getsize(path)
+    win.key("Return", seen=NOTHING)
+    wait_for_file(path, "the map file to be written", 20, min_size=before_size + 1)
+    wait_until(lambda: MapFile.complete(path), "the saved map", 20)
+    after_save = win.wait_still(seconds=20)
+    win.key("Escape", seen=PRESS)
+    win.wait_for_colour(after_save.count(WHITE) + 8000, WHITE, "the quit question", 20)
+    win.key("o", seen=NOTHING)
+    win.program.expect_exit(0)
+    return MapFile(path)
+
+
 # --- the test map of map_cells ----------------------------------------------------
 
 # map_cells makes a 40 x 30 map of 16 x 16 blocks at 16 bits for a 640 x 480
