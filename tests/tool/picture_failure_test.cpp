@@ -16,6 +16,7 @@
 #include "model/project.h"
 #include "model/records.h"
 #include "support/temp_dir.h"
+#include "tool/saved_map_fixture.h"
 #include "tool/tool_run.h"
 
 namespace {
@@ -26,7 +27,7 @@ using harness::listing;
 // 256 blocks of 32 x 32 noise on a 16 x 16 map that shows them all: the map
 // file is small, while every picture of it (the render, the tileset sheet and
 // the graphics sheet) is well over 64 KB however it is compressed.
-class PictureFailure : public ::testing::Test {
+class PictureFailure : public tool_test::SavedMapTest {
  protected:
   void SetUp() override {
     map_builder::start_project(16, 16, 32, 32, 8);
@@ -46,21 +47,8 @@ class PictureFailure : public ::testing::Test {
       }
     }
     for (int i = 0; i < 256; ++i) project.layers[0].get()[i] = block_cell(i);
-    map_ = dir_ / "noise.fmp";
-    map_test::save_to(map_);
-    reset_project();
+    save_map("noise.fmp");
   }
-  void TearDown() override {
-    reset_project();
-    project.error_code = 0;
-  }
-
-  tool_test::Run tool(const std::string& command, const std::string& out, bool limited) const {
-    return tool_test::run_on_map(command, map_, out, limited);
-  }
-
-  map_test::ScratchDir dir_;
-  std::string map_;
 };
 
 TEST_F(PictureFailure, ARenderCutShortIsNeverLeftAndAnEarlierOneStays) {

@@ -12,6 +12,7 @@
 #include "model/map_file_fixture.h"
 #include "model/project.h"
 #include "support/temp_dir.h"
+#include "tool/saved_map_fixture.h"
 #include "tool/tool_run.h"
 
 namespace {
@@ -21,26 +22,13 @@ using harness::listing;
 
 // A 256 x 256 map of one block: its map file, two digits or more a cell, is
 // well over 64 KB, while both tileset pictures stay far below it.
-class TiledFailure : public ::testing::Test {
+class TiledFailure : public tool_test::SavedMapTest {
  protected:
   void SetUp() override {
     map_builder::start_project(256, 256, 16, 16, 16);
     map_builder::add_block({});
-    map_ = dir_ / "big.fmp";
-    map_test::save_to(map_);
-    reset_project();
+    save_map("big.fmp");
   }
-  void TearDown() override {
-    reset_project();
-    project.error_code = 0;
-  }
-
-  tool_test::Run tool(const std::string& command, const std::string& out, bool limited) const {
-    return tool_test::run_on_map(command, map_, out, limited);
-  }
-
-  map_test::ScratchDir dir_;
-  std::string map_;
 };
 
 TEST_F(TiledFailure, AMapFileCutShortIsNeverLeftAndAnEarlierOneStays) {
