@@ -55,7 +55,7 @@ def pick_by_name(z, win, size, name):
     # The editor on its new screen (every pick here changes the size), its
     # panel's first box white.
     e2e.wait_until(lambda: window_size(z) not in (None, size), f"a new window after typing {name}",
-                   20)
+                   20, asks_x=True)
     new = z.window()
     new.wait_for(panel_shown, f"the editor after typing {name}", 20)
     return new

@@ -37,7 +37,10 @@ OPENERS = [
     ("the LOAD file selector", (100, 458), open_load),
     ("the export dialog", (330, 472), click),
 ]
-HOLDS = [0.03, 0.6]  # seconds ESC is held: a short press and a long one
+# How ESC is pressed: let go at once, or held while the program's own loop
+# polls twice more, so that the screen that read ESC's going down has left
+# it still down.
+PRESSES = ["short", "long"]
 
 
 def test(t):
@@ -50,17 +53,18 @@ def test(t):
     # The wide panel's boxes are white: wait for them before acting.
     win.wait_for_colour(5000, e2e.WHITE)
 
-    for hold in HOLDS:
+    for press in PRESSES:
         for what, (x, y), open_it in OPENERS:
-            e2e.log(f"{what}, ESC held {hold}s")
+            e2e.log(f"{what}, a {press} ESC")
             win.focus()
             win.move(x, y)
             editor = win.wait_still()
             open_it(win, x, y)
             win.wait_for_change(editor, what)
             win.wait_still(f"{what} to be drawn")
-            win.hold_key("Escape", hold)
-            after = f"after {what}, ESC held {hold}s"
+            after = f"after {what}, a {press} ESC"
+            win.hold_key("Escape", None if press == "short" else
+                         lambda: e2e.polled_with_key_held(win, after))
             win.wait_for_picture(editor, f"the editor's own picture {after} (no quit question)", 10)
             win.expect_polling(after)
             win.wait_for_picture(editor, f"the editor's own picture {after}, once it has polled")

@@ -12,7 +12,16 @@ sys.path.insert(0, os.path.dirname(__file__))
 import zorwick_e2e as e2e  # noqa: E402
 from zorwick_e2e import WHITE  # noqa: E402
 
-HOLDS = [0.03, 0.6]  # seconds ESC is held: a short press and a long one
+# How ESC is pressed: let go at once, or held while the program's own loop
+# polls twice more, so that the screen that read ESC's going down has left
+# it still down.
+PRESSES = ["short", "long"]
+
+
+def press_escape(win, press, what, seen=e2e.NOTHING):
+    """ESC pressed short or long, for `what` comes after it."""
+    win.hold_key("Escape", None if press == "short" else
+                 lambda: e2e.polled_with_key_held(win, what), seen=seen)
 
 
 def changes_after(win, step, what):
@@ -22,14 +31,18 @@ def changes_after(win, step, what):
     return win.wait_for_change(before, what)
 
 
-def back_to(win, picture, what, gui=False):
+def back_to(win, picture, what, gui_probe=None):
     """Waits until the window shows `picture` again, and shows that nothing
     more happens: a screen of the program's own goes on polling (a quit
-    question, or a screen acting on a stale key, would stop it), and
-    Allegro's GUI keeps its picture."""
+    question, or a screen acting on a stale key, would stop it). Allegro's
+    GUI leaves no trace of its reading: there `gui_probe`, a key and the
+    picture it gives, is pressed, and once the GUI shows that picture it has
+    read every key before it too, and none of them acted."""
     win.wait_for_picture(picture, what, 10)
-    if gui:
-        win.expect_stays(picture, f"after {what}")
+    if gui_probe:
+        key, probed = gui_probe
+        win.key(key, seen=e2e.NOTHING)
+        win.wait_for_picture(probed, f"{what}, once it has read {key}", 10)
     else:
         win.expect_polling(f"after {what}")
         win.wait_for_picture(picture, f"{what}, once it has polled")
@@ -84,32 +97,37 @@ def test(t):
     editor = win.wait_still()
     changes_after(win, lambda: win.click(330, 472, seen=e2e.PRESS), "the export dialog")
     export_dialog = win.wait_still("the export dialog to be drawn")
-    win.hold_key("Escape", 0.03)
+    # Tab moves the focus to the next object: the probe of the dialog's
+    # reading of the keys.
+    win.key("Tab", seen=e2e.NOTHING)
+    win.wait_for_change(export_dialog, "the focus to move in the export dialog (Tab)")
+    export_tabbed = win.wait_still("the export dialog to be drawn with the focus moved")
+    win.hold_key("Escape")
     back_to(win, editor, "the editor after the first export dialog")
 
-    for hold in HOLDS:
+    for press in PRESSES:
         for what, (x, y), open_it in OPENERS:
-            e2e.log(f"{what}, ESC held {hold}s")
+            e2e.log(f"{what}, a {press} ESC")
             win.move(x, y)
             editor = win.wait_still()
             open_it(win)
             win.wait_still(f"{what} to be drawn")
-            win.hold_key("Escape", hold)
+            press_escape(win, press, f"the editor after {what}")
             back_to(win, editor, f"the editor's own picture after {what} (no quit question)")
 
-        e2e.log(f"the block editor's IMPORT file selector, ESC held {hold}s")
+        e2e.log(f"the block editor's IMPORT file selector, a {press} ESC")
         win.move(300, 200)
         editor = win.wait_still()
         changes_after(win, lambda: win.key("2"), "the block editor")
         blocks = win.wait_still("the block editor to be drawn")
         changes_after(win, lambda: win.key("i", seen=e2e.PRESS), "the import file selector")
         win.wait_still("the import file selector to be drawn")
-        win.hold_key("Escape", hold)
+        press_escape(win, press, "the block editor after its import selector")
         back_to(win, blocks, "the block editor after its import selector")
         win.key("Escape")
         back_to(win, editor, "the editor after the block editor")
 
-        e2e.log(f"letters and ESC in the anim screens, ESC held {hold}s, then EXPORT")
+        e2e.log(f"letters and ESC in the anim screens, a {press} ESC, then EXPORT")
         win.move(330, 472)
         editor = win.wait_still()
         win.key("3")
@@ -117,17 +135,18 @@ def test(t):
         win.key("c", "e")
         win.wait_for_screen("frames")
         win.key("c", "e", "x")
-        win.hold_key("Escape", hold, seen=e2e.RELEASE)
+        press_escape(win, press, "the anim editor", seen=e2e.RELEASE)
         win.wait_for_screen("anims")
-        win.hold_key("Escape", hold, seen=e2e.RELEASE)
+        press_escape(win, press, "the editor after the anim screens", seen=e2e.RELEASE)
         back_to(win, editor, "the editor after the anim screens")
         changes_after(win, lambda: win.key("a"), "the animation preview")
         win.key("c", "e")
-        win.hold_key("Escape", hold, seen=e2e.RELEASE)
+        press_escape(win, press, "the editor after the preview", seen=e2e.RELEASE)
         back_to(win, editor, "the editor after the preview")
         changes_after(win, lambda: win.click(330, 472, seen=e2e.PRESS), "the export dialog")
-        back_to(win, export_dialog, "the export dialog, open and untouched", gui=True)
-        win.hold_key("Escape", 0.03)
+        back_to(win, export_dialog, "the export dialog, open and untouched",
+                gui_probe=("Tab", export_tabbed))
+        win.hold_key("Escape")
         back_to(win, editor, "the editor after the export dialog")
 
     e2e.quit_map_editor(win)

@@ -58,7 +58,8 @@ def test(t):
     expect_pointer(win, "after a short ESC", (40, 40), (100, 40))
 
     start_preview(win)
-    win.hold_key("Escape", 1, seen=e2e.RELEASE)
+    win.hold_key("Escape", lambda: e2e.polled_with_key_held(win, "the preview"),
+                 seen=e2e.RELEASE)
     win.wait_for_screen("map")
     expect_pointer(win, "after a long ESC", (100, 40), (40, 40))
 

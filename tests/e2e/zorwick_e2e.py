@@ -37,6 +37,8 @@ E2E_DEBUG=1 logs every input sent.
 
 import array
 import ctypes
+import ctypes
+import ctypes.util
 import hashlib
 import os
 import select
@@ -93,9 +95,74 @@ def fail(text):
     raise Failure(text)
 
 
-def wait_until(check, what, seconds=15, interval=0.05):
+class FolderChanges:
+    """What changes in the folders the tests watch (the test's own folder
+    and every folder made in it, where the program writes its trace, its
+    output and the files it saves), as Linux's inotify tells it: a wait on a
+    file sleeps until something there changes instead of looking again and
+    again."""
+
+    _MASK = 0x2 | 0x4 | 0x8 | 0x40 | 0x80 | 0x100 | 0x200  # modify attrib close-write moved create delete
+
+    def __init__(self):
+        self._libc = ctypes.CDLL(ctypes.util.find_library("c") or "libc.so.6", use_errno=True)
+        self._fd = self._libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
+        if self._fd < 0:
+            fail(f"inotify: {os.strerror(ctypes.get_errno())}")
+        self._trees, self._watched = set(), set()
+
+    def _add(self, folder):
+        if folder in self._watched:
+            return False
+        if self._libc.inotify_add_watch(self._fd, os.fsencode(folder), self._MASK) < 0:
+            if ctypes.get_errno() == 2:  # gone again before it could be watched
+                return False
+            fail(f"cannot watch {folder}: {os.strerror(ctypes.get_errno())}")
+        self._watched.add(folder)
+        return True
+
+    def watch(self, folder, tree=False):
+        """Watches the folder, and with `tree` every folder made in it too."""
+        folder = os.path.abspath(folder)
+        if tree:
+            self._trees.add(folder)
+        self._add(folder)
+
+    def wait(self, deadline):
+        """Returns once a watched folder has changed since the last call, or
+        at the deadline. A folder made in a watched tree since is watched
+        from now on, and the call then returns at once: what the caller looks
+        for may have been written there before the watch began."""
+        added = False
+        for root in list(self._trees):
+            for folder, _subfolders, _files in os.walk(root):
+                added = self._add(folder) or added
+        left = deadline - time.monotonic()
+        if left > 0 and not added:
+            select.select([self._fd], [], [], left)
+        try:
+            while os.read(self._fd, 65536):
+                pass
+        except BlockingIOError:
+            pass
+
+
+_folder_changes = None
+
+
+def folder_changes():
+    global _folder_changes
+    if _folder_changes is None:
+        _folder_changes = FolderChanges()
+    return _folder_changes
+
+
+def wait_until(check, what, seconds=15, asks_x=False):
     """Calls `check` until it returns something true, and returns that; fails
-    with `what` after `seconds`."""
+    with `what` after `seconds`. A check of files looks again each time a
+    file of a watched folder (folder_changes) changes; a check that asks the
+    X server (a round trip each: a picture, the pointer, the focus) is made
+    again at once."""
     deadline = time.monotonic() + seconds
     while True:
         result = check()
@@ -103,7 +170,8 @@ def wait_until(check, what, seconds=15, interval=0.05):
             return result
         if time.monotonic() >= deadline:
             fail(f"waited {seconds}s for {what}")
-        time.sleep(interval)
+        if not asks_x:
+            folder_changes().wait(deadline)
 
 
 def wait_for_file(path, what=None, seconds=15, min_size=1):
@@ -114,6 +182,7 @@ def wait_for_file(path, what=None, seconds=15, min_size=1):
             return os.path.getsize(path) >= min_size
         except OSError:
             return False
+    folder_changes().watch(os.path.dirname(os.path.abspath(path)))
     wait_until(there, what or f"{os.path.basename(path)} to be written", seconds)
 
 
@@ -425,7 +494,7 @@ class Trace:
             if not program.running():
                 fail(f"zorwick ended while the test waited for it to see {what}")
             return None
-        return wait_until(found, f"zorwick to see {what}", seconds, interval=0.005)
+        return wait_until(found, f"zorwick to see {what}", seconds)
 
     def wait_went_on(self, seen, what, program, seconds=SEEN_SECONDS):
         """Waits for the poll after the line at index `seen`: the program has
@@ -499,7 +568,7 @@ class Program:
             win = Window(self, found[0])
             return win if size is None or win.size() == size else None
         what = "a zorwick window" + (" of %d x %d" % size if size else "")
-        return wait_until(shown, what, seconds, interval=0.05)
+        return wait_until(shown, what, seconds, asks_x=True)
 
     def kill(self):
         if self.process.poll() is None:
@@ -563,7 +632,7 @@ class Window:
             last[:] = [picture]
             return picture if check(picture) else None
         try:
-            return wait_until(holds, what, seconds)
+            return wait_until(holds, what, seconds, asks_x=True)
         except Failure as e:
             if last:
                 last[0].save_png(os.path.join(self.program.test.dir, "last_seen.png"))
@@ -599,7 +668,7 @@ class Window:
                 return None
             return picture if now - state["since"] >= quiet else None
         try:
-            return wait_until(still, what, seconds, interval=0.05)
+            return wait_until(still, what, seconds, asks_x=True)
         except Failure as e:
             if errors:
                 fail(f"{e} ({errors[0]})")
@@ -613,17 +682,6 @@ class Window:
         self.program.expect_running(f"at {what}")
         self.wait_for_change(before, f"the window to change at {what}", seconds)
         return self.wait_still(f"the window to come to rest after {what}", seconds=seconds)
-
-    def expect_stays(self, picture, what, seconds=0.5):
-        """Fails unless the window shows `picture` throughout the next
-        `seconds`: for Allegro's GUI, whose reading of the input leaves no
-        trace, the only sign that a stale key did nothing."""
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            if self.snapshot() != picture:
-                fail(f"the picture changed again {what}")
-            time.sleep(0.05)
-        self.program.expect_running(what)
 
     def expect_polling(self, what, at=None):
         """Shows that the program's own loop goes on with nothing pending: a
@@ -655,7 +713,7 @@ class Window:
                 return True
             xdotool("windowfocus", self.id, what=f"focusing window {self.id}")
             return False
-        wait_until(focused, f"window {self.id} to have the keyboard", SEEN_SECONDS)
+        wait_until(focused, f"window {self.id} to have the keyboard", SEEN_SECONDS, asks_x=True)
 
     def pointer_to(self, x, y):
         """Moves the X pointer, not waiting for the program: for Allegro's GUI,
@@ -771,7 +829,7 @@ class Window:
                                       quiet=0.15)
             return picture if self.pointer_location() == (x, y) else None
         before = wait_until(pointer_there, f"Allegro to take the pointer to ({x}, {y})",
-                            SEEN_SECONDS)
+                            SEEN_SECONDS, asks_x=True)
         xdotool("mousedown", button)
         try:
             self.wait_for_change(before, f"the press of button {button} at ({x}, {y}) to show")
@@ -815,10 +873,13 @@ class Window:
                                    f"the key {name} {direction}", self.program)[0]
         return None
 
-    def hold_key(self, name, seconds, seen=NOTHING):
-        """Holds a key down for a while (a short press or a long one), for
-        Allegro's GUI unless `seen` says otherwise; the program's own screens
-        hold it from when they have acted on it."""
+    def hold_key(self, name, until=None, seen=NOTHING):
+        """Presses a key and holds it while `until` runs: a long press, which
+        lasts until what `until` waits for has happened with the key down
+        (the screen below taking over, say). Without `until` the key goes
+        up at once: a short press. For Allegro's GUI unless `seen` says
+        otherwise; the program's own screens hold it from when they have
+        seen it go down (RELEASE: and acted on it)."""
         self.focus()
         if seen == NOTHING:
             xdotool("keydown", name)
@@ -826,11 +887,19 @@ class Window:
             seen_at = self._key_event(name, "down")
             if seen == RELEASE:
                 self.trace.wait_went_on(seen_at, f"the key {name} down", self.program)
-        time.sleep(seconds)
+        try:
+            if until:
+                until()
+        except Failure:
+            self._key_up(name, seen, wait=False)
+            raise
+        self._key_up(name, seen)
+
+    def _key_up(self, name, seen, wait=True):
         if seen == NOTHING:
             xdotool("keyup", name)
         else:
-            self._key_event(name, "up", wait=seen == RELEASE)
+            self._key_event(name, "up", wait=wait and seen == RELEASE)
 
     def type_text(self, text, delay=8):
         """Types into Allegro's GUI, `delay` milliseconds a key: its key buffer
@@ -852,6 +921,7 @@ class Test:
     def __init__(self, name):
         self.name = name
         self.dir = tempfile.mkdtemp(prefix=f"zorwick-e2e-{name}.")
+        folder_changes().watch(self.dir, tree=True)
         self.env = dict(os.environ)
         self.programs = []
         self._xvfb = None
@@ -1013,6 +1083,14 @@ def quit_map_editor(win, stdout=None):
     win.program.expect_exit(0, stdout)
 
 
+def polled_with_key_held(win, what):
+    """For a long press (hold_key's `until`): the program's own loop polls
+    twice more (two steps of the pointer, each seen by a poll) while the key
+    is still down: the press lasts beyond the screen that read it going
+    down."""
+    win.expect_polling(f"{what} with the key held")
+
+
 def save_under_its_name_and_quit(win, path):
     """SAVE in the map editor of a 640 x 480 screen: the file selector opens
     on the map's own name, Return accepts it; once the map is written whole,
@@ -1132,7 +1210,7 @@ def wait_for_title(win, title, seconds=15):
         seen[:] = [window_title(win)]
         return seen[0] == title
     try:
-        wait_until(shown, f"the window title {title!r}", seconds)
+        wait_until(shown, f"the window title {title!r}", seconds, asks_x=True)
     except Failure as e:
         fail(f"{e}; the title is {seen[0]!r}" if seen else str(e))
 
