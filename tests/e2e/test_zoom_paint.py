@@ -53,15 +53,7 @@ def test(t):
     win.key("f")
     win.wait_for_change(before, "the fill at 1/4")
 
-    # SAVE (the wide panel's second box, bottom row), then the selector's OK
-    # on the map's own name.
-    before = win.snapshot()
-    win.click(100, 470, seen=e2e.PRESS)
-    win.wait_for_colour(before.count(WHITE) + 20000, WHITE, "the save file selector")
-    win.key("Return", seen=e2e.NOTHING)
-    e2e.wait_until(lambda: os.path.isfile(t.path("work.BAK")), "the backup of the old map")
-    e2e.wait_until(lambda: e2e.MapFile.complete(work), "the saved map")
-    win.wait_for_screen("map")
+    e2e.save_over_itself(win, work)
     e2e.quit_map_editor(win)
 
     m = e2e.MapFile(work)

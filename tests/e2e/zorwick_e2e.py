@@ -1091,6 +1091,21 @@ def polled_with_key_held(win, what):
     win.expect_polling(f"{what} with the key held")
 
 
+def save_over_itself(win, path):
+    """SAVE in the map editor of a 640 x 480 screen (the wide panel's second
+    box, bottom row), then the selector's OK on the map's own name: waits
+    until the old map is kept as its backup (NAME.BAK), the new one is
+    written whole and the editor is back."""
+    before = win.snapshot()
+    win.click(100, 470, seen=PRESS)
+    win.wait_for_colour(before.count(WHITE) + 20000, WHITE, "the save file selector")
+    win.key("Return", seen=NOTHING)
+    backup = os.path.splitext(path)[0] + ".BAK"
+    wait_until(lambda: os.path.isfile(backup), "the backup of the old map")
+    wait_until(lambda: MapFile.complete(path), "the saved map")
+    win.wait_for_screen("map")
+
+
 def save_under_its_name_and_quit(win, path):
     """SAVE in the map editor of a 640 x 480 screen: the file selector opens
     on the map's own name, Return accepts it; once the map is written whole,
