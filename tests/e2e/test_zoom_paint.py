@@ -7,7 +7,6 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 import zorwick_e2e as e2e  # noqa: E402
-from zorwick_e2e import WHITE  # noqa: E402
 
 BLOCK = e2e.BLOCK_CELL
 # After two steps out with the pointer on (328, 248), over cell (400, 300),
